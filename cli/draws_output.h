@@ -1,0 +1,27 @@
+#ifndef SVMH_CLI_DRAWS_OUTPUT_H
+#define SVMH_CLI_DRAWS_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+
+#include <armadillo>
+
+// Appends x in its shortest form that reads back as the same double; non-finite
+// values as nan, inf and -inf.
+void append_number(std::string& out, double x);
+
+// A CSV text: the header line, then one line per matrix row.
+std::string draws_csv(const std::string& header, const arma::mat& draws);
+
+// "h_0,h_1,...,h_{T-1}".
+std::string path_header(arma::uword T);
+
+// Writes `content` to a temporary file beside `path` and renames it onto `path`
+// once complete, so that `path` never holds a partial result. Throws
+// std::runtime_error on failure, leaving any earlier file at `path` untouched.
+void write_file_whole(const std::string& path, const std::string& content);
+
+// Writes `content` to `out` and flushes it; throws std::runtime_error on failure.
+void write_stream(std::FILE* out, const std::string& content, const std::string& name);
+
+#endif

@@ -1,0 +1,210 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+// Command-line names of the ten settings, in slot order.
+const char* const slot_options[n_settings] = {
+    "--k",          "--phi-a",       "--phi-b",       "--mu-mean", "--mu-var",
+    "--sigma2-shape", "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init"};
+
+[[noreturn]] void refuse(const std::string& reason) { throw std::invalid_argument(reason); }
+
+int32_t parse_int32(const std::string& text, const std::string& what) {
+  if (text.empty()) {
+    refuse(what + " is empty, but must be an integer");
+  }
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0') {
+    refuse(what + " '" + text + "' is not an integer");
+  }
+  if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max()) {
+    refuse(what + " " + text + " lies outside the 32-bit range");
+  }
+  return static_cast<int32_t>(v);
+}
+
+void set_slot(sampler_settings& s, int slot, double v) {
+  double* const slots[n_settings] = {&s.k,           &s.phi_a,        &s.phi_b,      &s.mu_mean,
+                                     &s.mu_var,      &s.sigma2_shape, &s.sigma2_rate, &s.phi01_init,
+                                     &s.mu_init,     &s.sigma2_init};
+  *slots[slot] = v;
+}
+
+void parse_settings_list(const std::string& list, sampler_settings& s) {
+  int slot = 0;
+  std::string::size_type start = 0;
+  while (true) {
+    const auto comma = list.find(',', start);
+    const std::string item = list.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (slot == n_settings) {
+      refuse("--settings has more than " + std::to_string(n_settings) + " values");
+    }
+    set_slot(s, slot, parse_double(item, std::string("--settings value ") + std::to_string(slot) +
+                                             " (" + setting_name(slot) + ")"));
+    ++slot;
+    if (comma == std::string::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  if (slot != n_settings) {
+    refuse("--settings has " + std::to_string(slot) + " values, but needs " +
+           std::to_string(n_settings));
+  }
+}
+
+int slot_of_option(const std::string& name) {
+  for (int i = 0; i < n_settings; ++i) {
+    if (name == slot_options[i]) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+double parse_double(const std::string& text, const std::string& what) {
+  if (text.empty()) {
+    refuse(what + " is empty, but must be a number");
+  }
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0') {
+    refuse(what + " '" + text + "' is not a number");
+  }
+  return v;
+}
+
+cli_options default_options() {
+  cli_options o;
+  o.settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  o.controls = {11000, 1000, 10, 1};
+  return o;
+}
+
+cli_options parse_options(int argc, const char* const* argv) {
+  cli_options o = default_options();
+  std::map<int, double> slot_overrides;  // applied after --settings, whatever the order
+  bool have_series = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      o.quiet = true;
+      continue;
+    }
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      std::string value;
+      const auto eq = arg.find('=');
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        refuse(arg + " needs a value");
+      }
+      if (arg == "--settings") {
+        parse_settings_list(value, o.settings);
+      } else if (const int slot = slot_of_option(arg); slot >= 0) {
+        slot_overrides[slot] = parse_double(value, arg);
+      } else if (arg == "--iter") {
+        o.controls.n_iter = parse_int32(value, arg);
+      } else if (arg == "--burn") {
+        o.controls.n_burn = parse_int32(value, arg);
+      } else if (arg == "--thin") {
+        o.controls.n_thin = parse_int32(value, arg);
+      } else if (arg == "--seed") {
+        o.controls.seed = parse_int32(value, arg);
+      } else if (arg == "--params-out") {
+        o.params_out = value;
+      } else if (arg == "--paths-out") {
+        o.paths_out = value;
+      } else {
+        refuse("unknown option " + arg + " (see --help)");
+      }
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+      refuse("unknown option " + arg + " (see --help)");
+    }
+    if (have_series) {
+      refuse("more than one SERIES given: " + o.series_path + " and " + arg);
+    }
+    o.series_path = arg;
+    have_series = true;
+  }
+  for (const auto& [slot, v] : slot_overrides) {
+    set_slot(o.settings, slot, v);
+  }
+  if (!have_series && !o.help) {
+    refuse("no SERIES given (see --help)");
+  }
+  return o;
+}
+
+std::string usage_text() {
+  const cli_options d = default_options();
+  char text[4096];
+  std::snprintf(
+      text, sizeof text,
+      "Usage: svmh [options] SERIES\n"
+      "\n"
+      "Samples the posterior of the stochastic-volatility model\n"
+      "  h_t = mu + phi*(h_{t-1} - mu) + sigma*eta_t,  exp(y_t - h_t) ~ chi-square(k),\n"
+      "with (phi+1)/2 ~ Beta(phi_a, phi_b), mu ~ N(mu_mean, mu_var) and\n"
+      "1/sigma2 ~ Gamma(sigma2_shape, rate sigma2_rate), by Markov chain Monte Carlo.\n"
+      "The same inputs and seed give the same draws, bit for bit.\n"
+      "\n"
+      "  SERIES                 text file, one observation y_t per line; '-' reads standard input\n"
+      "                         (y_t is typically the log of a squared demeaned return)\n"
+      "  --settings LIST        the ten settings, comma-separated, in slot order:\n"
+      "                         k,phi_a,phi_b,mu_mean,mu_var,sigma2_shape,sigma2_rate,\n"
+      "                         phi01_init,mu_init,sigma2_init\n"
+      "  --k X                  slot 0: chi-square degrees of freedom of exp(y_t - h_t) [%g]\n"
+      "  --phi-a X              slot 1: first Beta shape of the prior on (phi+1)/2 [%g]\n"
+      "  --phi-b X              slot 2: second Beta shape of that prior [%g]\n"
+      "  --mu-mean X            slot 3: prior mean of mu [%g]\n"
+      "  --mu-var X             slot 4: prior variance of mu [%g]\n"
+      "  --sigma2-shape X       slot 5: inverse-gamma shape of the prior on sigma2 [%g]\n"
+      "  --sigma2-rate X        slot 6: inverse-gamma rate of that prior [%g]\n"
+      "  --phi01-init X         slot 7: starting value of (phi+1)/2, not of phi [%g]\n"
+      "  --mu-init X            slot 8: starting mu [%g]\n"
+      "  --sigma2-init X        slot 9: starting sigma2 [%g]\n"
+      "                         (the one-slot options win over --settings, in any order)\n"
+      "  --iter N               iterations to run [%d]\n"
+      "  --burn N               burn-in: iterations 1..N are never stored [%d]\n"
+      "  --thin N               store every N-th iteration after the burn-in [%d]\n"
+      "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
+      "  --params-out FILE      CSV, header \"phi,mu,sigma\", one row per stored draw\n"
+      "                         [standard output]\n"
+      "  --paths-out FILE       CSV, header \"h_0,...,h_{T-1}\", one row per stored draw\n"
+      "                         [not written]\n"
+      "  --quiet                no progress text (otherwise it goes to standard error)\n"
+      "  --help                 this text\n"
+      "\n"
+      "Options take their value as the next argument or after '=' (--iter=5000).\n"
+      "Numbers are written so that they read back as the same double; non-finite\n"
+      "values as nan, inf, -inf. Output files appear only once complete.\n"
+      "Exit status: 0 on success, 1 when the run fails, 2 on bad input.\n",
+      d.settings.k, d.settings.phi_a, d.settings.phi_b, d.settings.mu_mean, d.settings.mu_var,
+      d.settings.sigma2_shape, d.settings.sigma2_rate, d.settings.phi01_init, d.settings.mu_init,
+      d.settings.sigma2_init, d.controls.n_iter, d.controls.n_burn, d.controls.n_thin,
+      d.controls.seed);
+  return text;
+}

@@ -1,0 +1,31 @@
+#ifndef SVMH_CLI_OPTIONS_H
+#define SVMH_CLI_OPTIONS_H
+
+#include <string>
+
+#include "sampler.h"
+
+// What the command line asks for.
+struct cli_options {
+  std::string series_path;  // "-" reads standard input
+  sampler_settings settings;
+  run_controls controls;
+  std::string params_out;  // empty: standard output
+  std::string paths_out;   // empty: not written
+  bool quiet = false;
+  bool help = false;
+};
+
+// Priors for daily returns in percent and a run of moderate length.
+cli_options default_options();
+
+// Parses argv; throws std::invalid_argument with a one-line reason on bad input.
+cli_options parse_options(int argc, const char* const* argv);
+
+// The text of --help, with the defaults.
+std::string usage_text();
+
+// Parses all of `text` as a double; throws std::invalid_argument naming `what`.
+double parse_double(const std::string& text, const std::string& what);
+
+#endif

@@ -1,0 +1,67 @@
+#include "series_input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  const char* space = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(space);
+  if (first == std::string::npos) {
+    return "";
+  }
+  return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+arma::vec read_series(std::FILE* in, const std::string& name) {
+  std::vector<double> values;
+  std::string line;
+  long line_number = 0;
+  int c;
+  bool more = true;
+  while (more) {
+    line.clear();
+    while ((c = std::fgetc(in)) != EOF && c != '\n') {
+      line.push_back(static_cast<char>(c));
+    }
+    more = (c != EOF);
+    if (!more && line.empty()) {
+      break;
+    }
+    ++line_number;
+    const std::string item = trimmed(line);
+    if (!item.empty()) {
+      values.push_back(parse_double(item, name + " line " + std::to_string(line_number)));
+    }
+  }
+  if (std::ferror(in)) {
+    throw std::invalid_argument("cannot read " + name + ": " + std::strerror(errno));
+  }
+  if (values.empty()) {
+    throw std::invalid_argument(name + " holds no observation");
+  }
+  arma::vec y(values.size(), arma::fill::zeros);
+  for (arma::uword t = 0; t < y.n_elem; ++t) {
+    y(t) = values[t];
+  }
+  return y;
+}
+
+arma::vec read_series_file(const std::string& path) {
+  if (path == "-") {
+    return read_series(stdin, "standard input");
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "r"), &std::fclose);
+  if (!in) {
+    throw std::invalid_argument("cannot open " + path + ": " + std::strerror(errno));
+  }
+  return read_series(in.get(), path);
+}

@@ -1,0 +1,101 @@
+#include "input_check.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+std::string format_double(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
+input_problem slot_problem(const char* id, int slot, double value, const std::string& expected) {
+  return {id, "settings slot " + std::to_string(slot) + " (" + setting_name(slot) + ") is " +
+                  format_double(value) + ", but must be " + expected};
+}
+
+std::optional<input_problem> check_controls(const run_controls& c) {
+  if (c.n_thin < 1) {
+    return input_problem{"svmh:badThin",
+                         "n_thin is " + std::to_string(c.n_thin) + ", but must be >= 1"};
+  }
+  if (c.n_iter < c.n_burn) {
+    return input_problem{"svmh:burnExceedsIter", "n_iter is " + std::to_string(c.n_iter) +
+                                                     ", but must be >= n_burn (" +
+                                                     std::to_string(c.n_burn) + ")"};
+  }
+  if (int64_t{c.n_iter} - c.n_burn > std::numeric_limits<int32_t>::max()) {
+    return input_problem{"svmh:badBurn", "n_iter - n_burn is " +
+                                             std::to_string(int64_t{c.n_iter} - c.n_burn) +
+                                             ", but must fit in 32 bits (<= 2147483647)"};
+  }
+  return std::nullopt;
+}
+
+// The condition each slot must meet beyond being finite, or nullopt.
+std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
+  if (!std::isfinite(v)) {
+    return slot_problem("svmh:nonFiniteSetting", slot, v, "a finite number");
+  }
+  switch (slot) {
+    case 0:  // k
+    case 1:  // phi_a
+    case 2:  // phi_b
+    case 4:  // mu_var
+    case 9:  // sigma2_init
+      if (v <= 0) {
+        return slot_problem("svmh:badSetting", slot, v, "> 0");
+      }
+      break;
+    case 5:  // sigma2_shape: the gamma shape T/2 + sigma2_shape must be positive
+      if (T * 0.5 + v <= 0) {
+        return slot_problem("svmh:badSetting", slot, v, "> -T/2 = " + format_double(-(T * 0.5)));
+      }
+      break;
+    case 6:  // sigma2_rate
+      if (v < 0) {
+        return slot_problem("svmh:badSetting", slot, v, ">= 0");
+      }
+      break;
+    case 7:  // phi01_init is (phi+1)/2, so phi starts in (-1, 1)
+      if (v <= 0 || v >= 1) {
+        return slot_problem("svmh:badSetting", slot, v,
+                            "in (0, 1): it is (phi+1)/2, so the starting phi is " +
+                                format_double((v + v) - 1));
+      }
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<input_problem> check_series(const arma::vec& y) {
+  for (arma::uword t = 0; t < y.n_elem; ++t) {
+    if (!std::isfinite(y(t))) {
+      return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t) + " is " +
+                                                        format_double(y(t)) +
+                                                        ", but every y_t must be finite"};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
+                                              const run_controls& controls) {
+  if (auto problem = check_controls(controls)) {
+    return problem;
+  }
+  const int32_t T = series_length(y);
+  for (int slot = 0; slot < n_settings; ++slot) {
+    if (auto problem = check_slot(slot, setting_slot(settings, slot), T)) {
+      return problem;
+    }
+  }
+  return check_series(y);
+}

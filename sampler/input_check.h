@@ -1,0 +1,25 @@
+#ifndef SVMH_SAMPLER_INPUT_CHECK_H
+#define SVMH_SAMPLER_INPUT_CHECK_H
+
+#include <optional>
+#include <string>
+
+#include <armadillo>
+
+#include "sampler.h"
+
+// Why a run's inputs were refused: an identifier of the form "svmh:mnemonic",
+// for hosts that let callers catch errors by identifier, and a message that
+// names the input, its slot or index and its value.
+struct input_problem {
+  std::string id;
+  std::string message;
+};
+
+// Checks a run's inputs before anything runs; the sampler itself validates
+// nothing. Returns the first problem found: controls, then settings in slot
+// order, then the series.
+std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
+                                              const run_controls& controls);
+
+#endif

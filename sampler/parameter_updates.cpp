@@ -1,0 +1,99 @@
+#include "parameter_updates.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng) {
+  const arma::vec& h = state.h;
+  const double phi = state.phi;
+  // The square of sqrt(sigma2), which can differ from sigma2 in the last bit.
+  const double s2 = state.sigma * state.sigma;
+  const double a = 1 - phi;
+  const double b = 1 - phi * phi;
+  const double P = a * (T - 1) * a / s2 + b / s2 + 1 / mu_var;
+  const double sd = 1 / std::sqrt(P);
+  const double c0 = b * h(0) / s2;
+  double S1 = 0;
+  for (int32_t t = 0; t < T - 1; ++t) {
+    S1 += h(t + 1) - phi * h(t);
+  }
+  const double z = draw_normal(chain_rng);
+  state.mu = z * sd + (a * S1 / s2 + c0 + mu_mean / mu_var) * (sd * sd);
+}
+
+void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
+                stream& chain_rng) {
+  const arma::vec& h = state.h;
+  const double phi = state.phi;
+  const double mu = state.mu;
+  const double alpha = T * 0.5 + sigma2_shape;
+  const double b = 1 - phi * phi;
+  const double d0 = h(0) - mu;
+  const double R0 = d0 * 0.5 * d0 * b + sigma2_rate;
+  double SS = 0;
+  for (int32_t t = 0; t < T - 1; ++t) {
+    const double e = (h(t + 1) - mu) - (h(t) - mu) * phi;
+    SS += e * e;
+  }
+  const double theta = 1 / (SS * 0.5 + R0);
+  const double g = draw_gamma(chain_rng, alpha, theta);
+  state.sigma = 1 / std::sqrt(g);
+  state.sigma2 = state.sigma * state.sigma;
+}
+
+namespace {
+
+// Log prior density of phi = p, up to a constant: the Beta law of (p+1)/2 and
+// the stationary normal law of h_0.
+double phi_log_density(double p, double phi_a, double phi_b, double hh, double sigma2) {
+  const double L = std::log(2);
+  return (std::log(p + 1) - L) * (phi_a - 1) + (std::log(1 - p) - L) * (phi_b - 1) +
+         std::log(1 - p * p) * 0.5 - hh * (1 - p * p) / sigma2;
+}
+
+[[noreturn]] void throw_phi_proposals_exhausted(double phi_hat, double sd) {
+  char message[400];
+  std::snprintf(message, sizeof message,
+                "draw_phi: %lld consecutive proposals for phi fell outside (0, 1): the "
+                "least-squares estimate of phi is %.6g and the proposal's standard deviation "
+                "is %.6g. The starting phi (2*phi01_init - 1) may lie below 0.",
+                static_cast<long long>(phi_proposal_limit), phi_hat, sd);
+  throw std::runtime_error(message);
+}
+
+}  // namespace
+
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng) {
+  const arma::vec& h = state.h;
+  const double mu = state.mu;
+  const double d0 = h(0) - mu;
+  double Q0 = d0 * d0;
+  double Q1 = 0;
+  for (int32_t t = 1; t < T; ++t) {
+    const double dt = h(t) - mu;
+    Q0 += dt * dt;
+    Q1 += (h(t - 1) - mu) * dt;
+  }
+  const double d_last = h(T - 1) - mu;
+  Q0 = Q0 - d_last * d_last;
+  const double phi_hat = Q1 / Q0;
+  const double sd = state.sigma / std::sqrt(Q0);
+
+  // A NaN proposal fails both tests and ends the loop.
+  double x = draw_normal(chain_rng) * sd + phi_hat;
+  for (int64_t outside = 1; x <= 0 || x >= 1; ++outside) {
+    if (outside == phi_proposal_limit) {
+      throw_phi_proposals_exhausted(phi_hat, sd);
+    }
+    x = draw_normal(chain_rng) * sd + phi_hat;
+  }
+
+  const double hh = d0 * 0.5 * d0;
+  const double log_ratio = phi_log_density(x, phi_a, phi_b, hh, state.sigma2) -
+                           phi_log_density(state.phi, phi_a, phi_b, hh, state.sigma2);
+  const double u = draw_uniform(chain_rng);
+  if (std::log(u) < log_ratio) {
+    state.phi = x;
+  }
+}

@@ -1,0 +1,28 @@
+#ifndef SVMH_SAMPLER_PARAMETER_UPDATES_H
+#define SVMH_SAMPLER_PARAMETER_UPDATES_H
+
+#include <cstdint>
+
+#include "sampler.h"
+#include "streams.h"
+
+// The three parameter steps of an iteration, called in this order after the
+// path sweep. Each reads h (never changes it) and sees what the steps before
+// it wrote. T is the series length, the loops' count and the formulas' number.
+
+// mu from its normal conditional law; uses phi and sigma from the iteration's start.
+void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng);
+
+// 1/sigma2 from its gamma conditional law; sets sigma = 1/sqrt(g) and sigma2 = sigma*sigma.
+void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
+                stream& chain_rng);
+
+// Bound on consecutive proposals for phi outside (0, 1) before draw_phi gives up.
+constexpr int64_t phi_proposal_limit = 100000000;
+
+// A Metropolis-Hastings step for phi with a normal proposal at the least-squares
+// estimate of the autoregression, redrawn until it lies in (0, 1). Throws
+// std::runtime_error after phi_proposal_limit consecutive proposals outside.
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng);
+
+#endif

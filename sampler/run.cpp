@@ -1,0 +1,85 @@
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "initial_path.h"
+#include "parameter_updates.h"
+#include "path_update.h"
+#include "progress.h"
+#include "sampler.h"
+#include "streams.h"
+
+int32_t compute_n_keep(const run_controls& controls) {
+  if (controls.n_thin == 0) {
+    throw std::invalid_argument("compute_n_keep: n_thin is 0, so no iteration can be stored");
+  }
+  const int64_t span = int64_t{controls.n_iter} - controls.n_burn;
+  const int64_t n_keep = span / controls.n_thin;
+  if (span < std::numeric_limits<int32_t>::min() || span > std::numeric_limits<int32_t>::max() ||
+      n_keep > std::numeric_limits<int32_t>::max()) {
+    throw std::invalid_argument("compute_n_keep: n_iter - n_burn lies outside the 32-bit range");
+  }
+  return static_cast<int32_t>(n_keep);
+}
+
+namespace {
+
+bool is_stored(int32_t it, const run_controls& controls) {
+  return it > controls.n_burn && (it - controls.n_burn) % controls.n_thin == 0;
+}
+
+void store_draw(const model_state& state, arma::uword r, sampler_result& result) {
+  result.param_draws(r, 0) = state.phi;
+  result.param_draws(r, 1) = state.mu;
+  result.param_draws(r, 2) = state.sigma;
+  const int32_t T = series_length(state.h);
+  for (int32_t t = 0; t < T; ++t) {
+    result.path_draws(r, t) = state.h(t);
+  }
+}
+
+}  // namespace
+
+sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
+                           text_sink sink) {
+  const int32_t T = series_length(y);
+  const int32_t n_keep = compute_n_keep(controls);
+  // A negative count becomes a huge size here, which Armadillo refuses.
+  const auto rows = static_cast<arma::uword>(n_keep);
+  sampler_result result{arma::mat(rows, 3, arma::fill::zeros),
+                        arma::mat(rows, static_cast<arma::uword>(T), arma::fill::zeros)};
+
+  stream chain_rng = seeded_stream(controls.seed);
+  const stream init_rng(0u);
+
+  model_state state;
+  double mu_out, phi01_out, sigma2_out;
+  state.h = simulate_initial_path(T, settings.mu_init, settings.phi01_init, settings.sigma2_init,
+                                  mu_out, phi01_out, sigma2_out, init_rng);
+  state.phi = phi01_out * 2.0 - 1.0;
+  state.mu = mu_out;
+  state.sigma2 = sigma2_out;
+  state.sigma = std::sqrt(state.sigma2);
+
+  print_ruler(sink);
+  send_text(sink, "\n MCMC Loops Start Here! \n");
+
+  arma::uword n_stored = 0;
+  // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
+  for (int64_t i = 1; i <= controls.n_iter; ++i) {
+    const auto it = static_cast<int32_t>(i);
+    state.sigma = std::sqrt(state.sigma2);
+    update_path(y, settings.k, state, chain_rng);
+    draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+    draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+    draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng);
+    if (is_stored(it, controls)) {
+      store_draw(state, n_stored, result);
+      ++n_stored;
+    }
+    progress_tick(it, controls.n_iter, sink);
+  }
+
+  send_text(sink, "\n Done for MCMC Loop \n");
+  return result;
+}

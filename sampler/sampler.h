@@ -1,0 +1,70 @@
+#ifndef SVMH_SAMPLER_SAMPLER_H
+#define SVMH_SAMPLER_SAMPLER_H
+
+// The stochastic-volatility sampler: records and the run entry. Platform-free.
+
+#include <cstdint>
+
+#include <armadillo>
+
+#include "text_sink.h"
+
+// Prior hyperparameters and starting values, in the host's slot order 0..9.
+struct sampler_settings {
+  double k;             // 0: exp(y_t - h_t) is chi-square with k degrees of freedom
+  double phi_a;         // 1: first Beta shape of the prior on (phi+1)/2
+  double phi_b;         // 2: second Beta shape
+  double mu_mean;       // 3: prior mean of mu
+  double mu_var;        // 4: prior variance of mu
+  double sigma2_shape;  // 5: inverse-gamma shape of the prior on sigma2
+  double sigma2_rate;   // 6: inverse-gamma rate
+  double phi01_init;    // 7: starting value of (phi+1)/2, not of phi
+  double mu_init;       // 8: starting mu
+  double sigma2_init;   // 9: starting sigma2
+};
+
+constexpr int n_settings = 10;
+
+// Slot i of the settings, in slot order.
+double setting_slot(const sampler_settings& s, int i);
+// The name of slot i, e.g. "mu_var".
+const char* setting_name(int i);
+// Settings from ten doubles in slot order.
+sampler_settings settings_from_slots(const double* slots);
+
+struct run_controls {
+  int32_t n_iter;  // iterations to run
+  int32_t n_burn;  // iterations it <= n_burn are never stored
+  int32_t n_thin;  // after the burn-in, every n_thin-th iteration is stored
+  int32_t seed;    // its bit pattern, read as unsigned, seeds the chain's stream
+};
+
+// The chain's current state.
+struct model_state {
+  double phi;
+  double mu;
+  double sigma;   // set to sqrt(sigma2) at the start of each iteration
+  double sigma2;  // carried from one iteration to the next
+  arma::vec h;    // latent log-volatility path, h_t at index t
+};
+
+struct sampler_result {
+  arma::mat param_draws;  // n_keep x 3: phi, mu, sigma
+  arma::mat path_draws;   // n_keep x T: one path per stored draw
+};
+
+// The series length as the 32-bit count every loop over t runs on.
+inline int32_t series_length(const arma::vec& y) { return static_cast<int32_t>(y.n_elem); }
+
+// (n_iter - n_burn) / n_thin in 32-bit arithmetic, truncated toward zero.
+// Throws std::invalid_argument where that has no 32-bit result (n_thin = 0, or
+// a difference or quotient outside the 32-bit range) instead of trapping.
+int32_t compute_n_keep(const run_controls& controls);
+
+// Runs the chain on `y` and returns the stored draws. Validates nothing:
+// Armadillo's index and size errors leave as exceptions (see input_check.h for
+// the check that front ends make first).
+sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
+                           text_sink sink);
+
+#endif

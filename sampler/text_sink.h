@@ -1,0 +1,21 @@
+#ifndef SVMH_SAMPLER_TEXT_SINK_H
+#define SVMH_SAMPLER_TEXT_SINK_H
+
+// Where a run's progress text goes. A text_sink refers to a callable owned by
+// the caller; sending a text costs one indirect call and never allocates.
+struct text_sink {
+  void (*show)(void* target, const char* text) = nullptr;
+  void* target = nullptr;
+};
+
+// Refers to `show_text`, which must outlive every use of the sink.
+template <typename Show>
+text_sink text_sink_to(Show& show_text) {
+  return {[](void* target, const char* text) { (*static_cast<Show*>(target))(text); },
+          &show_text};
+}
+
+// Shows `text` unchanged: no newline or other character is added.
+inline void send_text(const text_sink& sink, const char* text) { sink.show(sink.target, text); }
+
+#endif
