@@ -1,7 +1,6 @@
 #include "draws_output.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,19 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void append_number(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out += "nan";
-    return;
-  }
-  if (std::isinf(x)) {
-    out += x > 0 ? "inf" : "-inf";
-    return;
-  }
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, x).ptr;
-  out.append(text, end);
-}
+#include "number_text.h"
 
 std::string draws_csv(const std::string& header, const arma::mat& draws) {
   std::string out = header;

@@ -6,10 +6,6 @@
 
 #include <armadillo>
 
-// Appends x in its shortest form that reads back as the same double; non-finite
-// values as nan, inf and -inf.
-void append_number(std::string& out, double x);
-
 // A CSV text: the header line, then one line per matrix row.
 std::string draws_csv(const std::string& header, const arma::mat& draws);
 

@@ -1,20 +1,15 @@
 #include "input_check.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "number_text.h"
 
 namespace {
 
-std::string format_double(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", x);
-  return text;
-}
-
 input_problem slot_problem(const char* id, int slot, double value, const std::string& expected) {
   return {id, "settings slot " + std::to_string(slot) + " (" + setting_name(slot) + ") is " +
-                  format_double(value) + ", but must be " + expected};
+                  number_text(value) + ", but must be " + expected};
 }
 
 std::optional<input_problem> check_controls(const run_controls& c) {
@@ -52,7 +47,7 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
       break;
     case 5:  // sigma2_shape: the gamma shape T/2 + sigma2_shape must be positive
       if (T * 0.5 + v <= 0) {
-        return slot_problem("svmh:badSetting", slot, v, "> -T/2 = " + format_double(-(T * 0.5)));
+        return slot_problem("svmh:badSetting", slot, v, "> -T/2 = " + number_text(-(T * 0.5)));
       }
       break;
     case 6:  // sigma2_rate
@@ -64,7 +59,7 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
       if (v <= 0 || v >= 1) {
         return slot_problem("svmh:badSetting", slot, v,
                             "in (0, 1): it is (phi+1)/2, so the starting phi is " +
-                                format_double((v + v) - 1));
+                                number_text((v + v) - 1));
       }
       break;
     default:
@@ -77,7 +72,7 @@ std::optional<input_problem> check_series(const arma::vec& y) {
   for (arma::uword t = 0; t < y.n_elem; ++t) {
     if (!std::isfinite(y(t))) {
       return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t) + " is " +
-                                                        format_double(y(t)) +
+                                                        number_text(y(t)) +
                                                         ", but every y_t must be finite"};
     }
   }

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "draws_output.h"
+#include "number_text.h"
+#include "options.h"
+#include "series_input.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(NumberText, EveryFiniteDoubleReadsBackExactly) {
+  const double cases[] = {0.1,     -0.0,   1e-320, 5e-324, 1.7976931348623157e308,
+                          1.0 / 3, -2.5e-8, 123456789.125, 0.6384162203403965};
+  for (double x : cases) {
+    const std::string text = number_text(x);
+    EXPECT_EQ(bits_of(std::strtod(text.c_str(), nullptr)), bits_of(x)) << text;
+  }
+  EXPECT_EQ(number_text(0.1), "0.1");
+  EXPECT_EQ(number_text(std::numeric_limits<double>::infinity()), "inf");
+  EXPECT_EQ(number_text(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(number_text(-std::numeric_limits<double>::quiet_NaN()), "nan");
+}
+
+TEST(DrawsCsv, HeaderThenOneLinePerRow) {
+  const arma::mat m = {{0.5, -1.25, 2}, {std::nan(""), 1e300, -0.0}};
+  EXPECT_EQ(draws_csv("phi,mu,sigma", m), "phi,mu,sigma\n0.5,-1.25,2\nnan,1e+300,-0\n");
+  EXPECT_EQ(path_header(3), "h_0,h_1,h_2");
+  EXPECT_EQ(draws_csv(path_header(2), arma::mat(0, 2)), "h_0,h_1\n");
+}
+
+arma::vec series_from_text(const std::string& text) {
+  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  const arma::vec y = read_series(in, "series");
+  std::fclose(in);
+  return y;
+}
+
+TEST(ReadSeries, OneNumberPerLineBlankLinesSkipped) {
+  const arma::vec y = series_from_text("1.5\n  -2e-3 \r\n\n0.1");
+  ASSERT_EQ(y.n_elem, 3u);
+  EXPECT_EQ(y(0), 1.5);
+  EXPECT_EQ(y(1), -2e-3);
+  EXPECT_EQ(y(2), 0.1);
+}
+
+TEST(ReadSeries, RefusesWhatIsNotANumberNamingTheLine) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"1\n2\nabc\n", "series line 3 'abc' is not a number"},
+      {"1\n2.5x\n", "series line 2 '2.5x' is not a number"},
+      {"1 2\n", "series line 1 '1 2' is not a number"},
+      {"", "series holds no observation"},
+      {"\n \n", "series holds no observation"},
+  };
+  for (const auto& [text, message] : rows) {
+    try {
+      series_from_text(text);
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+}
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(WriteFileWhole, ReplacesOnlyWhenCompleteAndKeepsAnEarlierFileOnFailure) {
+  char dir_template[] = "/tmp/svmh_write_XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string path = dir + "/draws.csv";
+  write_file_whole(path, "first\n");
+  EXPECT_EQ(contents_of(path), "first\n");
+  write_file_whole(path, "second\n");
+  EXPECT_EQ(contents_of(path), "second\n");
+  EXPECT_THROW(write_file_whole(dir + "/missing/draws.csv", "x"), std::runtime_error);
+  EXPECT_EQ(contents_of(path), "second\n");
+  EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
+}
+
+TEST(ParseOptions, OneSlotOptionsWinOverSettingsInAnyOrder) {
+  const char* argv[] = {"svmh", "--k", "3", "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
+                        "--iter=500", "--seed", "-7", "y.txt"};
+  const cli_options o = parse_options(9, argv);
+  EXPECT_EQ(o.settings.k, 3.0);
+  EXPECT_EQ(o.settings.phi_a, 10.0);
+  EXPECT_EQ(o.settings.mu_init, -1.0);
+  EXPECT_EQ(o.settings.sigma2_init, 0.2);
+  EXPECT_EQ(o.controls.n_iter, 500);
+  EXPECT_EQ(o.controls.seed, -7);
+  EXPECT_EQ(o.series_path, "y.txt");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The svmh binary end to end: exit statuses, messages and files.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+struct outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct scratch_dir {
+
+  scratch_dir() {
+    char name[] = "/tmp/svmh_cli_XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~scratch_dir() { std::system(("rm -rf " + path).c_str()); }
+  std::string file(const std::string& name, const std::string& text) const {
+    const std::string p = path + "/" + name;
+    std::ofstream(p) << text;
+    return p;
+  }
+  std::string path;
+};
+
+outcome run_svmh(const scratch_dir& dir, const std::string& args) {
+  const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";
+  const int raw = std::system((std::string(SVMH_BINARY) + " " + args + " >" + out + " 2>" + err +
+                               " </dev/null")
+                                  .c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
+}
+
+std::string series_text(int32_t T) {
+  const arma::vec y = lcg_series(T, 5);
+  std::string text;
+  for (double v : y) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%.17g\n", v);
+    text += line;
+  }
+  return text;
+}
+
+TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(20));
+  const std::string empty = dir.file("empty.txt", "");
+  const std::string nan_y = dir.file("nan.txt", "0.5\nnan\n");
+  struct row {
+    std::string args;
+    std::string message;
+  };
+  const row rows[] = {
+      {"--bogus 1 " + y, "svmh: unknown option --bogus (see --help)\n"},
+      {"-x " + y, "svmh: unknown option -x (see --help)\n"},
+      {"--iter abc " + y, "svmh: --iter 'abc' is not an integer\n"},
+      {"--iter 2.5 " + y, "svmh: --iter '2.5' is not an integer\n"},
+      {"--seed 2147483648 " + y, "svmh: --seed 2147483648 lies outside the 32-bit range\n"},
+      {"--k 1.5x " + y, "svmh: --k '1.5x' is not a number\n"},
+      {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
+      {"--iter", "svmh: --iter needs a value\n"},
+      {"", "svmh: no SERIES given (see --help)\n"},
+      {dir.path + "/missing.txt", "svmh: cannot open " + dir.path +
+                                      "/missing.txt: No such file or directory\n"},
+      {empty, "svmh: " + empty + " holds no observation\n"},
+      {nan_y, "svmh: y_t at t = 1 is nan, but every y_t must be finite\n"},
+      {"--thin 0 " + y, "svmh: n_thin is 0, but must be >= 1\n"},
+      {"--iter 10 --burn 20 " + y, "svmh: n_iter is 10, but must be >= n_burn (20)\n"},
+      {"--phi01-init -0.3 " + y,
+       "svmh: settings slot 7 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "
+       "so the starting phi is -1.6\n"},
+  };
+  for (const row& r : rows) {
+    const outcome o = run_svmh(dir, r.args);
+    EXPECT_EQ(o.status, 2) << r.args;
+    EXPECT_EQ(o.err, r.message) << r.args;
+    EXPECT_EQ(o.out, "") << r.args;
+  }
+}
+
+TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(12));
+  const outcome o = run_svmh(dir, "--iter 60 --burn 10 --thin 5 --seed 9 --paths-out " +
+                                      dir.path + "/h.csv " + y);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "|------------|-----------|------------|----------|\n MCMC Loops Start Here! \n|" +
+                       std::string(58, '-') + "|\n Done for MCMC Loop \n");
+
+  text_log log;
+  arma::vec series(12);
+  std::istringstream lines(series_text(12));
+  for (double& v : series) {
+    lines >> v;
+  }
+  const sampler_result want =
+      run_sampler(series, typical_settings(), {60, 10, 5, 9}, text_sink_to(log));
+  arma::mat params, paths;
+  ASSERT_TRUE(params.load(arma::csv_name(dir.path + "/stdout", arma::csv_opts::with_header)));
+  ASSERT_TRUE(paths.load(arma::csv_name(dir.path + "/h.csv", arma::csv_opts::with_header)));
+  EXPECT_TRUE(same_bits(params, want.param_draws));
+  EXPECT_TRUE(same_bits(paths, want.path_draws));
+  EXPECT_EQ(o.out.substr(0, 13), "phi,mu,sigma\n");
+  EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36),
+            "h_0,h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,");
+}
+
+TEST(SvmhTool, FailedRunExitsOneAndLeavesNoFileAndNoneReplaced) {
+  scratch_dir dir;
+  const std::string one = dir.file("one.txt", "0.25\n");
+  const std::string earlier = dir.file("params.csv", "phi,mu,sigma\n0.9,0,0.1\n");
+  const outcome o = run_svmh(dir, "--quiet --iter 5 --burn 0 --params-out " + earlier +
+                                      " --paths-out " + dir.path + "/h.csv " + one);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("svmh: run failed: Mat::operator(): index out of bounds\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(contents_of(earlier), "phi,mu,sigma\n0.9,0,0.1\n");
+  EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0);
+  EXPECT_EQ(std::system(("ls " + dir.path + " | grep -q partial").c_str()) == 0, false);
+}
+
+TEST(SvmhTool, HelpDocumentsEveryOption) {
+  scratch_dir dir;
+  const outcome o = run_svmh(dir, "--help");
+  EXPECT_EQ(o.status, 0);
+  for (const char* option :
+       {"SERIES", "--settings", "--k ", "--phi-a", "--phi-b", "--mu-mean", "--mu-var",
+        "--sigma2-shape", "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init", "--iter",
+        "--burn", "--thin", "--seed", "--params-out", "--paths-out", "--quiet", "--help"}) {
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

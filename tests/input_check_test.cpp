@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "input_check.h"
+#include "test_support.h"
+
+namespace {
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+sampler_settings with_slot(int slot, double v) {
+  double slots[n_settings];
+  for (int i = 0; i < n_settings; ++i) {
+    slots[i] = setting_slot(typical_settings(), i);
+  }
+  slots[slot] = v;
+  return settings_from_slots(slots);
+}
+
+TEST(InputCheck, AcceptsATypicalRunAndTheEdgesOfEachRange) {
+  const arma::vec y = lcg_series(10, 1);
+  EXPECT_FALSE(check_run_inputs(y, typical_settings(), {100, 10, 1, 1}));
+  EXPECT_FALSE(check_run_inputs(y, typical_settings(), {10, 10, 1, -1}));  // n_keep = 0
+  EXPECT_FALSE(check_run_inputs(y, with_slot(6, 0.0), {10, 0, 1, 1}));   // sigma2_rate = 0
+  EXPECT_FALSE(check_run_inputs(y, with_slot(5, -4.9), {10, 0, 1, 1}));  // > -T/2
+  EXPECT_FALSE(check_run_inputs(y, with_slot(3, -50), {10, 0, 1, 1}));
+}
+
+TEST(InputCheck, RefusesEachBadInputNamingItAndItsValue) {
+  struct row {
+    const char* what;
+    arma::vec y;
+    sampler_settings settings;
+    run_controls controls;
+    const char* id;
+    const char* message;
+  };
+  const arma::vec y = lcg_series(10, 1);
+  arma::vec y_nan = y;
+  y_nan(3) = nan;
+  arma::vec y_inf = y;
+  y_inf(7) = -inf;
+  const sampler_settings ok = typical_settings();
+  const run_controls run = {100, 10, 1, 1};
+  const row rows[] = {
+      {"thin 0", y, ok, {100, 10, 0, 1}, "svmh:badThin", "n_thin is 0, but must be >= 1"},
+      {"thin < 0", y, ok, {100, 10, -3, 1}, "svmh:badThin", "n_thin is -3, but must be >= 1"},
+      {"burn > iter", y, ok, {100, 101, 1, 1}, "svmh:burnExceedsIter",
+       "n_iter is 100, but must be >= n_burn (101)"},
+      {"span > 32 bits", y, ok, {2147483647, -1, 1, 1}, "svmh:badBurn",
+       "n_iter - n_burn is 2147483648, but must fit in 32 bits (<= 2147483647)"},
+      {"NaN k", y, with_slot(0, nan), run, "svmh:nonFiniteSetting",
+       "settings slot 0 (k) is nan, but must be a finite number"},
+      {"inf mu_init", y, with_slot(8, inf), run, "svmh:nonFiniteSetting",
+       "settings slot 8 (mu_init) is inf, but must be a finite number"},
+      {"k 0", y, with_slot(0, 0.0), run, "svmh:badSetting",
+       "settings slot 0 (k) is 0, but must be > 0"},
+      {"phi_a", y, with_slot(1, -1.0), run, "svmh:badSetting",
+       "settings slot 1 (phi_a) is -1, but must be > 0"},
+      {"phi_b", y, with_slot(2, 0.0), run, "svmh:badSetting",
+       "settings slot 2 (phi_b) is 0, but must be > 0"},
+      {"mu_var", y, with_slot(4, 0.0), run, "svmh:badSetting",
+       "settings slot 4 (mu_var) is 0, but must be > 0"},
+      {"shape", y, with_slot(5, -5.0), run, "svmh:badSetting",
+       "settings slot 5 (sigma2_shape) is -5, but must be > -T/2 = -5"},
+      {"rate", y, with_slot(6, -0.5), run, "svmh:badSetting",
+       "settings slot 6 (sigma2_rate) is -0.5, but must be >= 0"},
+      {"phi01_init as phi", y, with_slot(7, -0.3), run, "svmh:badSetting",
+       "settings slot 7 (phi01_init) is -0.3, but must be in (0, 1): it is "
+       "(phi+1)/2, so the starting phi is -1.6"},
+      {"phi01_init 1", y, with_slot(7, 1.0), run, "svmh:badSetting",
+       "settings slot 7 (phi01_init) is 1, but must be in (0, 1): it is (phi+1)/2, so the "
+       "starting phi is 1"},
+      {"sigma2_init", y, with_slot(9, 0.0), run, "svmh:badSetting",
+       "settings slot 9 (sigma2_init) is 0, but must be > 0"},
+      {"NaN y", y_nan, ok, run, "svmh:nonFiniteSeries",
+       "y_t at t = 3 is nan, but every y_t must be finite"},
+      {"-inf y", y_inf, ok, run, "svmh:nonFiniteSeries",
+       "y_t at t = 7 is -inf, but every y_t must be finite"},
+  };
+  for (const row& r : rows) {
+    const auto problem = check_run_inputs(r.y, r.settings, r.controls);
+    ASSERT_TRUE(problem) << r.what;
+    EXPECT_EQ(problem->id, r.id) << r.what;
+    EXPECT_EQ(problem->message, r.message) << r.what;
+  }
+}
+
+TEST(InputCheck, ReportsControlsBeforeSettingsBeforeTheSeries) {
+  arma::vec y = lcg_series(10, 1);
+  y(0) = nan;
+  EXPECT_EQ(check_run_inputs(y, with_slot(4, -1), {1, 0, 0, 1})->id, "svmh:badThin");
+  EXPECT_EQ(check_run_inputs(y, with_slot(4, -1), {1, 0, 1, 1})->id, "svmh:badSetting");
+}
+
+}  // namespace

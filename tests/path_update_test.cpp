@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "path_update.h"
+#include "test_support.h"
+
+namespace {
+
+model_state state_with(double phi, double mu, double sigma, arma::vec h) {
+  return {phi, mu, sigma, sigma * sigma, std::move(h)};
+}
+
+// The sweep must leave the joint conditional law of (h_0, h_1) invariant. With
+// T = 2 both the first point (with its auxiliary predecessor) and the last
+// point are exercised; the exact moments come from a grid over the plane.
+TEST(PathUpdate, SweepsSampleTheJointConditionalOfTheWholePath) {
+  const double k = 1.0, phi = 0.6, mu = -0.5, sigma = 0.8;
+  const arma::vec y{0.3, -1.7};
+  auto observation = [&](double y_t, double x) { return (k / 2) * (y_t - x) - std::exp(y_t - x) / 2; };
+  auto log_joint = [&](double h0, double h1) {
+    const double stationary = (1 - phi * phi) / (sigma * sigma);
+    const double e = h1 - mu - phi * (h0 - mu);
+    return observation(y(0), h0) + observation(y(1), h1) -
+           0.5 * stationary * (h0 - mu) * (h0 - mu) - 0.5 * e * e / (sigma * sigma);
+  };
+  const int n = 1200;
+  const double lo = -9, hi = 5, step = (hi - lo) / n;
+  double w = 0, m0 = 0, m1 = 0, s0 = 0, s1 = 0;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double h0 = lo + (i + 0.5) * step, h1 = lo + (j + 0.5) * step;
+      const double p = std::exp(log_joint(h0, h1));
+      w += p;
+      m0 += p * h0;
+      m1 += p * h1;
+      s0 += p * h0 * h0;
+      s1 += p * h1 * h1;
+    }
+  }
+  const double exact[4] = {m0 / w, m1 / w, s0 / w, s1 / w};
+
+  model_state state = state_with(phi, mu, sigma, arma::vec{0.0, 0.0});
+  stream rng(2024u);
+  const int sweeps = 400000;
+  std::vector<double> draws[4];
+  for (int i = 0; i < sweeps; ++i) {
+    update_path(y, k, state, rng);
+    draws[0].push_back(state.h(0));
+    draws[1].push_back(state.h(1));
+    draws[2].push_back(state.h(0) * state.h(0));
+    draws[3].push_back(state.h(1) * state.h(1));
+  }
+  const char* names[4] = {"E h_0", "E h_1", "E h_0^2", "E h_1^2"};
+  for (int q = 0; q < 4; ++q) {
+    const chain_mean got = batch_mean(draws[q]);
+    EXPECT_NEAR(got.mean, exact[q], 4.5 * got.standard_error) << names[q];
+  }
+}
+
+TEST(PathUpdate, NaNRatiosRejectEveryPointButTakeEveryDraw) {
+  // A negative sigma2 makes sigma NaN, so every ratio is NaN.
+  const arma::vec y = lcg_series(5, 4);
+  const arma::vec h{-1.0, 0.5, 0.25, -0.125, 2.0};
+  model_state state = state_with(0.9, 0.0, std::sqrt(-1.0), h);
+  stream rng(99u);
+  update_path(y, 1.0, state, rng);
+  EXPECT_TRUE(same_bits(state.h, h));
+
+  stream want(99u);
+  draw_normal(want);
+  for (int t = 0; t < 5; ++t) {
+    draw_normal(want);
+    draw_uniform(want);
+  }
+  EXPECT_TRUE(rng == want);
+}
+
+TEST(PathUpdate, CurrentValueWithMinusInfiniteObservationTermIsAlwaysLeft) {
+  // exp(y_t - h_t) overflows at h_1 = -1000, so the ratio is +inf and the
+  // finite proposal is accepted whatever the uniform draw.
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    model_state state = state_with(0.0, 0.0, 1.0, arma::vec{0.0, -1000.0, 0.0});
+    stream rng(seed);
+    update_path(arma::vec{0.0, 0.0, 0.0}, 1.0, state, rng);
+    EXPECT_TRUE(std::isfinite(state.h(1)) && state.h(1) != -1000.0) << seed;
+  }
+}
+
+TEST(PathUpdate, LengthOneIsTheIndexErrorAtTheFirstPoint) {
+  model_state state = state_with(0.5, 0.0, 1.0, arma::vec{0.0});
+  stream rng(1u);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(update_path(arma::vec{0.0}, 1.0, state, rng), std::out_of_range);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\nerror: Mat::operator(): index out of bounds\n");
+}
+
+}  // namespace
