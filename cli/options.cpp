@@ -12,10 +12,12 @@ namespace {
 
 // Command-line names of the ten settings, in slot order.
 const char* const slot_options[n_settings] = {
-    "--k",          "--phi-a",       "--phi-b",       "--mu-mean", "--mu-var",
-    "--sigma2-shape", "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init"};
+    "--k",           "--phi-a",      "--phi-b",   "--mu-mean",    "--mu-var", "--sigma2-shape",
+    "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init"};
 
-[[noreturn]] void refuse(const std::string& reason) { throw std::invalid_argument(reason); }
+[[noreturn]] void refuse(const std::string& reason) {
+  throw std::invalid_argument(reason);
+}
 
 int32_t parse_int32(const std::string& text, const std::string& what) {
   if (text.empty()) {
@@ -35,9 +37,9 @@ int32_t parse_int32(const std::string& text, const std::string& what) {
 }
 
 void set_slot(sampler_settings& s, int slot, double v) {
-  double* const slots[n_settings] = {&s.k,           &s.phi_a,        &s.phi_b,      &s.mu_mean,
-                                     &s.mu_var,      &s.sigma2_shape, &s.sigma2_rate, &s.phi01_init,
-                                     &s.mu_init,     &s.sigma2_init};
+  double* const slots[n_settings] = {&s.k,       &s.phi_a,        &s.phi_b,       &s.mu_mean,
+                                     &s.mu_var,  &s.sigma2_shape, &s.sigma2_rate, &s.phi01_init,
+                                     &s.mu_init, &s.sigma2_init};
   *slots[slot] = v;
 }
 
@@ -50,8 +52,9 @@ void parse_settings_list(const std::string& list, sampler_settings& s) {
     if (slot == n_settings) {
       refuse("--settings has more than " + std::to_string(n_settings) + " values");
     }
-    set_slot(s, slot, parse_double(item, std::string("--settings value ") + std::to_string(slot) +
-                                             " (" + setting_name(slot) + ")"));
+    set_slot(s, slot,
+             parse_double(item, std::string("--settings value ") + std::to_string(slot) + " (" +
+                                    setting_name(slot) + ")"));
     ++slot;
     if (comma == std::string::npos) {
       break;

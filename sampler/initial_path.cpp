@@ -3,8 +3,7 @@
 #include <cmath>
 
 arma::vec simulate_initial_path(int32_t T, double mu_init, double phi01_init, double sigma2_init,
-                                double& mu_out, double& phi01_out, double& sigma2_out,
-                                stream rng) {
+                                double& mu_out, double& phi01_out, double& sigma2_out, stream rng) {
   arma::vec h(T, arma::fill::zeros);
   const double z0 = draw_normal(rng);
   const double phi0 = (phi01_init + phi01_init) - 1;

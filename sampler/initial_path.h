@@ -12,7 +12,6 @@
 // caller's copy of a stream, so the path never depends on the chain's seed.
 // The out-values are written, equal to the inputs, only once the path is drawn.
 arma::vec simulate_initial_path(int32_t T, double mu_init, double phi01_init, double sigma2_init,
-                                double& mu_out, double& phi01_out, double& sigma2_out,
-                                stream rng);
+                                double& mu_out, double& phi01_out, double& sigma2_out, stream rng);
 
 #endif

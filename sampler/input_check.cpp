@@ -57,9 +57,9 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
       break;
     case 7:  // phi01_init is (phi+1)/2, so phi starts in (-1, 1)
       if (v <= 0 || v >= 1) {
-        return slot_problem("svmh:badSetting", slot, v,
-                            "in (0, 1): it is (phi+1)/2, so the starting phi is " +
-                                number_text((v + v) - 1));
+        return slot_problem(
+            "svmh:badSetting", slot, v,
+            "in (0, 1): it is (phi+1)/2, so the starting phi is " + number_text((v + v) - 1));
       }
       break;
     default:
@@ -72,8 +72,8 @@ std::optional<input_problem> check_series(const arma::vec& y) {
   for (arma::uword t = 0; t < y.n_elem; ++t) {
     if (!std::isfinite(y(t))) {
       return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t) + " is " +
-                                                        number_text(y(t)) +
-                                                        ", but every y_t must be finite"};
+                                                       number_text(y(t)) +
+                                                       ", but every y_t must be finite"};
     }
   }
   return std::nullopt;

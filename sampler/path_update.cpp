@@ -12,7 +12,9 @@ struct normal_scale {
   double log_D;  // log(D)
 };
 
-normal_scale scale_of(double D) { return {D, D * D, std::log(D)}; }
+normal_scale scale_of(double D) {
+  return {D, D * D, std::log(D)};
+}
 
 // Observation log-density of value x at a point with observation y_t, up to a constant.
 double observation_term(double k, double y_t, double x) {
@@ -68,10 +70,11 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
     const double proposal = z * D + m;
     const double current = h(t);
 
-    const double r = ((observation_term(k, y_t, proposal) + normal_term(proposal, G, *s, half_log_two_pi)) -
-                      normal_term(proposal, m, *s, half_log_two_pi)) -
-                     ((observation_term(k, y_t, current) + normal_term(current, G, *s, half_log_two_pi)) -
-                      normal_term(current, m, *s, half_log_two_pi));
+    const double r =
+        ((observation_term(k, y_t, proposal) + normal_term(proposal, G, *s, half_log_two_pi)) -
+         normal_term(proposal, m, *s, half_log_two_pi)) -
+        ((observation_term(k, y_t, current) + normal_term(current, G, *s, half_log_two_pi)) -
+         normal_term(current, m, *s, half_log_two_pi));
     const double a = (0 < r) ? 0.0 : r;  // a NaN ratio stays NaN and rejects
 
     const double u = draw_uniform(chain_rng);

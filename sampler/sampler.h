@@ -54,7 +54,9 @@ struct sampler_result {
 };
 
 // The series length as the 32-bit count every loop over t runs on.
-inline int32_t series_length(const arma::vec& y) { return static_cast<int32_t>(y.n_elem); }
+inline int32_t series_length(const arma::vec& y) {
+  return static_cast<int32_t>(y.n_elem);
+}
 
 // (n_iter - n_burn) / n_thin in 32-bit arithmetic, truncated toward zero.
 // Throws std::invalid_argument where that has no 32-bit result (n_thin = 0, or

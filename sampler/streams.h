@@ -14,7 +14,9 @@
 using stream = boost::random::mt19937;
 
 // Seeds from the unsigned value with the same bit pattern: -1 gives 4294967295.
-inline stream seeded_stream(int32_t seed) { return stream(static_cast<uint32_t>(seed)); }
+inline stream seeded_stream(int32_t seed) {
+  return stream(static_cast<uint32_t>(seed));
+}
 
 // A standard normal variate.
 inline double draw_normal(stream& rng) {
@@ -22,7 +24,9 @@ inline double draw_normal(stream& rng) {
 }
 
 // x * 2^-32 for the next 32-bit output x: one output per call, 0 possible, 1 never.
-inline double draw_uniform(stream& rng) { return boost::random::uniform_01<double>()(rng); }
+inline double draw_uniform(stream& rng) {
+  return boost::random::uniform_01<double>()(rng);
+}
 
 // A gamma variate with mean shape*scale; the second parameter is a scale, not a rate.
 inline double draw_gamma(stream& rng, double shape, double scale) {

@@ -11,11 +11,12 @@ struct text_sink {
 // Refers to `show_text`, which must outlive every use of the sink.
 template <typename Show>
 text_sink text_sink_to(Show& show_text) {
-  return {[](void* target, const char* text) { (*static_cast<Show*>(target))(text); },
-          &show_text};
+  return {[](void* target, const char* text) { (*static_cast<Show*>(target))(text); }, &show_text};
 }
 
 // Shows `text` unchanged: no newline or other character is added.
-inline void send_text(const text_sink& sink, const char* text) { sink.show(sink.target, text); }
+inline void send_text(const text_sink& sink, const char* text) {
+  sink.show(sink.target, text);
+}
 
 #endif

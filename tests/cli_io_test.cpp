@@ -18,8 +18,15 @@
 namespace {
 
 TEST(NumberText, EveryFiniteDoubleReadsBackExactly) {
-  const double cases[] = {0.1,     -0.0,   1e-320, 5e-324, 1.7976931348623157e308,
-                          1.0 / 3, -2.5e-8, 123456789.125, 0.6384162203403965};
+  const double cases[] = {0.1,
+                          -0.0,
+                          1e-320,
+                          5e-324,
+                          1.7976931348623157e308,
+                          1.0 / 3,
+                          -2.5e-8,
+                          123456789.125,
+                          0.6384162203403965};
   for (double x : cases) {
     const std::string text = number_text(x);
     EXPECT_EQ(bits_of(std::strtod(text.c_str(), nullptr)), bits_of(x)) << text;
@@ -91,8 +98,9 @@ TEST(WriteFileWhole, ReplacesOnlyWhenCompleteAndKeepsAnEarlierFileOnFailure) {
 }
 
 TEST(ParseOptions, OneSlotOptionsWinOverSettingsInAnyOrder) {
-  const char* argv[] = {"svmh", "--k", "3", "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
-                        "--iter=500", "--seed", "-7", "y.txt"};
+  const char* argv[] = {
+      "svmh",       "--k",    "3",  "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
+      "--iter=500", "--seed", "-7", "y.txt"};
   const cli_options o = parse_options(9, argv);
   EXPECT_EQ(o.settings.k, 3.0);
   EXPECT_EQ(o.settings.phi_a, 10.0);

@@ -29,7 +29,6 @@ std::string contents_of(const std::string& path) {
 }
 
 struct scratch_dir {
-
   scratch_dir() {
     char name[] = "/tmp/svmh_cli_XXXXXX";
     path = mkdtemp(name);
@@ -45,9 +44,8 @@ struct scratch_dir {
 
 outcome run_svmh(const scratch_dir& dir, const std::string& args) {
   const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";
-  const int raw = std::system((std::string(SVMH_BINARY) + " " + args + " >" + out + " 2>" + err +
-                               " </dev/null")
-                                  .c_str());
+  const int raw = std::system(
+      (std::string(SVMH_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
 }
 
@@ -81,8 +79,8 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
-      {dir.path + "/missing.txt", "svmh: cannot open " + dir.path +
-                                      "/missing.txt: No such file or directory\n"},
+      {dir.path + "/missing.txt",
+       "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
       {empty, "svmh: " + empty + " holds no observation\n"},
       {nan_y, "svmh: y_t at t = 1 is nan, but every y_t must be finite\n"},
       {"--thin 0 " + y, "svmh: n_thin is 0, but must be >= 1\n"},
@@ -102,11 +100,12 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
 TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   scratch_dir dir;
   const std::string y = dir.file("y.txt", series_text(12));
-  const outcome o = run_svmh(dir, "--iter 60 --burn 10 --thin 5 --seed 9 --paths-out " +
-                                      dir.path + "/h.csv " + y);
+  const outcome o = run_svmh(
+      dir, "--iter 60 --burn 10 --thin 5 --seed 9 --paths-out " + dir.path + "/h.csv " + y);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err, "|------------|-----------|------------|----------|\n MCMC Loops Start Here! \n|" +
-                       std::string(58, '-') + "|\n Done for MCMC Loop \n");
+  EXPECT_EQ(o.err,
+            "|------------|-----------|------------|----------|\n MCMC Loops Start Here! \n|" +
+                std::string(58, '-') + "|\n Done for MCMC Loop \n");
 
   text_log log;
   arma::vec series(12);
@@ -122,8 +121,7 @@ TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   EXPECT_TRUE(same_bits(params, want.param_draws));
   EXPECT_TRUE(same_bits(paths, want.path_draws));
   EXPECT_EQ(o.out.substr(0, 13), "phi,mu,sigma\n");
-  EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36),
-            "h_0,h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,");
+  EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36), "h_0,h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,");
 }
 
 TEST(SvmhTool, FailedRunExitsOneAndLeavesNoFileAndNoneReplaced) {
@@ -146,9 +144,10 @@ TEST(SvmhTool, HelpDocumentsEveryOption) {
   const outcome o = run_svmh(dir, "--help");
   EXPECT_EQ(o.status, 0);
   for (const char* option :
-       {"SERIES", "--settings", "--k ", "--phi-a", "--phi-b", "--mu-mean", "--mu-var",
-        "--sigma2-shape", "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init", "--iter",
-        "--burn", "--thin", "--seed", "--params-out", "--paths-out", "--quiet", "--help"}) {
+       {"SERIES",    "--settings",    "--k ",           "--phi-a",       "--phi-b",
+        "--mu-mean", "--mu-var",      "--sigma2-shape", "--sigma2-rate", "--phi01-init",
+        "--mu-init", "--sigma2-init", "--iter",         "--burn",        "--thin",
+        "--seed",    "--params-out",  "--paths-out",    "--quiet",       "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }

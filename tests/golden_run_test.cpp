@@ -22,15 +22,39 @@ struct golden {
 };
 
 const golden goldens[] = {
-    {"daily", 200, 1, {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
-     {2000, 500, 3, 12345}, 0.99234162176873697, 0.2012409183336909, 0.094593275412484454,
-     -0.88028798572402212, 4779397518352707078u, 12831376175839688166u},
-    {"shortest series, seed -1", 2, 2, {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
-     {50, 0, 1, -1}, 0.87959134561026353, -1.6515398889246837, 0.081924916210761548,
-     -1.6824211486242067, 7026642830314190119u, 11385927589936475121u},
-    {"k 3, seed 0", 60, 3, {3.0, 5.0, 2.0, -1.0, 10.0, 1.0, 0.1, 0.75, -1.0, 0.2},
-     {300, 100, 1, 0}, 0.65672756623467521, -0.82928799917627027, 0.1700473337968835,
-     -0.73644809872486583, 9376391417028377107u, 4877466798525212939u},
+    {"daily",
+     200,
+     1,
+     {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
+     {2000, 500, 3, 12345},
+     0.99234162176873697,
+     0.2012409183336909,
+     0.094593275412484454,
+     -0.88028798572402212,
+     4779397518352707078u,
+     12831376175839688166u},
+    {"shortest series, seed -1",
+     2,
+     2,
+     {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
+     {50, 0, 1, -1},
+     0.87959134561026353,
+     -1.6515398889246837,
+     0.081924916210761548,
+     -1.6824211486242067,
+     7026642830314190119u,
+     11385927589936475121u},
+    {"k 3, seed 0",
+     60,
+     3,
+     {3.0, 5.0, 2.0, -1.0, 10.0, 1.0, 0.1, 0.75, -1.0, 0.2},
+     {300, 100, 1, 0},
+     0.65672756623467521,
+     -0.82928799917627027,
+     0.1700473337968835,
+     -0.73644809872486583,
+     9376391417028377107u,
+     4877466798525212939u},
 };
 
 TEST(GoldenRun, ChainsAreBitForBitAsPinned) {
@@ -39,17 +63,16 @@ TEST(GoldenRun, ChainsAreBitForBitAsPinned) {
     const sampler_result r =
         run_sampler(lcg_series(g.T, g.series_seed), g.settings, g.controls, text_sink_to(log));
     const arma::uword last = r.param_draws.n_rows - 1;
-    const bool same = r.param_draws(last, 0) == g.last_phi && r.param_draws(last, 1) == g.last_mu &&
-                      r.param_draws(last, 2) == g.last_sigma &&
-                      r.path_draws(last, g.T - 1) == g.last_h &&
-                      bits_hash(r.param_draws) == g.param_hash &&
-                      bits_hash(r.path_draws) == g.path_hash;
+    const bool same =
+        r.param_draws(last, 0) == g.last_phi && r.param_draws(last, 1) == g.last_mu &&
+        r.param_draws(last, 2) == g.last_sigma && r.path_draws(last, g.T - 1) == g.last_h &&
+        bits_hash(r.param_draws) == g.param_hash && bits_hash(r.path_draws) == g.path_hash;
     if (!same) {
       std::printf("  got ");
       std::printf("    {%.17g, %.17g, %.17g, %.17g, %lluu, %lluu}  // %s\n", r.param_draws(last, 0),
-                r.param_draws(last, 1), r.param_draws(last, 2), r.path_draws(last, g.T - 1),
-                static_cast<unsigned long long>(bits_hash(r.param_draws)),
-                static_cast<unsigned long long>(bits_hash(r.path_draws)), g.name);
+                  r.param_draws(last, 1), r.param_draws(last, 2), r.path_draws(last, g.T - 1),
+                  static_cast<unsigned long long>(bits_hash(r.param_draws)),
+                  static_cast<unsigned long long>(bits_hash(r.path_draws)), g.name);
     }
     EXPECT_EQ(r.param_draws(last, 0), g.last_phi) << g.name;
     EXPECT_EQ(r.param_draws(last, 1), g.last_mu) << g.name;

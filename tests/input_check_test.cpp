@@ -25,8 +25,8 @@ TEST(InputCheck, AcceptsATypicalRunAndTheEdgesOfEachRange) {
   const arma::vec y = lcg_series(10, 1);
   EXPECT_FALSE(check_run_inputs(y, typical_settings(), {100, 10, 1, 1}));
   EXPECT_FALSE(check_run_inputs(y, typical_settings(), {10, 10, 1, -1}));  // n_keep = 0
-  EXPECT_FALSE(check_run_inputs(y, with_slot(6, 0.0), {10, 0, 1, 1}));   // sigma2_rate = 0
-  EXPECT_FALSE(check_run_inputs(y, with_slot(5, -4.9), {10, 0, 1, 1}));  // > -T/2
+  EXPECT_FALSE(check_run_inputs(y, with_slot(6, 0.0), {10, 0, 1, 1}));     // sigma2_rate = 0
+  EXPECT_FALSE(check_run_inputs(y, with_slot(5, -4.9), {10, 0, 1, 1}));    // > -T/2
   EXPECT_FALSE(check_run_inputs(y, with_slot(3, -50), {10, 0, 1, 1}));
 }
 
@@ -49,9 +49,17 @@ TEST(InputCheck, RefusesEachBadInputNamingItAndItsValue) {
   const row rows[] = {
       {"thin 0", y, ok, {100, 10, 0, 1}, "svmh:badThin", "n_thin is 0, but must be >= 1"},
       {"thin < 0", y, ok, {100, 10, -3, 1}, "svmh:badThin", "n_thin is -3, but must be >= 1"},
-      {"burn > iter", y, ok, {100, 101, 1, 1}, "svmh:burnExceedsIter",
+      {"burn > iter",
+       y,
+       ok,
+       {100, 101, 1, 1},
+       "svmh:burnExceedsIter",
        "n_iter is 100, but must be >= n_burn (101)"},
-      {"span > 32 bits", y, ok, {2147483647, -1, 1, 1}, "svmh:badBurn",
+      {"span > 32 bits",
+       y,
+       ok,
+       {2147483647, -1, 1, 1},
+       "svmh:badBurn",
        "n_iter - n_burn is 2147483648, but must fit in 32 bits (<= 2147483647)"},
       {"NaN k", y, with_slot(0, nan), run, "svmh:nonFiniteSetting",
        "settings slot 0 (k) is nan, but must be a finite number"},

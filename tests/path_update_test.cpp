@@ -18,7 +18,9 @@ model_state state_with(double phi, double mu, double sigma, arma::vec h) {
 TEST(PathUpdate, SweepsSampleTheJointConditionalOfTheWholePath) {
   const double k = 1.0, phi = 0.6, mu = -0.5, sigma = 0.8;
   const arma::vec y{0.3, -1.7};
-  auto observation = [&](double y_t, double x) { return (k / 2) * (y_t - x) - std::exp(y_t - x) / 2; };
+  auto observation = [&](double y_t, double x) {
+    return (k / 2) * (y_t - x) - std::exp(y_t - x) / 2;
+  };
   auto log_joint = [&](double h0, double h1) {
     const double stationary = (1 - phi * phi) / (sigma * sigma);
     const double e = h1 - mu - phi * (h0 - mu);

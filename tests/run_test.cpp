@@ -24,9 +24,8 @@ TEST(ComputeNKeep, TruncatesTowardZero) {
     int32_t n_keep;
   };
   const row rows[] = {
-      {{10, 4, 3, 0}, 2},   {{10, 3, 4, 0}, 1},  {{10, 10, 1, 0}, 0},
-      {{0, -3, 1, 0}, 3},   {{5, -2, 1, 0}, 7},  {{1000, 500, 5, 0}, 100},
-      {{0, 7, 2, 0}, -3},  // -7 / 2 truncates to -3
+      {{10, 4, 3, 0}, 2},  {{10, 3, 4, 0}, 1},       {{10, 10, 1, 0}, 0}, {{0, -3, 1, 0}, 3},
+      {{5, -2, 1, 0}, 7},  {{1000, 500, 5, 0}, 100}, {{0, 7, 2, 0}, -3},  // -7 / 2 truncates to -3
       {{7, 0, -2, 0}, -3},
   };
   for (const row& r : rows) {
@@ -53,12 +52,9 @@ TEST(StorageRule, RowsHoldTheNamedIterations) {
     std::vector<int> iterations;  // 0 marks a row that no iteration reaches
   };
   const row rows[] = {
-      {{10, 4, 3, 5}, {7, 10}},
-      {{10, 3, 4, 5}, {7}},
-      {{10, 10, 1, 5}, {}},
-      {{5, -2, 1, 5}, {1, 2, 3, 4, 5, 0, 0}},
-      {{0, -3, 1, 5}, {0, 0, 0}},
-      {{10, 0, 1, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {{10, 4, 3, 5}, {7, 10}},   {{10, 3, 4, 5}, {7}},
+      {{10, 10, 1, 5}, {}},       {{5, -2, 1, 5}, {1, 2, 3, 4, 5, 0, 0}},
+      {{0, -3, 1, 5}, {0, 0, 0}}, {{10, 0, 1, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
   for (const row& r : rows) {
     const sampler_result got = run_quietly(y, r.controls);
@@ -68,10 +64,10 @@ TEST(StorageRule, RowsHoldTheNamedIterations) {
     ASSERT_EQ(got.path_draws.n_cols, 6u);
     for (arma::uword i = 0; i < r.iterations.size(); ++i) {
       const int it = r.iterations[i];
-      const arma::rowvec want_p = it > 0 ? arma::rowvec(every.param_draws.row(it - 1))
-                                         : arma::rowvec(3, arma::fill::zeros);
-      const arma::rowvec want_h = it > 0 ? arma::rowvec(every.path_draws.row(it - 1))
-                                         : arma::rowvec(6, arma::fill::zeros);
+      const arma::rowvec want_p =
+          it > 0 ? arma::rowvec(every.param_draws.row(it - 1)) : arma::rowvec(3, arma::fill::zeros);
+      const arma::rowvec want_h =
+          it > 0 ? arma::rowvec(every.path_draws.row(it - 1)) : arma::rowvec(6, arma::fill::zeros);
       EXPECT_TRUE(same_bits(got.param_draws.row(i), want_p))
           << "row " << i << " of " << r.controls.n_iter << "/" << r.controls.n_burn << "/"
           << r.controls.n_thin;
@@ -124,8 +120,7 @@ TEST(RunSampler, EmptySeriesFailsBeforeAnyText) {
   for (int32_t n_iter : {0, 5}) {
     text_log log;
     testing::internal::CaptureStderr();
-    EXPECT_THROW(run_sampler(arma::vec(), typical_settings(), {n_iter, 0, 1, 1},
-                             text_sink_to(log)),
+    EXPECT_THROW(run_sampler(arma::vec(), typical_settings(), {n_iter, 0, 1, 1}, text_sink_to(log)),
                  std::out_of_range);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "\nerror: Mat::operator(): index out of bounds\n");
