@@ -41,7 +41,7 @@ void store_draw(const model_state& state, arma::uword r, sampler_result& result)
 }  // namespace
 
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
-                           text_sink sink) {
+                           text_sink sink, iteration_hook hook) {
   const int32_t T = series_length(y);
   const int32_t n_keep = compute_n_keep(controls);
   // A negative count becomes a huge size here, which Armadillo refuses.
@@ -78,6 +78,7 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
       ++n_stored;
     }
     progress_tick(it, controls.n_iter, sink);
+    call_hook(hook);
   }
 
   send_text(sink, "\n Done for MCMC Loop \n");

@@ -65,8 +65,9 @@ int32_t compute_n_keep(const run_controls& controls);
 
 // Runs the chain on `y` and returns the stored draws. Validates nothing:
 // Armadillo's index and size errors leave as exceptions (see input_check.h for
-// the check that front ends make first).
+// the check that front ends make first). `hook` runs after every iteration's
+// progress mark.
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
-                           text_sink sink);
+                           text_sink sink, iteration_hook hook = {});
 
 #endif

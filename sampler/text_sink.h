@@ -1,7 +1,7 @@
 #ifndef SVMH_SAMPLER_TEXT_SINK_H
 #define SVMH_SAMPLER_TEXT_SINK_H
 
-// Where a run's progress text goes. A text_sink refers to a callable owned by
+// Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a callable owned by
 // the caller; sending a text costs one indirect call and never allocates.
 struct text_sink {
   void (*show)(void* target, const char* text) = nullptr;
@@ -17,6 +17,25 @@ text_sink text_sink_to(Show& show_text) {
 // Shows `text` unchanged: no newline or other character is added.
 inline void send_text(const text_sink& sink, const char* text) {
   sink.show(sink.target, text);
+}
+
+// Called once at the end of every iteration, so that a host can notice an
+// interrupt or refresh its console. It draws nothing and cannot change the
+// chain; an exception it throws ends the run like any other. Empty by default.
+struct iteration_hook {
+  void (*call)(void* target) = nullptr;
+  void* target = nullptr;
+};
+
+template <typename Call>
+iteration_hook iteration_hook_to(Call& call) {
+  return {[](void* target) { (*static_cast<Call*>(target))(); }, &call};
+}
+
+inline void call_hook(const iteration_hook& hook) {
+  if (hook.call != nullptr) {
+    hook.call(hook.target);
+  }
 }
 
 #endif

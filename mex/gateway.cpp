@@ -1,0 +1,166 @@
+// The module's entry: read and check the six inputs, create the outputs, run
+// the sampler with its text shown in the host's console, copy the draws out.
+// Built against our stand-in host interface for tests and against the real
+// host's mex.h for the modules users load.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "gateway_inputs.h"
+#include "mex.h"
+#include "sampler.h"
+
+#define SVMH_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+// An error that ends the call, kept in plain buffers so that it can be raised
+// after every object of the run has been destroyed.
+struct call_error {
+  char id[64];
+  char message[1024];
+};
+
+void set_error(call_error& error, const char* id, const char* message) {
+  std::snprintf(error.id, sizeof error.id, "%s", id);
+  std::snprintf(error.message, sizeof error.message, "%s", message);
+}
+
+// The host functions the call makes while it may throw: creating the outputs,
+// and the console and interrupt check that the run calls back into. An error the host
+// raises inside one of its own functions unwinds through the sampler; it is
+// marked so that the gateway passes it on unchanged instead of wrapping it.
+struct host_console {
+  bool inside_host_call = false;
+  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
+
+  mxArray* create_matrix(int32_t rows, int32_t cols) {
+    inside_host_call = true;
+    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+    inside_host_call = false;
+    return a;
+  }
+
+  void show(const char* text) {
+    inside_host_call = true;
+    mexPrintf(text);
+    inside_host_call = false;
+  }
+
+  // Lets the host see Ctrl-C and refresh its console, a few times a second at most.
+  void poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_poll = now;
+    inside_host_call = true;
+#ifdef HAVE_OCTAVE
+    mexEvalString("fflush(stdout);");
+#else
+    mexEvalString("drawnow;");
+#endif
+    inside_host_call = false;
+  }
+};
+
+// Names the sampler's failure for the caller, keeping its message unchanged.
+void describe_failure(const std::exception_ptr& failure, call_error& error) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::out_of_range& e) {
+    set_error(error, "svmh:indexError", e.what());
+  } catch (const std::bad_alloc&) {
+    set_error(error, "svmh:outOfMemory", "arma::memory::acquire(): out of memory");
+  } catch (const std::logic_error& e) {
+    set_error(error, "svmh:sizeError", e.what());
+  } catch (const std::runtime_error& e) {
+    set_error(error, "svmh:phiProposalsExhausted", e.what());
+  } catch (const std::exception& e) {
+    set_error(error, "svmh:runFailed", e.what());
+  } catch (...) {
+    set_error(error, "svmh:runFailed", "the run failed with an unknown error");
+  }
+}
+
+// The host's layout is column-major, as Armadillo's: element (r, c) of an
+// n_keep-row matrix is r + c*n_keep.
+void copy_out(const sampler_result& result, int32_t n_keep, double* out0, double* out1) {
+  const auto T = static_cast<int32_t>(result.path_draws.n_cols);
+  for (int32_t r = 0; r < n_keep; ++r) {
+    for (int32_t j = 0; j < 3; ++j) {
+      out0[r + j * n_keep] = result.param_draws(r, j);
+    }
+    if (out1 != nullptr) {
+      for (int32_t t = 0; t < T; ++t) {
+        out1[r + t * n_keep] = result.path_draws(r, t);
+      }
+    }
+  }
+}
+
+// Reads, creates, runs and copies out; returns false with `error` set when
+// the inputs are refused.
+bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                 host_console& console, call_error& error) {
+  gateway_inputs in;
+  if (const auto problem = read_gateway_inputs(nlhs, nrhs, prhs, in)) {
+    set_error(error, problem->id.c_str(), problem->message.c_str());
+    return false;
+  }
+  const int32_t T = series_length(in.y);
+  // The host always has a first output slot; the second exists only when asked for.
+  plhs[0] = console.create_matrix(in.n_keep, 3);
+  double* out0 = mxGetPr(plhs[0]);
+  double* out1 = nullptr;
+  if (nlhs >= 2) {
+    plhs[1] = console.create_matrix(in.n_keep, T);
+    out1 = mxGetPr(plhs[1]);
+  }
+  auto show = [&console](const char* text) { console.show(text); };
+  auto poll = [&console] { console.poll(); };
+  const sampler_result result =
+      run_sampler(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll));
+  copy_out(result, in.n_keep, out0, out1);
+  return true;
+}
+
+// The whole call but the raising of its error. Every object of the run lives
+// in here, so all are destroyed by the time the caller raises the error.
+bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_error& error) {
+  host_console console;
+  try {
+    return run_checked(nlhs, plhs, nrhs, prhs, console, error);
+  } catch (...) {
+    if (console.inside_host_call) {
+      throw;  // the host's own error or interrupt, for the host to handle
+    }
+    describe_failure(std::current_exception(), error);
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" SVMH_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                        const mxArray* prhs[]) {
+  call_error error;
+  if (!run_call(nlhs, plhs, nrhs, prhs, error)) {
+    mexErrMsgIdAndTxt(error.id, "%s", error.message);
+  }
+}
+
+// The host asks which release built the module and which interface it
+// targets: the 64-bit-index one. A host whose build tool adds this export
+// itself defines SVMH_HOST_PROVIDES_API_VERSION.
+#ifndef SVMH_HOST_PROVIDES_API_VERSION
+extern "C" SVMH_EXPORT void mexfilerequiredapiversion(uint32_t* built_by_release,
+                                                      uint32_t* target_api_version) {
+  *built_by_release = 0x2019B;
+  *target_api_version = 0x07300000;
+}
+#endif

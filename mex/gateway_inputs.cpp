@@ -1,0 +1,108 @@
+#include "gateway_inputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "number_text.h"
+
+namespace {
+
+constexpr double int32_low = -2147483648.0;
+constexpr double int32_high = 2147483647.0;
+
+input_problem problem(const char* id, std::string message) { return {id, std::move(message)}; }
+
+bool is_real_full_double(const mxArray* a) {
+  return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
+}
+
+// Reads a control as the host's scalar truncated toward zero to 32 bits.
+std::optional<input_problem> read_control(const mxArray* a, const char* name, int32_t& out) {
+  if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
+    return problem("svmh:badControl", std::string(name) + " must be a real numeric scalar");
+  }
+  const double v = std::trunc(mxGetScalar(a));
+  if (!std::isfinite(v) || v < int32_low || v > int32_high) {
+    return problem("svmh:badControl", std::string(name) + " is " + number_text(mxGetScalar(a)) +
+                                          ", but must be finite and in the 32-bit range");
+  }
+  out = static_cast<int32_t>(v);
+  return std::nullopt;
+}
+
+std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma::vec& y) {
+  if (!is_real_full_double(a)) {
+    return problem("svmh:badSeries", "y must be a real, full double array");
+  }
+  const size_t rows = mxGetM(a);
+  if (rows == 1 && mxGetN(a) > 1) {
+    return problem("svmh:rowVector", "y is a 1 x " + std::to_string(mxGetN(a)) +
+                                         " row vector; pass it as a column, y(:)");
+  }
+  if (rows > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return problem("svmh:badSeries", "y has " + std::to_string(rows) +
+                                         " rows, but at most 2147483647 are allowed");
+  }
+  const auto T = static_cast<int32_t>(rows);
+  if (n_iter >= 1 && T < 2) {
+    return problem("svmh:shortSeries", "y has " + std::to_string(T) +
+                                           " values, but a run needs at least 2");
+  }
+  y.zeros(static_cast<arma::uword>(T));
+  const double* data = mxGetPr(a);
+  for (int32_t i = 0; i < T; ++i) {
+    y(i) = data[i];
+  }
+  return std::nullopt;
+}
+
+// The copy-out indices r + j*n_keep and r + t*n_keep are 32-bit values.
+std::optional<input_problem> check_result_size(int32_t n_keep, int32_t T) {
+  const int64_t cells = int64_t{n_keep} * std::max<int64_t>(T, 3);
+  if (cells > std::numeric_limits<int32_t>::max()) {
+    return problem("svmh:tooLarge", "the results would hold " + std::to_string(n_keep) +
+                                        " stored draws of " + std::to_string(T) +
+                                        " points, more than 2147483647 values per output");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArray* prhs[],
+                                                 gateway_inputs& in) {
+  if (nrhs != 6) {
+    return problem("svmh:nargin",
+                   "svmh takes 6 inputs (y, settings, n_iter, n_burn, n_thin, seed), but got " +
+                       std::to_string(nrhs));
+  }
+  if (nlhs > 2) {
+    return problem("svmh:nargout", "svmh gives at most 2 outputs (param_draws, path_draws), but " +
+                                       std::to_string(nlhs) + " were asked for");
+  }
+  const char* names[4] = {"n_iter", "n_burn", "n_thin", "seed"};
+  int32_t* controls[4] = {&in.controls.n_iter, &in.controls.n_burn, &in.controls.n_thin,
+                          &in.controls.seed};
+  for (int i = 0; i < 4; ++i) {
+    if (auto p = read_control(prhs[2 + i], names[i], *controls[i])) {
+      return p;
+    }
+  }
+  if (auto p = read_series(prhs[0], in.controls.n_iter, in.y)) {
+    return p;
+  }
+  const mxArray* settings = prhs[1];
+  if (!is_real_full_double(settings) || mxGetNumberOfElements(settings) < n_settings) {
+    return problem("svmh:badSettings", "settings must be a real double array of at least 10 "
+                                       "elements (see help svmh)");
+  }
+  // Elements from index 10 on are ignored.
+  in.settings = settings_from_slots(mxGetPr(settings));
+  if (auto p = check_run_inputs(in.y, in.settings, in.controls)) {
+    return p;
+  }
+  in.n_keep = compute_n_keep(in.controls);
+  return check_result_size(in.n_keep, series_length(in.y));
+}

@@ -1,0 +1,45 @@
+function build_svmh(outdir)
+% BUILD_SVMH  Builds the svmh module from source for the running host.
+%
+%   build_svmh()        builds into the folder of this file
+%   build_svmh(outdir)  builds into outdir
+%
+%   Under GNU Octave the module is built with mkoctfile --mex (svmh.mex);
+%   under MATLAB with mex (svmh.mexa64 on Linux). Needs a C++17 compiler and
+%   the Armadillo and Boost headers (Debian: libarmadillo-dev, libboost-dev).
+%   Add the output folder to the path and call svmh; help svmh documents it.
+
+here = fileparts(mfilename('fullpath'));
+top = fileparts(here);
+if nargin < 1
+  outdir = here;
+end
+
+sampler_files = {'run.cpp', 'settings.cpp', 'progress.cpp', 'initial_path.cpp', ...
+                 'path_update.cpp', 'parameter_updates.cpp', 'input_check.cpp'};
+sources = [fullfile(top, 'mex', {'gateway.cpp', 'gateway_inputs.cpp'}), ...
+           fullfile(top, 'sampler', sampler_files)];
+% Header-only Armadillo with its checked element access and error lines, and
+% Boost's argument asserts off so that an improper law cannot abort the host.
+defines = {'-DARMA_DONT_USE_WRAPPER', '-DARMA_DONT_USE_BLAS', '-DARMA_DONT_USE_LAPACK', ...
+           '-DARMA_PRINT_EXCEPTIONS', '-DBOOST_DISABLE_ASSERTS'};
+includes = {['-I' fullfile(top, 'sampler')], ['-I' fullfile(top, 'mex')]};
+% Every operation rounds by itself, so the chain does not depend on the compiler.
+cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
+
+if exist('OCTAVE_VERSION', 'builtin')
+  old = getenv('CXXFLAGS');
+  setenv('CXXFLAGS', [mkoctfile('-p', 'CXXFLAGS') ' ' cxxflags]);
+  cleanup = onCleanup(@() setenv('CXXFLAGS', old));
+  [out, status] = mkoctfile('--mex', '-o', fullfile(outdir, 'svmh.mex'), ...
+                            defines{:}, includes{:}, sources{:});
+  if status ~= 0
+    error('svmh:build', 'mkoctfile failed:\n%s', out);
+  end
+else
+  % MATLAB's mex supplies the API-version export itself.
+  mex('-R2017b', ['CXXFLAGS=$CXXFLAGS ' cxxflags], '-DSVMH_HOST_PROVIDES_API_VERSION', ...
+      defines{:}, includes{:}, '-outdir', outdir, '-output', 'svmh', sources{:});
+end
+copyfile(fullfile(here, 'svmh.m'), fullfile(outdir, 'svmh.m'));
+end
