@@ -105,8 +105,8 @@ void copy_out(const sampler_result& result, int32_t n_keep, double* out0, double
 
 // Reads, creates, runs and copies out; returns false with `error` set when
 // the inputs are refused.
-bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
-                 host_console& console, call_error& error) {
+bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], host_console& console,
+                 call_error& error) {
   gateway_inputs in;
   if (const auto problem = read_gateway_inputs(nlhs, nrhs, prhs, in)) {
     set_error(error, problem->id.c_str(), problem->message.c_str());

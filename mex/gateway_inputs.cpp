@@ -12,7 +12,9 @@ namespace {
 constexpr double int32_low = -2147483648.0;
 constexpr double int32_high = 2147483647.0;
 
-input_problem problem(const char* id, std::string message) { return {id, std::move(message)}; }
+input_problem problem(const char* id, std::string message) {
+  return {id, std::move(message)};
+}
 
 bool is_real_full_double(const mxArray* a) {
   return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a);
@@ -42,13 +44,13 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
                                          " row vector; pass it as a column, y(:)");
   }
   if (rows > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    return problem("svmh:badSeries", "y has " + std::to_string(rows) +
-                                         " rows, but at most 2147483647 are allowed");
+    return problem("svmh:badSeries",
+                   "y has " + std::to_string(rows) + " rows, but at most 2147483647 are allowed");
   }
   const auto T = static_cast<int32_t>(rows);
   if (n_iter >= 1 && T < 2) {
-    return problem("svmh:shortSeries", "y has " + std::to_string(T) +
-                                           " values, but a run needs at least 2");
+    return problem("svmh:shortSeries",
+                   "y has " + std::to_string(T) + " values, but a run needs at least 2");
   }
   y.zeros(static_cast<arma::uword>(T));
   const double* data = mxGetPr(a);
@@ -95,8 +97,9 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
   }
   const mxArray* settings = prhs[1];
   if (!is_real_full_double(settings) || mxGetNumberOfElements(settings) < n_settings) {
-    return problem("svmh:badSettings", "settings must be a real double array of at least 10 "
-                                       "elements (see help svmh)");
+    return problem("svmh:badSettings",
+                   "settings must be a real double array of at least 10 "
+                   "elements (see help svmh)");
   }
   // Elements from index 10 on are ignored.
   in.settings = settings_from_slots(mxGetPr(settings));

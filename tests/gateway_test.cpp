@@ -13,9 +13,12 @@
 
 namespace {
 
-const std::vector<double> settings_slots = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+const std::vector<double> settings_slots = {1.0, 20.0,  1.5,  0.0, 100.0,
+                                            2.5, 0.025, 0.95, 0.0, 0.05};
 
-std::vector<double> values_of(const arma::vec& y) { return {y.begin(), y.end()}; }
+std::vector<double> values_of(const arma::vec& y) {
+  return {y.begin(), y.end()};
+}
 
 // The six inputs of a call, owned here and freed with it.
 struct call_inputs {
@@ -30,12 +33,20 @@ struct call_inputs {
 
 void fill_inputs(call_inputs& in, mxArray* y, mxArray* settings, double n_iter, double n_burn,
                  double n_thin, double seed) {
-  in.arrays = {y, settings, make_scalar(n_iter), make_scalar(n_burn), make_scalar(n_thin),
+  in.arrays = {y,
+               settings,
+               make_scalar(n_iter),
+               make_scalar(n_burn),
+               make_scalar(n_thin),
                make_scalar(seed)};
 }
 
-mxArray* series_array(const arma::vec& y) { return make_double(y.n_elem, 1, values_of(y)); }
-mxArray* settings_array() { return make_double(10, 1, settings_slots); }
+mxArray* series_array(const arma::vec& y) {
+  return make_double(y.n_elem, 1, values_of(y));
+}
+mxArray* settings_array() {
+  return make_double(10, 1, settings_slots);
+}
 
 arma::mat as_matrix(const mxArray* a) {
   const std::vector<double> v = array_values(a);
@@ -145,8 +156,8 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
     const char* id;
   };
   auto ok = [&](int slot, mxArray* replacement) {
-    std::vector<mxArray*> v = {series_array(y),  settings_array(), make_scalar(100),
-                               make_scalar(10),  make_scalar(1),   make_scalar(1)};
+    std::vector<mxArray*> v = {series_array(y), settings_array(), make_scalar(100),
+                               make_scalar(10), make_scalar(1),   make_scalar(1)};
     destroy_array(v[static_cast<size_t>(slot)]);
     v[static_cast<size_t>(slot)] = replacement;
     return v;
@@ -154,25 +165,28 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
   std::vector<double> bad_settings = settings_slots;
   bad_settings[4] = 0;  // mu_var
   std::vector<row> rows;
-  rows.push_back({"five inputs", 2, {series_array(y), settings_array(), make_scalar(1),
-                                     make_scalar(0), make_scalar(1)}, "svmh:nargin"});
+  rows.push_back(
+      {"five inputs",
+       2,
+       {series_array(y), settings_array(), make_scalar(1), make_scalar(0), make_scalar(1)},
+       "svmh:nargin"});
   rows.push_back({"three outputs", 3, ok(5, make_scalar(1)), "svmh:nargout"});
-  rows.push_back({"int32 series", 2, ok(0, make_array(array_class::int32_array, 20, 1)),
+  rows.push_back(
+      {"int32 series", 2, ok(0, make_array(array_class::int32_array, 20, 1)), "svmh:badSeries"});
+  rows.push_back(
+      {"single series", 2, ok(0, make_array(array_class::single_array, 20, 1)), "svmh:badSeries"});
+  rows.push_back({"complex series", 2, ok(0, make_array(array_class::double_array, 20, 1, true)),
                   "svmh:badSeries"});
-  rows.push_back({"single series", 2, ok(0, make_array(array_class::single_array, 20, 1)),
-                  "svmh:badSeries"});
-  rows.push_back({"complex series", 2,
-                  ok(0, make_array(array_class::double_array, 20, 1, true)), "svmh:badSeries"});
   rows.push_back({"sparse series", 2,
                   ok(0, make_array(array_class::double_array, 20, 1, false, true)),
                   "svmh:badSeries"});
   rows.push_back({"row vector", 2, ok(0, make_double(1, 20, values_of(y))), "svmh:rowVector"});
   rows.push_back({"one value", 2, ok(0, make_double(1, 1, {0.5})), "svmh:shortSeries"});
   rows.push_back({"empty", 2, ok(0, make_double(0, 0)), "svmh:shortSeries"});
-  rows.push_back({"nine settings", 2, ok(1, make_double(9, 1, settings_slots)),
-                  "svmh:badSettings"});
-  rows.push_back({"char settings", 2, ok(1, make_array(array_class::char_array, 1, 10)),
-                  "svmh:badSettings"});
+  rows.push_back(
+      {"nine settings", 2, ok(1, make_double(9, 1, settings_slots)), "svmh:badSettings"});
+  rows.push_back(
+      {"char settings", 2, ok(1, make_array(array_class::char_array, 1, 10)), "svmh:badSettings"});
   rows.push_back({"logical n_iter", 2, ok(2, make_array(array_class::logical_array, 1, 1)),
                   "svmh:badControl"});
   rows.push_back({"vector n_burn", 2, ok(3, make_double(2, 1, {1, 2})), "svmh:badControl"});
@@ -183,11 +197,13 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
   rows.push_back({"n_thin 0", 2, ok(4, make_scalar(0.5)), "svmh:badThin"});
   rows.push_back({"burn past iter", 2, ok(3, make_scalar(101)), "svmh:burnExceedsIter"});
   rows.push_back({"mu_var 0", 2, ok(1, make_double(10, 1, bad_settings)), "svmh:badSetting"});
-  rows.push_back({"3 * n_keep past 2^31", 2,
+  rows.push_back({"3 * n_keep past 2^31",
+                  2,
                   {series_array(y), settings_array(), make_scalar(2147483647), make_scalar(0),
                    make_scalar(1), make_scalar(1)},
                   "svmh:tooLarge"});
-  rows.push_back({"n_keep * T past 2^31", 2,
+  rows.push_back({"n_keep * T past 2^31",
+                  2,
                   {series_array(y), settings_array(), make_scalar(200000000), make_scalar(0),
                    make_scalar(1), make_scalar(1)},
                   "svmh:tooLarge"});

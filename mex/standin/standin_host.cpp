@@ -40,8 +40,8 @@ size_t element_size(array_class cls) {
 
 struct host_state {
   host_settings settings;
-  module_call* call = nullptr;          // the call in progress
-  std::vector<mxArray*> created;        // arrays created during it
+  module_call* call = nullptr;    // the call in progress
+  std::vector<mxArray*> created;  // arrays created during it
 };
 
 host_state& host() {
@@ -71,8 +71,8 @@ std::string formatted(const char* format, va_list args) {
 }  // namespace
 
 mxArray* make_array(array_class cls, size_t m, size_t n, bool complex, bool sparse) {
-  return new mxArray_tag{cls, complex, sparse, m, n,
-                         std::vector<unsigned char>(m * n * element_size(cls), 0)};
+  return new mxArray_tag{cls, complex, sparse,
+                         m,   n,       std::vector<unsigned char>(m * n * element_size(cls), 0)};
 }
 
 mxArray* make_double(size_t m, size_t n, const std::vector<double>& values) {
@@ -81,9 +81,13 @@ mxArray* make_double(size_t m, size_t n, const std::vector<double>& values) {
   return a;
 }
 
-mxArray* make_scalar(double v) { return make_double(1, 1, {v}); }
+mxArray* make_scalar(double v) {
+  return make_double(1, 1, {v});
+}
 
-void destroy_array(mxArray* a) { delete a; }
+void destroy_array(mxArray* a) {
+  delete a;
+}
 
 std::vector<double> array_values(const mxArray* a) {
   std::vector<double> v(a->m * a->n);
@@ -91,7 +95,9 @@ std::vector<double> array_values(const mxArray* a) {
   return v;
 }
 
-void set_host_settings(const host_settings& settings) { host().settings = settings; }
+void set_host_settings(const host_settings& settings) {
+  host().settings = settings;
+}
 
 loaded_module load_module(const std::string& path) {
   loaded_module m;
@@ -99,10 +105,10 @@ loaded_module load_module(const std::string& path) {
   if (m.handle == nullptr) {
     throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
   }
-  m.mex_function =
-      reinterpret_cast<void (*)(int, mxArray**, int, const mxArray**)>(dlsym(m.handle, "mexFunction"));
-  m.api_version =
-      reinterpret_cast<void (*)(uint32_t*, uint32_t*)>(dlsym(m.handle, "mexfilerequiredapiversion"));
+  m.mex_function = reinterpret_cast<void (*)(int, mxArray**, int, const mxArray**)>(
+      dlsym(m.handle, "mexFunction"));
+  m.api_version = reinterpret_cast<void (*)(uint32_t*, uint32_t*)>(
+      dlsym(m.handle, "mexfilerequiredapiversion"));
   if (m.mex_function == nullptr || m.api_version == nullptr) {
     dlclose(m.handle);
     throw std::runtime_error(path + " lacks mexFunction or mexfilerequiredapiversion");
@@ -199,12 +205,24 @@ double mxGetScalar(const mxArray* a) {
   return 0;
 }
 
-size_t mxGetM(const mxArray* a) { return a->m; }
-size_t mxGetN(const mxArray* a) { return a->n; }
-size_t mxGetNumberOfElements(const mxArray* a) { return a->m * a->n; }
-bool mxIsDouble(const mxArray* a) { return a->cls == array_class::double_array; }
-bool mxIsComplex(const mxArray* a) { return a->complex; }
-bool mxIsSparse(const mxArray* a) { return a->sparse; }
+size_t mxGetM(const mxArray* a) {
+  return a->m;
+}
+size_t mxGetN(const mxArray* a) {
+  return a->n;
+}
+size_t mxGetNumberOfElements(const mxArray* a) {
+  return a->m * a->n;
+}
+bool mxIsDouble(const mxArray* a) {
+  return a->cls == array_class::double_array;
+}
+bool mxIsComplex(const mxArray* a) {
+  return a->complex;
+}
+bool mxIsSparse(const mxArray* a) {
+  return a->sparse;
+}
 bool mxIsNumeric(const mxArray* a) {
   return a->cls == array_class::double_array || a->cls == array_class::single_array ||
          a->cls == array_class::int32_array;

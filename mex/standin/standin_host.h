@@ -19,8 +19,7 @@ enum class array_class { double_array, single_array, int32_array, logical_array,
 mxArray* make_double(size_t m, size_t n, const std::vector<double>& values = {});
 mxArray* make_scalar(double v);
 // Makes a zero-filled array of any class, complex or sparse as asked.
-mxArray* make_array(array_class cls, size_t m, size_t n, bool complex = false,
-                    bool sparse = false);
+mxArray* make_array(array_class cls, size_t m, size_t n, bool complex = false, bool sparse = false);
 void destroy_array(mxArray* a);
 // The data of a double array, column-major.
 std::vector<double> array_values(const mxArray* a);
@@ -46,12 +45,12 @@ loaded_module load_module(const std::string& path);
 void unload_module(loaded_module& module);
 
 struct module_call {
-  std::vector<mxArray*> outputs;      // the host's output slots (at least one)
-  std::vector<std::string> printed;   // each mexPrintf, in order
-  bool raised_error = false;          // ended by mexErrMsgIdAndTxt
+  std::vector<mxArray*> outputs;     // the host's output slots (at least one)
+  std::vector<std::string> printed;  // each mexPrintf, in order
+  bool raised_error = false;         // ended by mexErrMsgIdAndTxt
   std::string error_id, error_message;
-  bool interrupted = false;           // ended by the host's interrupt
-  bool escaped = false;               // an exception the host does not know left the module
+  bool interrupted = false;  // ended by the host's interrupt
+  bool escaped = false;      // an exception the host does not know left the module
   std::string escaped_what;
   // Whether every array the host created in the call was still all zeros
   // when the module printed its end message.
