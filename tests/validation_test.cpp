@@ -1,0 +1,51 @@
+// The chain has the model's posterior: the joint-distribution check and
+// simulation-based calibration, with thresholds that a correct sampler
+// exceeds with probability below 0.001 in all.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "designs.h"
+
+namespace {
+
+TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
+  const std::vector<joint_design> designs = joint_designs(false);
+  std::vector<std::vector<moment_check>> results;
+  std::size_t n_checks = 0;
+  for (const joint_design& d : designs) {
+    results.push_back(run_joint_distribution_check(d));
+    n_checks += results.back().size();
+  }
+  const double threshold = joint_check_threshold(n_checks, validation_alpha);
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    for (const moment_check& c : results[i]) {
+      EXPECT_LT(std::fabs(c.z), threshold)
+          << designs[i].name << ": " << c.name << " chain " << c.chain << " prior " << c.prior;
+    }
+  }
+}
+
+TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
+  const calibration_design d = calibration_design_for(false, 2);
+  const std::vector<rank_histogram> hists = run_calibration(d);
+  const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
+  for (const rank_histogram& h : hists) {
+    EXPECT_LT(h.chi_square, threshold) << h.name;
+  }
+}
+
+TEST(Validation, CalibrationDoesNotDependOnTheNumberOfThreads) {
+  calibration_design d = calibration_design_for(false, 1);
+  d.replications = 40;
+  const std::vector<rank_histogram> one = run_calibration(d);
+  d.threads = 3;
+  const std::vector<rank_histogram> three = run_calibration(d);
+  for (std::size_t i = 0; i < one.size(); ++i) {
+    EXPECT_EQ(one[i].counts, three[i].counts) << one[i].name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#ifndef SVMH_VALIDATION_JOINT_DISTRIBUTION_H
+#define SVMH_VALIDATION_JOINT_DISTRIBUTION_H
+
+// The joint-distribution check: alternate a fresh draw of the data given the
+// latent path with one full iteration of the sampler's kernels. The pair
+// (parameters, path) of that alternation has the prior as its stationary law,
+// so the draws must match the prior's moments and quantiles.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sampler.h"
+
+struct joint_design {
+  std::string name;
+  sampler_settings prior;  // k and the prior slots; the starting values are unused
+  int32_t T;
+  int64_t iterations;
+  int64_t prior_draws;  // direct draws from the prior for the reference values
+  uint32_t seed;
+};
+
+// One comparison of a chain average with its value under the prior.
+struct moment_check {
+  std::string name;  // e.g. "sigma2 P(x < q_0.9)"
+  double chain;
+  double prior;
+  double z;  // the difference over its standard error (batch means for the chain)
+};
+
+std::vector<moment_check> run_joint_distribution_check(const joint_design& design);
+
+// The threshold |z| must stay below so that a correct sampler fails any of
+// `n_checks` comparisons with probability below `family_alpha`.
+double joint_check_threshold(std::size_t n_checks, double family_alpha);
+
+#endif

@@ -1,0 +1,115 @@
+// svmh_validate: the joint-distribution check and simulation-based
+// calibration, with their statistics printed and the rank histograms drawn.
+//
+//   svmh_validate [--long] [--plots DIR] [--threads N]
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "designs.h"
+
+namespace {
+
+bool report_joint(bool long_run) {
+  bool passed = true;
+  const std::vector<joint_design> designs = joint_designs(long_run);
+  std::vector<std::vector<moment_check>> all;
+  std::size_t n_checks = 0;
+  for (const joint_design& d : designs) {
+    all.push_back(run_joint_distribution_check(d));
+    n_checks += all.back().size();
+  }
+  const double threshold = joint_check_threshold(n_checks, validation_alpha);
+  std::printf("Joint-distribution check: %zu comparisons, |z| must stay below %.2f\n", n_checks,
+              threshold);
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    std::printf("  %s, T = %d, %lld iterations\n", designs[i].name.c_str(), designs[i].T,
+                static_cast<long long>(designs[i].iterations));
+    for (const moment_check& c : all[i]) {
+      const bool ok = std::fabs(c.z) < threshold;
+      passed = passed && ok;
+      std::printf("    %-22s chain %12.6g  prior %12.6g  z %7.2f%s\n", c.name.c_str(), c.chain,
+                  c.prior, c.z, ok ? "" : "  FAILED");
+    }
+  }
+  return passed;
+}
+
+void plot_histograms(const calibration_design& d, const std::vector<rank_histogram>& hists,
+                     const std::string& dir) {
+  for (const rank_histogram& h : hists) {
+    const std::string data = dir + "/ranks_" + h.name + ".dat";
+    std::FILE* f = std::fopen(data.c_str(), "w");
+    if (f == nullptr) {
+      std::fprintf(stderr, "svmh_validate: cannot write %s\n", data.c_str());
+      return;
+    }
+    for (std::size_t b = 0; b < h.counts.size(); ++b) {
+      std::fprintf(f, "%zu %d\n", b, h.counts[b]);
+    }
+    std::fclose(f);
+    const double expected = static_cast<double>(d.replications) / d.bins;
+    const std::string command =
+        "gnuplot -e \"set terminal png size 640,400; set output '" + dir + "/ranks_" + h.name +
+        ".png'; set title 'rank of the true " + h.name + " among " + std::to_string(d.n_draws) +
+        " draws, " + std::to_string(d.replications) + " replications'; set style fill solid 0.6;" +
+        " set yrange [0:*]; set xlabel 'bin'; set ylabel 'count'; set key off; plot '" + data +
+        "' using 1:2 with boxes, " + std::to_string(expected) + " with lines lw 2\"";
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "svmh_validate: gnuplot failed for %s\n", h.name.c_str());
+    }
+  }
+}
+
+bool report_calibration(bool long_run, int threads, const std::string& plots) {
+  const calibration_design d = calibration_design_for(long_run, threads);
+  const std::vector<rank_histogram> hists = run_calibration(d);
+  const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
+  std::printf(
+      "Simulation-based calibration: %s, %d replications, %d draws each (burn-in %d, "
+      "thinning %d); chi-square with %d degrees of freedom must stay below %.2f\n",
+      d.name.c_str(), d.replications, d.n_draws, d.n_burn, d.n_thin, d.bins - 1, threshold);
+  bool passed = true;
+  for (const rank_histogram& h : hists) {
+    const bool ok = h.chi_square < threshold;
+    passed = passed && ok;
+    std::printf("  %-8s chi-square %7.2f  counts", h.name.c_str(), h.chi_square);
+    for (int c : h.counts) {
+      std::printf(" %d", c);
+    }
+    std::printf("%s\n", ok ? "" : "  FAILED");
+  }
+  if (!plots.empty()) {
+    plot_histograms(d, hists, plots);
+  }
+  return passed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool long_run = false;
+  std::string plots;
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--long") {
+      long_run = true;
+    } else if (arg == "--plots" && i + 1 < argc) {
+      plots = argv[++i];
+    } else if (arg == "--threads" && i + 1 < argc) {
+      threads = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: svmh_validate [--long] [--plots DIR] [--threads N]\n");
+      return 2;
+    }
+  }
+  const bool joint = report_joint(long_run);
+  const bool calibration = report_calibration(long_run, threads, plots);
+  std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
+  return joint && calibration ? 0 : 1;
+}
