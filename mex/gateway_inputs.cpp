@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "memory_check.h"
 #include "number_text.h"
 
 namespace {
@@ -42,6 +43,11 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
   if (rows == 1 && mxGetN(a) > 1) {
     return problem("svmh:rowVector", "y is a 1 x " + std::to_string(mxGetN(a)) +
                                          " row vector; pass it as a column, y(:)");
+  }
+  // An M x 0 array has rows but no values to read.
+  if (mxGetNumberOfElements(a) < rows) {
+    return problem("svmh:badSeries", "y is " + std::to_string(rows) + " x " +
+                                         std::to_string(mxGetN(a)) + " and holds no values");
   }
   if (rows > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     return problem("svmh:badSeries",
@@ -107,5 +113,8 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
     return p;
   }
   in.n_keep = compute_n_keep(in.controls);
-  return check_result_size(in.n_keep, series_length(in.y));
+  if (auto p = check_result_size(in.n_keep, series_length(in.y))) {
+    return p;
+  }
+  return check_memory_for_call(in.n_keep, series_length(in.y), nlhs >= 2);
 }

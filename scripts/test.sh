@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: installs what is missing, builds,
-# and runs every test.
+# and runs every test: the release build (unit, Octave and validation tests),
+# the C++ suite again under AddressSanitizer with UndefinedBehaviorSanitizer
+# and LeakSanitizer, the threaded tests under ThreadSanitizer, and a short run
+# of each fuzzer from its committed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
 "$top/scripts/install_deps.sh"
+
+echo "== release build"
 "$top/scripts/build.sh"
-cd "$top/build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$top/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer"
+cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DSVMH_SANITIZE=address,undefined >/dev/null
+cmake --build "$top/build-asan" -j "$jobs"
+(cd "$top/build-asan" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure -j "$jobs" -LE octave)
+
+echo "== ThreadSanitizer"
+cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_SANITIZE=thread >/dev/null
+cmake --build "$top/build-tsan" -j "$jobs" --target concurrency_test validation_test
+(cd "$top/build-tsan" &&
+  TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R 'Concurrency|Threads')
+
+echo "== fuzzing"
+CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_FUZZ=ON \
+  -DSVMH_BUILD_TESTS=OFF -DSVMH_SANITIZE=address,undefined,fuzzer-no-link >/dev/null
+cmake --build "$top/build-fuzz" -j "$jobs" --target cli_parse_fuzzer gateway_fuzzer
+(cd "$top/build-fuzz" && ctest --output-on-failure -L fuzz)

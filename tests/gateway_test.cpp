@@ -181,6 +181,7 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
                   ok(0, make_array(array_class::double_array, 20, 1, false, true)),
                   "svmh:badSeries"});
   rows.push_back({"row vector", 2, ok(0, make_double(1, 20, values_of(y))), "svmh:rowVector"});
+  rows.push_back({"rows without columns", 2, ok(0, make_double(5, 0)), "svmh:badSeries"});
   rows.push_back({"one value", 2, ok(0, make_double(1, 1, {0.5})), "svmh:shortSeries"});
   rows.push_back({"empty", 2, ok(0, make_double(0, 0)), "svmh:shortSeries"});
   rows.push_back(

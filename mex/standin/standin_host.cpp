@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -77,7 +78,10 @@ mxArray* make_array(array_class cls, size_t m, size_t n, bool complex, bool spar
 
 mxArray* make_double(size_t m, size_t n, const std::vector<double>& values) {
   mxArray* a = make_array(array_class::double_array, m, n);
-  std::memcpy(a->real.data(), values.data(), std::min(values.size(), m * n) * sizeof(double));
+  const size_t count = std::min(values.size(), m * n);
+  if (count > 0) {
+    std::memcpy(a->real.data(), values.data(), count * sizeof(double));
+  }
   return a;
 }
 
@@ -91,7 +95,9 @@ void destroy_array(mxArray* a) {
 
 std::vector<double> array_values(const mxArray* a) {
   std::vector<double> v(a->m * a->n);
-  std::memcpy(v.data(), a->real.data(), v.size() * sizeof(double));
+  if (!v.empty()) {
+    std::memcpy(v.data(), a->real.data(), v.size() * sizeof(double));
+  }
   return v;
 }
 

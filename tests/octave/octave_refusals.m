@@ -15,6 +15,7 @@ cases = {
   'svmh:badSeries',        {sparse(y), s, 60, 10, 1, 7}
   'svmh:badSeries',        {'text', s, 60, 10, 1, 7}
   'svmh:rowVector',        {y', s, 60, 10, 1, 7}
+  'svmh:badSeries',        {zeros(5, 0), s, 0, 0, 1, 7}
   'svmh:shortSeries',      {1.5, s, 60, 10, 1, 7}
   'svmh:shortSeries',      {zeros(0, 1), s, 60, 10, 1, 7}
   'svmh:badSettings',      {y, s(1:9), 60, 10, 1, 7}
