@@ -12,11 +12,6 @@ std::string draws_csv(const std::string& header, const arma::mat& draws);
 // "h_0,h_1,...,h_{T-1}".
 std::string path_header(arma::uword T);
 
-// Writes `content` to a temporary file beside `path` and renames it onto `path`
-// once complete, so that `path` never holds a partial result. Throws
-// std::runtime_error on failure, leaving any earlier file at `path` untouched.
-void write_file_whole(const std::string& path, const std::string& content);
-
 // Writes `content` to `out` and flushes it; throws std::runtime_error on failure.
 void write_stream(std::FILE* out, const std::string& content, const std::string& name);
 

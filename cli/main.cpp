@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "draws_output.h"
 #include "input_check.h"
 #include "options.h"
+#include "output_files.h"
 #include "sampler.h"
 #include "series_input.h"
 
@@ -25,16 +27,43 @@ void show_progress(const char* text) {
   std::fflush(stderr);
 }
 
-void write_results(const cli_options& o, const sampler_result& result) {
+// The output files, opened before the run so that an unwritable path ends
+// the call before any work is done.
+struct outputs {
+  pending_file params;  // unused when the draws go to standard output
+  pending_file paths;
+};
+
+void open_outputs(const cli_options& o, outputs& out) {
+  if (!o.params_out.empty()) {
+    out.params = open_pending_file(o.params_out);
+  }
+  if (!o.paths_out.empty()) {
+    out.paths = open_pending_file(o.paths_out);
+  }
+}
+
+void discard_outputs(outputs& out) {
+  discard_pending_file(out.params);
+  discard_pending_file(out.paths);
+}
+
+// Every file is written whole before any is renamed onto its name, so that a
+// failure leaves none of them looking like a finished result.
+void write_results(const cli_options& o, const sampler_result& result, outputs& out) {
+  if (!o.paths_out.empty()) {
+    write_pending_file(out.paths,
+                       draws_csv(path_header(result.path_draws.n_cols), result.path_draws));
+  }
   const std::string params = draws_csv("phi,mu,sigma", result.param_draws);
   if (o.params_out.empty()) {
     write_stream(stdout, params, "standard output");
   } else {
-    write_file_whole(o.params_out, params);
+    write_pending_file(out.params, params);
+    publish_pending_file(out.params);
   }
   if (!o.paths_out.empty()) {
-    write_file_whole(o.paths_out,
-                     draws_csv(path_header(result.path_draws.n_cols), result.path_draws));
+    publish_pending_file(out.paths);
   }
 }
 
@@ -57,6 +86,15 @@ int main(int argc, char** argv) {
     return report(exit_bad_input, problem->message);
   }
 
+  install_output_signal_handlers();
+  outputs out;
+  try {
+    open_outputs(o, out);
+  } catch (const std::exception& e) {
+    discard_outputs(out);
+    return report(exit_run_failed, e.what());
+  }
+
   auto show = [quiet = o.quiet](const char* text) {
     if (!quiet) {
       show_progress(text);
@@ -65,12 +103,19 @@ int main(int argc, char** argv) {
   sampler_result result;
   try {
     result = run_sampler(y, o.settings, o.controls, text_sink_to(show));
+  } catch (const std::bad_alloc&) {
+    discard_outputs(out);
+    return report(exit_run_failed,
+                  "run failed: out of memory for the stored draws (store fewer: a larger --thin "
+                  "or --burn)");
   } catch (const std::exception& e) {
+    discard_outputs(out);
     return report(exit_run_failed, std::string("run failed: ") + e.what());
   }
   try {
-    write_results(o, result);
+    write_results(o, result, out);
   } catch (const std::exception& e) {
+    discard_outputs(out);
     return report(exit_run_failed, e.what());
   }
   return 0;

@@ -12,6 +12,7 @@
 #include "draws_output.h"
 #include "number_text.h"
 #include "options.h"
+#include "output_files.h"
 #include "series_input.h"
 #include "test_support.h"
 
@@ -84,16 +85,28 @@ std::string contents_of(const std::string& path) {
   return s.str();
 }
 
-TEST(WriteFileWhole, ReplacesOnlyWhenCompleteAndKeepsAnEarlierFileOnFailure) {
+TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   char dir_template[] = "/tmp/svmh_write_XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string path = dir + "/draws.csv";
-  write_file_whole(path, "first\n");
+  auto write_and_publish = [&](const std::string& text) {
+    pending_file f = open_pending_file(path);
+    write_pending_file(f, text);
+    publish_pending_file(f);
+  };
+  write_and_publish("first\n");
   EXPECT_EQ(contents_of(path), "first\n");
-  write_file_whole(path, "second\n");
-  EXPECT_EQ(contents_of(path), "second\n");
-  EXPECT_THROW(write_file_whole(dir + "/missing/draws.csv", "x"), std::runtime_error);
-  EXPECT_EQ(contents_of(path), "second\n");
+
+  pending_file unfinished = open_pending_file(path);
+  write_pending_file(unfinished, "second\n");
+  EXPECT_EQ(contents_of(path), "first\n");  // not yet published
+  discard_pending_file(unfinished);
+  EXPECT_EQ(contents_of(path), "first\n");
+
+  write_and_publish("third\n");
+  EXPECT_EQ(contents_of(path), "third\n");
+  EXPECT_THROW(open_pending_file(dir + "/missing/draws.csv"), std::runtime_error);
+  EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
   EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
 }
 

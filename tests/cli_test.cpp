@@ -42,11 +42,17 @@ struct scratch_dir {
   std::string path;
 };
 
-outcome run_svmh(const scratch_dir& dir, const std::string& args) {
+// Runs a shell script in which $SVMH is the tool, capturing what it prints.
+outcome run_script(const scratch_dir& dir, const std::string& script) {
   const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";
-  const int raw = std::system(
-      (std::string(SVMH_BINARY) + " " + args + " >" + out + " 2>" + err + " </dev/null").c_str());
+  const std::string command = "SVMH='" + std::string(SVMH_BINARY) + "'; { " + script + "; } >" +
+                              out + " 2>" + err + " </dev/null";
+  const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
+}
+
+outcome run_svmh(const scratch_dir& dir, const std::string& args) {
+  return run_script(dir, "\"$SVMH\" " + args);
 }
 
 std::string series_text(int32_t T) {
@@ -137,6 +143,62 @@ TEST(SvmhTool, FailedRunExitsOneAndLeavesNoFileAndNoneReplaced) {
   EXPECT_EQ(contents_of(earlier), "phi,mu,sigma\n0.9,0,0.1\n");
   EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0);
   EXPECT_EQ(std::system(("ls " + dir.path + " | grep -q partial").c_str()) == 0, false);
+}
+
+TEST(SvmhTool, UnwritableOutputIsStatusOneBeforeTheRun) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(20));
+  const std::string not_a_dir = dir.file("plain", "x");
+  struct row {
+    std::string args;
+    std::string message;
+  };
+  const row rows[] = {
+      {"--params-out " + dir.path + "/missing/p.csv " + y,
+       "svmh: cannot write " + dir.path + "/missing/p.csv: No such file or directory\n"},
+      {"--paths-out " + not_a_dir + "/h.csv " + y,
+       "svmh: cannot write " + not_a_dir + "/h.csv: Not a directory\n"},
+  };
+  for (const row& r : rows) {
+    const outcome o = run_svmh(dir, r.args);
+    EXPECT_EQ(o.status, 1) << r.args;
+    EXPECT_EQ(o.err, r.message) << r.args;
+  }
+}
+
+TEST(SvmhTool, FullDiskOrFileSizeLimitIsStatusOneAndKeepsTheEarlierFile) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(50));
+  const outcome full = run_script(dir, "\"$SVMH\" --quiet --iter 20 --burn 0 " + y + " >/dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "svmh: cannot write standard output: No space left on device\n");
+
+  const std::string earlier = dir.file("h.csv", "h_0\n1\n");
+  // A 4 KiB file-size limit: the paths of 200 draws of 50 points do not fit.
+  const outcome limited =
+      run_script(dir, "(ulimit -f 4; exec \"$SVMH\" --quiet --iter 200 --burn 0 --params-out " +
+                          dir.path + "/p.csv --paths-out " + earlier + " " + y + ")");
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "svmh: cannot write " + earlier + ": File too large\n");
+  EXPECT_EQ(contents_of(earlier), "h_0\n1\n");
+  EXPECT_EQ(std::system(("test ! -e " + dir.path + "/p.csv").c_str()), 0);
+  EXPECT_NE(std::system(("ls " + dir.path + " | grep -q partial").c_str()), 0);
+}
+
+TEST(SvmhTool, InterruptedRunLeavesNoPartialFileAndNoneReplaced) {
+  for (const char* signal : {"INT", "TERM"}) {
+    scratch_dir dir;
+    const std::string y = dir.file("y.txt", series_text(500));
+    const std::string earlier = dir.file("p.csv", "phi,mu,sigma\n0.9,0,0.1\n");
+    const outcome o =
+        run_script(dir, "\"$SVMH\" --quiet --iter 100000000 --thin 100000 --params-out " + earlier +
+                            " --paths-out " + dir.path + "/h.csv " + y +
+                            " & pid=$!; sleep 0.5; kill -" + signal + " $pid; wait $pid");
+    EXPECT_EQ(o.status, 128 + (std::string(signal) == "INT" ? 2 : 15)) << signal;
+    EXPECT_EQ(contents_of(earlier), "phi,mu,sigma\n0.9,0,0.1\n") << signal;
+    EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0) << signal;
+    EXPECT_NE(std::system(("ls " + dir.path + " | grep -q partial").c_str()), 0) << signal;
+  }
 }
 
 TEST(SvmhTool, HelpDocumentsEveryOption) {
