@@ -4,6 +4,7 @@
 
 #include "initial_path.h"
 #include "parameter_updates.h"
+#include "path_storage.h"
 #include "path_update.h"
 #include "progress.h"
 #include "sampler.h"
@@ -28,13 +29,20 @@ bool is_stored(int32_t it, const run_controls& controls) {
   return it > controls.n_burn && (it - controls.n_burn) % controls.n_thin == 0;
 }
 
-void store_draw(const model_state& state, arma::uword r, sampler_result& result) {
-  result.param_draws(r, 0) = state.phi;
-  result.param_draws(r, 1) = state.mu;
-  result.param_draws(r, 2) = state.sigma;
-  const int32_t T = series_length(state.h);
-  for (int32_t t = 0; t < T; ++t) {
-    result.path_draws(r, t) = state.h(t);
+void store_parameters(const model_state& state, arma::uword r, arma::mat& param_draws) {
+  param_draws(r, 0) = state.phi;
+  param_draws(r, 1) = state.mu;
+  param_draws(r, 2) = state.sigma;
+}
+
+void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
+                        const arma::mat* path_draws) {
+  const auto rows = static_cast<arma::uword>(n_keep);
+  if (param_draws.n_rows != rows || param_draws.n_cols != 3 ||
+      (path_draws != nullptr &&
+       (path_draws->n_rows != rows || path_draws->n_cols != static_cast<arma::uword>(T)))) {
+    throw std::invalid_argument(
+        "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
   }
 }
 
@@ -48,6 +56,15 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
   const auto rows = static_cast<arma::uword>(n_keep);
   sampler_result result{arma::mat(rows, 3, arma::fill::zeros),
                         arma::mat(rows, static_cast<arma::uword>(T), arma::fill::zeros)};
+  run_sampler_into(y, settings, controls, sink, hook, result.param_draws, &result.path_draws);
+  return result;
+}
+
+void run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
+                      text_sink sink, iteration_hook hook, arma::mat& param_draws,
+                      arma::mat* path_draws) {
+  const int32_t T = series_length(y);
+  check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
 
   stream chain_rng = seeded_stream(controls.seed);
   const stream init_rng(0u);
@@ -61,6 +78,10 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
   state.sigma2 = sigma2_out;
   state.sigma = std::sqrt(state.sigma2);
 
+  // Everything the loop uses is made here: it allocates nothing.
+  path_sweep_workspace sweep = make_path_sweep_workspace(y, settings.k, state.h);
+  path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
+
   print_ruler(sink);
   send_text(sink, "\n MCMC Loops Start Here! \n");
 
@@ -69,18 +90,23 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
     const auto it = static_cast<int32_t>(i);
     state.sigma = std::sqrt(state.sigma2);
-    update_path(y, settings.k, state, chain_rng);
+    update_path(y, settings.k, state, chain_rng, sweep);
     draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
     draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
     draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng);
     if (is_stored(it, controls)) {
-      store_draw(state, n_stored, result);
+      store_parameters(state, n_stored, param_draws);
+      if (path_draws != nullptr) {
+        store_path(state.h, n_stored, block, *path_draws);
+      }
       ++n_stored;
     }
     progress_tick(it, controls.n_iter, sink);
     call_hook(hook);
   }
+  if (path_draws != nullptr) {
+    flush_path_block(block, *path_draws);
+  }
 
   send_text(sink, "\n Done for MCMC Loop \n");
-  return result;
 }

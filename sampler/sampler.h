@@ -70,4 +70,12 @@ int32_t compute_n_keep(const run_controls& controls);
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
                            text_sink sink, iteration_hook hook = {});
 
+// The same run writing its stored draws into matrices of the caller's, sized
+// n_keep x 3 and n_keep x T and zero-filled; they may lie over a host's own
+// memory (Armadillo's auxiliary-memory constructor), so that no second copy
+// of the results is made. Without path_draws the paths are not stored.
+void run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
+                      text_sink sink, iteration_hook hook, arma::mat& param_draws,
+                      arma::mat* path_draws);
+
 #endif

@@ -1,8 +1,8 @@
 #ifndef SVMH_SAMPLER_TEXT_SINK_H
 #define SVMH_SAMPLER_TEXT_SINK_H
 
-// Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a callable owned by
-// the caller; sending a text costs one indirect call and never allocates.
+// Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a
+// callable owned by the caller; sending a text costs one indirect call and never allocates.
 struct text_sink {
   void (*show)(void* target, const char* text) = nullptr;
   void* target = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "literal_path_update.h"
 #include "path_update.h"
 #include "test_support.h"
 
@@ -58,6 +59,52 @@ TEST(PathUpdate, SweepsSampleTheJointConditionalOfTheWholePath) {
   for (int q = 0; q < 4; ++q) {
     const chain_mean got = batch_mean(draws[q]);
     EXPECT_NEAR(got.mean, exact[q], 4.5 * got.standard_error) << names[q];
+  }
+}
+
+// The sweep computes some terms once and carries others between sweeps; over
+// many sweeps of random states it must give the literal sweep's bits and
+// leave the stream where the literal sweep leaves it.
+TEST(PathUpdate, GivesTheLiteralSweepsBitsOnRandomStates) {
+  stream gen(777u);
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * draw_uniform(gen); };
+  const double specials[] = {0.0, -0.0, 1e-300, 700.0, -745.0, 1e300, std::nan(""), INFINITY};
+  for (int c = 0; c < 300; ++c) {
+    const auto T = static_cast<int32_t>(2 + (c % 40));
+    arma::vec y(T), h(T);
+    for (arma::uword t = 0; t < y.n_elem; ++t) {
+      y(t) = uniform(-12, 4);
+      h(t) = uniform(-12, 4);
+    }
+    double phi = uniform(-1.2, 1.2), mu = uniform(-10, 2), sigma = uniform(0.001, 3),
+           k = uniform(0.1, 8);
+    if (c % 10 == 9) {  // now and then a value where the arithmetic overflows or is undefined
+      const double v = specials[static_cast<std::size_t>(c / 10) % 8];
+      switch ((c / 10) % 4) {
+        case 0:
+          y(static_cast<arma::uword>(c) % y.n_elem) = v;
+          break;
+        case 1:
+          h(static_cast<arma::uword>(c) % h.n_elem) = v;
+          break;
+        case 2:
+          sigma = v;
+          break;
+        default:
+          phi = v;
+          break;
+      }
+    }
+    model_state literal = state_with(phi, mu, sigma, h);
+    model_state lean = literal;
+    path_sweep_workspace ws = make_path_sweep_workspace(y, k, lean.h);
+    stream a(static_cast<uint32_t>(c)), b(static_cast<uint32_t>(c));
+    for (int sweep = 0; sweep < 20; ++sweep) {
+      literal_update_path(y, k, literal, a);
+      update_path(y, k, lean, b, ws);
+      ASSERT_TRUE(same_bits(lean.h, literal.h)) << "case " << c << ", sweep " << sweep;
+      ASSERT_TRUE(a == b) << "case " << c << ", sweep " << sweep;
+    }
   }
 }
 
