@@ -1,5 +1,5 @@
 // The module's entry: read and check the six inputs, create the outputs, run
-// the sampler with its text shown in the host's console, copy the draws out.
+// the sampler into them with its text shown in the host's console.
 // Built against our stand-in host interface for tests and against the real
 // host's mex.h for the modules users load.
 
@@ -87,23 +87,18 @@ void describe_failure(const std::exception_ptr& failure, call_error& error) {
   }
 }
 
-// The host's layout is column-major, as Armadillo's: element (r, c) of an
-// n_keep-row matrix is r + c*n_keep.
-void copy_out(const sampler_result& result, int32_t n_keep, double* out0, double* out1) {
-  const auto T = static_cast<int32_t>(result.path_draws.n_cols);
-  for (int32_t r = 0; r < n_keep; ++r) {
-    for (int32_t j = 0; j < 3; ++j) {
-      out0[r + j * n_keep] = result.param_draws(r, j);
-    }
-    if (out1 != nullptr) {
-      for (int32_t t = 0; t < T; ++t) {
-        out1[r + t * n_keep] = result.path_draws(r, t);
-      }
-    }
+// A matrix over the memory of a host array, which the host has zero-filled:
+// the host's layout is column-major, as Armadillo's, so the sampler writes
+// the results in place and nothing is copied.
+arma::mat over_host_array(mxArray* array, int32_t rows, int32_t cols) {
+  if (rows == 0 || cols == 0) {
+    return arma::mat(static_cast<arma::uword>(rows), static_cast<arma::uword>(cols));
   }
+  return arma::mat(mxGetPr(array), static_cast<arma::uword>(rows), static_cast<arma::uword>(cols),
+                   false, true);
 }
 
-// Reads, creates, runs and copies out; returns false with `error` set when
+// Reads, creates the outputs and runs into them; returns false with `error` set when
 // the inputs are refused.
 bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], host_console& console,
                  call_error& error) {
@@ -115,17 +110,16 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], hos
   const int32_t T = series_length(in.y);
   // The host always has a first output slot; the second exists only when asked for.
   plhs[0] = console.create_matrix(in.n_keep, 3);
-  double* out0 = mxGetPr(plhs[0]);
-  double* out1 = nullptr;
+  arma::mat param_draws = over_host_array(plhs[0], in.n_keep, 3);
+  arma::mat path_draws;
   if (nlhs >= 2) {
     plhs[1] = console.create_matrix(in.n_keep, T);
-    out1 = mxGetPr(plhs[1]);
+    path_draws = over_host_array(plhs[1], in.n_keep, T);
   }
   auto show = [&console](const char* text) { console.show(text); };
   auto poll = [&console] { console.poll(); };
-  const sampler_result result =
-      run_sampler(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll));
-  copy_out(result, in.n_keep, out0, out1);
+  run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
+                   param_draws, nlhs >= 2 ? &path_draws : nullptr);
   return true;
 }
 

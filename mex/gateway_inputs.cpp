@@ -66,17 +66,6 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
   return std::nullopt;
 }
 
-// The copy-out indices r + j*n_keep and r + t*n_keep are 32-bit values.
-std::optional<input_problem> check_result_size(int32_t n_keep, int32_t T) {
-  const int64_t cells = int64_t{n_keep} * std::max<int64_t>(T, 3);
-  if (cells > std::numeric_limits<int32_t>::max()) {
-    return problem("svmh:tooLarge", "the results would hold " + std::to_string(n_keep) +
-                                        " stored draws of " + std::to_string(T) +
-                                        " points, more than 2147483647 values per output");
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArray* prhs[],
@@ -113,8 +102,5 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
     return p;
   }
   in.n_keep = compute_n_keep(in.controls);
-  if (auto p = check_result_size(in.n_keep, series_length(in.y))) {
-    return p;
-  }
   return check_memory_for_call(in.n_keep, series_length(in.y), nlhs >= 2);
 }

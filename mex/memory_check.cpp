@@ -7,8 +7,10 @@
 double bytes_needed_for_call(int32_t n_keep, int32_t T, bool paths_asked_for) {
   const double cell = sizeof(double);
   const double outputs = cell * n_keep * (3.0 + (paths_asked_for ? T : 0));
-  const double sampler = cell * n_keep * (3.0 + T) + cell * 2.0 * T;
-  return outputs + sampler;
+  // The run writes into the outputs; of its own it keeps O(T): the series,
+  // the path, the sweep's workspace and a block of stored paths.
+  const double run = cell * 16.0 * T;
+  return outputs + run;
 }
 
 std::optional<double> available_memory_bytes() {

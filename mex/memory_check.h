@@ -6,7 +6,7 @@
 
 #include "input_check.h"
 
-// The bytes a call needs: its output arrays and the sampler's own matrices.
+// The bytes a call needs: its output arrays and what the run keeps besides.
 double bytes_needed_for_call(int32_t n_keep, int32_t T, bool paths_asked_for);
 
 // The memory the system can still give without swapping, or nullopt where the

@@ -68,7 +68,7 @@ TEST_F(Gateway, AnswersTheApiVersionQuery) {
   EXPECT_EQ(api, 0x07300000u);
 }
 
-TEST_F(Gateway, ResultsAreTheSamplersBitForBitWithAllTextBeforeTheCopyOut) {
+TEST_F(Gateway, ResultsAreTheSamplersBitForBitWrittenInPlaceWithTheRunsText) {
   const arma::vec y = lcg_series(200, 4);
   call_inputs in;
   fill_inputs(in, series_array(y), settings_array(), 1000, 500, 5, 77);
@@ -91,7 +91,7 @@ TEST_F(Gateway, ResultsAreTheSamplersBitForBitWithAllTextBeforeTheCopyOut) {
   }
   EXPECT_EQ(shown, log.all);
   EXPECT_EQ(call.printed.size(), static_cast<size_t>(log.calls));  // one host call per text
-  EXPECT_TRUE(call.outputs_untouched_at_end_message);
+  EXPECT_EQ(call.printed.back(), "\n Done for MCMC Loop \n");
   release_outputs(call);
 }
 
@@ -198,16 +198,11 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
   rows.push_back({"n_thin 0", 2, ok(4, make_scalar(0.5)), "svmh:badThin"});
   rows.push_back({"burn past iter", 2, ok(3, make_scalar(101)), "svmh:burnExceedsIter"});
   rows.push_back({"mu_var 0", 2, ok(1, make_double(10, 1, bad_settings)), "svmh:badSetting"});
-  rows.push_back({"3 * n_keep past 2^31",
+  rows.push_back({"results of 740 GB",
                   2,
                   {series_array(y), settings_array(), make_scalar(2147483647), make_scalar(0),
                    make_scalar(1), make_scalar(1)},
-                  "svmh:tooLarge"});
-  rows.push_back({"n_keep * T past 2^31",
-                  2,
-                  {series_array(y), settings_array(), make_scalar(200000000), make_scalar(0),
-                   make_scalar(1), make_scalar(1)},
-                  "svmh:tooLarge"});
+                  "svmh:outOfMemory"});
   for (row& r : rows) {
     call_inputs in;
     in.arrays = r.inputs;

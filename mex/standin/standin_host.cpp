@@ -50,15 +50,6 @@ host_state& host() {
   return state;
 }
 
-bool all_zero(const mxArray* a) {
-  for (unsigned char b : a->real) {
-    if (b != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::string formatted(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -253,13 +244,6 @@ int mexPrintf(const char* format, ...) {
   host_state& h = host();
   if (h.call != nullptr) {
     h.call->printed.push_back(text);
-    if (text.find("Done for MCMC Loop") != std::string::npos) {
-      bool untouched = true;
-      for (const mxArray* a : h.created) {
-        untouched = untouched && all_zero(a);
-      }
-      h.call->outputs_untouched_at_end_message = untouched;
-    }
   }
   return static_cast<int>(text.size());
 }

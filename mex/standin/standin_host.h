@@ -52,9 +52,6 @@ struct module_call {
   bool interrupted = false;  // ended by the host's interrupt
   bool escaped = false;      // an exception the host does not know left the module
   std::string escaped_what;
-  // Whether every array the host created in the call was still all zeros
-  // when the module printed its end message.
-  bool outputs_untouched_at_end_message = false;
   int polls = 0;  // mexEvalString calls
 };
 

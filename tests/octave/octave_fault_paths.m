@@ -20,11 +20,11 @@ assert(! isempty(strfind(err.message, 'least-squares estimate of phi is -0.35'))
 assert(! isempty(strfind(err.message, '2*phi01_init - 1')), err.message);
 assert(elapsed < 60, sprintf('the phi guard took %.1f s', elapsed));
 
-% The largest results the 32-bit copy-out allows: 2147483 draws of 1000
-% points, two copies of 17 GB. Refused unless the machine could hold them.
+% 4 million draws of 1000 points: 32 GB of results, refused unless the
+% machine could hold them.
 available = meminfo_available_bytes();
-if available < 2 * 8 * 2147483 * 1003
-  [caught, err] = call_fails(@() svmh([y; y; y; y; y], s, 2147483, 0, 1, 1), 2);
+if available < 8 * 4e6 * 1003
+  [caught, err] = call_fails(@() svmh([y; y; y; y; y], s, 4e6, 0, 1, 1), 2);
   assert(caught, 'a call too large for memory was not refused');
   assert(err.identifier, 'svmh:outOfMemory');
   assert(! isempty(strfind(err.message, 'GB of memory')), err.message);

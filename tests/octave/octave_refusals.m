@@ -32,7 +32,7 @@ cases = {
   'svmh:burnExceedsIter',  {y, s, 60, 61, 1, 7}
   'svmh:badSetting',       {y, bad_s, 60, 10, 1, 7}
   'svmh:nonFiniteSeries',  {[y; NaN], s, 60, 10, 1, 7}
-  'svmh:tooLarge',         {y, s, 2^31 - 1, 0, 1, 7}
+  'svmh:outOfMemory',      {y, s, 2^31 - 1, 0, 1, 7}
   'svmh:indexError',       {zeros(0, 1), s, 0, 0, 1, 7}
 };
 for i = 1:rows(cases)
