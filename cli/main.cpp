@@ -1,6 +1,7 @@
 // svmh: the sampler as a command-line tool.
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include "output_files.h"
 #include "sampler.h"
 #include "series_input.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,16 +53,22 @@ void discard_outputs(outputs& out) {
 
 // Every file is written whole before any is renamed onto its name, so that a
 // failure leaves none of them looking like a finished result.
-void write_results(const cli_options& o, const sampler_result& result, outputs& out) {
+void write_results(const cli_options& o, const arma::mat& param_draws, const arma::mat& path_draws,
+                   outputs& out) {
+  const std::string param_header = "phi,mu,sigma";
   if (!o.paths_out.empty()) {
+    const std::string header = path_header(path_draws.n_cols);
     write_pending_file(out.paths,
-                       draws_csv(path_header(result.path_draws.n_cols), result.path_draws));
+                       [&](int fd) { return write_draws(fd, o.format, header, path_draws); });
   }
-  const std::string params = draws_csv("phi,mu,sigma", result.param_draws);
   if (o.params_out.empty()) {
-    write_stream(stdout, params, "standard output");
+    if (const int error = write_draws(STDOUT_FILENO, o.format, param_header, param_draws)) {
+      throw std::runtime_error(std::string("cannot write standard output: ") +
+                               std::strerror(error));
+    }
   } else {
-    write_pending_file(out.params, params);
+    write_pending_file(
+        out.params, [&](int fd) { return write_draws(fd, o.format, param_header, param_draws); });
     publish_pending_file(out.params);
   }
   if (!o.paths_out.empty()) {
@@ -100,9 +109,16 @@ int main(int argc, char** argv) {
       show_progress(text);
     }
   };
-  sampler_result result;
+  // The paths are stored only when they are written.
+  const auto n_keep = static_cast<arma::uword>(compute_n_keep(o.controls));
+  arma::mat param_draws(n_keep, 3, arma::fill::zeros);
+  arma::mat path_draws;
   try {
-    result = run_sampler(y, o.settings, o.controls, text_sink_to(show));
+    if (!o.paths_out.empty()) {
+      path_draws.zeros(n_keep, y.n_elem);
+    }
+    run_sampler_into(y, o.settings, o.controls, text_sink_to(show), {}, param_draws,
+                     o.paths_out.empty() ? nullptr : &path_draws);
   } catch (const std::bad_alloc&) {
     discard_outputs(out);
     return report(exit_run_failed,
@@ -113,7 +129,7 @@ int main(int argc, char** argv) {
     return report(exit_run_failed, std::string("run failed: ") + e.what());
   }
   try {
-    write_results(o, result, out);
+    write_results(o, param_draws, path_draws, out);
   } catch (const std::exception& e) {
     discard_outputs(out);
     return report(exit_run_failed, e.what());

@@ -138,6 +138,14 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.params_out = value;
       } else if (arg == "--paths-out") {
         o.paths_out = value;
+      } else if (arg == "--format") {
+        if (value == "csv") {
+          o.format = draws_format::csv;
+        } else if (value == "binary") {
+          o.format = draws_format::binary;
+        } else {
+          refuse("--format is '" + value + "', but must be csv or binary");
+        }
       } else {
         refuse("unknown option " + arg + " (see --help)");
       }
@@ -163,7 +171,7 @@ cli_options parse_options(int argc, const char* const* argv) {
 
 std::string usage_text() {
   const cli_options d = default_options();
-  char text[4096];
+  char text[6144];
   std::snprintf(
       text, sizeof text,
       "Usage: svmh [options] SERIES\n"
@@ -198,6 +206,11 @@ std::string usage_text() {
       "                         [standard output]\n"
       "  --paths-out FILE       CSV, header \"h_0,...,h_{T-1}\", one row per stored draw\n"
       "                         [not written]\n"
+      "  --format csv|binary    csv [default], or raw little-endian binary: the 8 bytes\n"
+      "                         SVMHBIN1, rows and columns as unsigned 64-bit integers,\n"
+      "                         then the doubles column after column; read it with\n"
+      "                         f = fopen(name, 'r', 'ieee-le'); fread(f, 8, '*char');\n"
+      "                         d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double');\n"
       "  --quiet                no progress text (otherwise it goes to standard error)\n"
       "  --help                 this text\n"
       "\n"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "draws_output.h"
 #include "sampler.h"
 
 // What the command line asks for.
@@ -12,6 +13,7 @@ struct cli_options {
   run_controls controls;
   std::string params_out;  // empty: standard output
   std::string paths_out;   // empty: not written
+  draws_format format = draws_format::csv;
   bool quiet = false;
   bool help = false;
 };

@@ -53,23 +53,6 @@ extern "C" void remove_pending_and_stop(int signal_number) {
   throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
 }
 
-bool write_all(int fd, const std::string& content) {
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void install_output_signal_handlers() {
@@ -116,9 +99,9 @@ void discard_pending_file(pending_file& file) {
   release_signal_slot(file);
 }
 
-void write_pending_file(pending_file& file, const std::string& content) {
-  int error = 0;
-  if (!write_all(file.fd, content) || ::fsync(file.fd) != 0) {
+void write_pending_file(pending_file& file, const std::function<int(int fd)>& write_content) {
+  int error = write_content(file.fd);
+  if (error == 0 && ::fsync(file.fd) != 0) {
     error = errno;
   }
   if (::close(file.fd) != 0 && error == 0) {

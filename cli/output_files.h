@@ -1,6 +1,7 @@
 #ifndef SVMH_CLI_OUTPUT_FILES_H
 #define SVMH_CLI_OUTPUT_FILES_H
 
+#include <functional>
 #include <string>
 
 // An output file on its way: a temporary file beside the final name, renamed
@@ -18,9 +19,11 @@ struct pending_file {
 // work is done. Throws std::runtime_error naming the path and the reason.
 pending_file open_pending_file(const std::string& path);
 
-// Writes `content` and flushes it to the disk. Throws std::runtime_error on
-// failure (a full disk, say), after removing the temporary file.
-void write_pending_file(pending_file& file, const std::string& content);
+// Writes the content through `write_content`, which is given the file
+// descriptor and returns 0 or an errno value, then flushes it to the disk.
+// Throws std::runtime_error on failure (a full disk, say), after removing the
+// temporary file.
+void write_pending_file(pending_file& file, const std::function<int(int fd)>& write_content);
 
 // Renames the written file onto its final name. Throws std::runtime_error on
 // failure, after removing the temporary file.

@@ -1,6 +1,5 @@
 #include "gateway_inputs.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>

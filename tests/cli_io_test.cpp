@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include "output_files.h"
 #include "series_input.h"
 #include "test_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,20 +89,61 @@ std::string contents_of(const std::string& path) {
   return s.str();
 }
 
+TEST(WriteDraws, CsvAsTextAndBinaryInTheDocumentedLayout) {
+  arma::mat m(19, 3);  // more rows than one block of the writer
+  for (arma::uword i = 0; i < m.n_elem; ++i) {
+    m(i) = std::ldexp(1.0 + i / 7.0, static_cast<int>(i % 40) - 20);
+  }
+  m(5, 1) = -INFINITY;
+  char name[] = "/tmp/svmh_draws_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_EQ(write_draws(fd, draws_format::csv, "phi,mu,sigma", m), 0);
+  ::close(fd);
+  EXPECT_EQ(contents_of(name), draws_csv("phi,mu,sigma", m));
+  arma::mat back;
+  ASSERT_TRUE(back.load(arma::csv_name(name, arma::csv_opts::with_header)));
+  EXPECT_TRUE(same_bits(back, m));
+
+  const int bin = ::open(name, O_WRONLY | O_TRUNC);
+  ASSERT_EQ(write_draws(bin, draws_format::binary, "", m), 0);
+  ::close(bin);
+  const std::string bytes = contents_of(name);
+  ASSERT_EQ(bytes.size(), 24 + m.n_elem * 8);
+  EXPECT_EQ(bytes.substr(0, 8), "SVMHBIN1");
+  auto u64_at = [&](std::size_t at) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) {
+      v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+  };
+  EXPECT_EQ(u64_at(8), 19u);
+  EXPECT_EQ(u64_at(16), 3u);
+  for (arma::uword i = 0; i < m.n_elem; ++i) {  // column after column
+    EXPECT_EQ(u64_at(24 + 8 * i), bits_of(m(i))) << i;
+  }
+  ::unlink(name);
+}
+
 TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   char dir_template[] = "/tmp/svmh_write_XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string path = dir + "/draws.csv";
+  auto writing = [](const std::string& text) {
+    return [text](int fd) {
+      return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : EIO;
+    };
+  };
   auto write_and_publish = [&](const std::string& text) {
     pending_file f = open_pending_file(path);
-    write_pending_file(f, text);
+    write_pending_file(f, writing(text));
     publish_pending_file(f);
   };
   write_and_publish("first\n");
   EXPECT_EQ(contents_of(path), "first\n");
 
   pending_file unfinished = open_pending_file(path);
-  write_pending_file(unfinished, "second\n");
+  write_pending_file(unfinished, writing("second\n"));
   EXPECT_EQ(contents_of(path), "first\n");  // not yet published
   discard_pending_file(unfinished);
   EXPECT_EQ(contents_of(path), "first\n");

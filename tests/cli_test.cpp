@@ -84,6 +84,7 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--k 1.5x " + y, "svmh: --k '1.5x' is not a number\n"},
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
+      {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
       {dir.path + "/missing.txt",
        "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
@@ -209,7 +210,8 @@ TEST(SvmhTool, HelpDocumentsEveryOption) {
        {"SERIES",    "--settings",    "--k ",           "--phi-a",       "--phi-b",
         "--mu-mean", "--mu-var",      "--sigma2-shape", "--sigma2-rate", "--phi01-init",
         "--mu-init", "--sigma2-init", "--iter",         "--burn",        "--thin",
-        "--seed",    "--params-out",  "--paths-out",    "--quiet",       "--help"}) {
+        "--seed",    "--params-out",  "--paths-out",    "--format",      "--quiet",
+        "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }

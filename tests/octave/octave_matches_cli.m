@@ -24,6 +24,17 @@ command = sprintf('"%s" --quiet --settings %s --iter 1200 --burn 200 --thin 4 --
 assert(status, 0, out);
 assert(bits(dlmread(fullfile(dir, 'p.csv'), ',', 1, 0)), bits(p));
 assert(bits(dlmread(fullfile(dir, 'h.csv'), ',', 1, 0)), bits(h));
+
+% The binary layout, read as the tool's help says.
+[status, out] = system([command ' --format binary']);
+assert(status, 0, out);
+f = fopen(fullfile(dir, 'h.csv'), 'r', 'ieee-le');
+magic = fread(f, 8, '*char')';
+d = fread(f, 2, 'uint64');
+H = fread(f, [d(1) d(2)], 'double');
+fclose(f);
+assert(magic, 'SVMHBIN1');
+assert(bits(H), bits(h));
 printf('octave_matches_cli: passed\n');
 end
 
