@@ -1,0 +1,106 @@
+// Runs every benchmark, then sets each measurement beside its target.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Keeps each run's time per iteration (ns) and counters, by benchmark name.
+class recording_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) {
+        continue;
+      }
+      const double to_ns = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                           benchmark::GetTimeUnitMultiplier(run.time_unit);
+      entry& e = entries[run.benchmark_name()];
+      e.ns = run.GetAdjustedRealTime() * to_ns;
+      for (const auto& [name, counter] : run.counters) {
+        e.counters[name] = counter.value;
+      }
+    }
+  }
+  struct entry {
+    double ns = 0;
+    std::map<std::string, double> counters;
+  };
+  std::map<std::string, entry> entries;
+};
+
+double counter(recording_reporter& r, const std::string& name, const std::string& c) {
+  return r.entries[name].counters[c];
+}
+
+bool ran(const recording_reporter& r, const std::string& name) {
+  return r.entries.count(name) != 0;
+}
+
+void print_summary(recording_reporter& r) {
+  std::printf("\nAgainst the targets\n");
+  for (const char* T : {"100", "1000", "10000", "100000"}) {
+    if (!ran(r, std::string("BM_SamplerIteration/") + T) || !ran(r, std::string("BM_Floor/") + T)) {
+      continue;
+    }
+    const double sampler = counter(r, std::string("BM_SamplerIteration/") + T, "ns_per_point");
+    const double floor = counter(r, std::string("BM_Floor/") + T, "ns_per_point");
+    std::printf(
+        "  T = %-6s sampler %6.1f ns per point, floor %6.1f ns, ratio %.2f (target <= 1.3 "
+        "for T >= 1000)\n",
+        T, sampler, floor, floor > 0 ? sampler / floor : 0.0);
+  }
+  const double copy = r.entries["BM_ContiguousCopy"].ns;
+  if (ran(r, "BM_StorePathByElement") && ran(r, "BM_StorePathInBlocks") && copy > 0) {
+    std::printf(
+        "  storing one path of 1000 points: %.0f ns by element (%.2f x a contiguous copy), "
+        "%.0f ns in blocks (%.2f x; target <= 1.2)\n",
+        r.entries["BM_StorePathByElement"].ns, r.entries["BM_StorePathByElement"].ns / copy,
+        r.entries["BM_StorePathInBlocks"].ns, r.entries["BM_StorePathInBlocks"].ns / copy);
+  }
+  if (ran(r, "BM_WriteDraws/0") && ran(r, "BM_SamplerIteration/1000")) {
+    const double sampling_ms =
+        counter(r, "BM_SamplerIteration/1000", "ns_per_point") * 1000 * 10000 / 1e6;
+    std::printf(
+        "  writing 10,000 x 1000 draws: csv %.0f ms, binary %.0f ms; sampling them %.0f ms "
+        "(target: writing takes less)\n",
+        r.entries["BM_WriteDraws/0"].ns / 1e6, r.entries["BM_WriteDraws/1"].ns / 1e6, sampling_ms);
+  }
+  for (const char* nlhs : {"2", "1"}) {
+    const std::string name =
+        std::string("BM_GatewayWholeCall/") + nlhs + "/iterations:1/manual_time";
+    if (!ran(r, name)) {
+      continue;
+    }
+    const double outputs = counter(r, name, "outputs_MB");
+    std::printf("  gateway call, %s output(s): peak %.1f MB, outputs %.1f MB, target <= %.1f MB\n",
+                nlhs, counter(r, name, "peak_MB"), outputs, 1.1 * outputs + 16);
+  }
+  const std::string octave = "BM_OctaveWholeCall/";
+  const std::string suffix = "/iterations:1/manual_time";
+  if (ran(r, octave + "0" + suffix) && ran(r, octave + "3" + suffix)) {
+    const double idle = counter(r, octave + "0" + suffix, "peak_MB");
+    const double fill = counter(r, octave + "1" + suffix, "peak_MB") - idle;
+    const double two = counter(r, octave + "2" + suffix, "peak_MB") - idle;
+    const double one = counter(r, octave + "3" + suffix, "peak_MB") - idle;
+    std::printf(
+        "  Octave, above an idle session (%.0f MB): fill-only module %.1f MB, "
+        "[p, h] = svmh %.1f MB (target <= %.1f MB), p = svmh %.1f MB (target < 16 MB)\n",
+        idle, fill, two, 1.1 * fill + 16, one);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  recording_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,158 @@
+// Whole calls, each in a process of its own so that its peak resident memory
+// is its own: the gateway through the stand-in host, the svmh tool, and the
+// Octave module beside a module that only fills outputs of the same size.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench_series.h"
+
+namespace {
+
+constexpr int32_t call_T = 1000;
+constexpr int32_t call_n_keep = 10000;  // 10,000 iterations, all stored
+
+double output_megabytes(bool paths) {
+  return 8.0 * call_n_keep * (3 + (paths ? call_T : 0)) / (1 << 20);
+}
+
+struct measured_run {
+  double seconds;
+  double peak_megabytes;
+  bool ok;
+};
+
+// Runs the command through svmh_measure, with its output thrown away.
+measured_run run_measured(const std::vector<std::string>& args) {
+  const std::string report = "/tmp/svmh_bench_measure_" + std::to_string(getpid());
+  std::vector<std::string> full = {SVMH_MEASURE, report};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const std::string& a : full) {
+    argv.push_back(const_cast<char*>(a.c_str()));
+  }
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  measured_run run{0, 0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  std::FILE* f = std::fopen(report.c_str(), "r");
+  long peak_kib = 0;
+  if (f == nullptr || std::fscanf(f, "%lf %ld", &run.seconds, &peak_kib) != 2) {
+    run.ok = false;
+  }
+  if (f != nullptr) {
+    std::fclose(f);
+  }
+  std::remove(report.c_str());
+  run.peak_megabytes = peak_kib / 1024.0;
+  return run;
+}
+
+void report(benchmark::State& bench, const measured_run& run, double outputs_mb) {
+  if (!run.ok) {
+    bench.SkipWithError("the measured process failed");
+    return;
+  }
+  bench.SetIterationTime(run.seconds);
+  bench.counters["peak_MB"] = run.peak_megabytes;
+  bench.counters["outputs_MB"] = outputs_mb;
+}
+
+std::string series_file() {
+  static const std::string name = [] {
+    const std::string path = "/tmp/svmh_bench_series_" + std::to_string(getpid()) + ".txt";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    for (double v : bench_series(call_T)) {
+      std::fprintf(f, "%.17g\n", v);
+    }
+    std::fclose(f);
+    return path;
+  }();
+  return name;
+}
+
+void BM_GatewayWholeCall(benchmark::State& bench) {
+  const auto nlhs = std::to_string(bench.range(0));
+  for (auto _ : bench) {
+    report(bench,
+           run_measured({SVMH_GATEWAY_CALL, SVMH_STANDIN_MODULE, std::to_string(call_T),
+                         std::to_string(call_n_keep), "0", "1", nlhs}),
+           output_megabytes(bench.range(0) == 2));
+  }
+}
+
+void BM_SvmhWholeCall(benchmark::State& bench) {
+  const std::string format = bench.range(0) == 0 ? "csv" : "binary";
+  const std::string out = "/tmp/svmh_bench_out_" + std::to_string(getpid());
+  for (auto _ : bench) {
+    report(bench,
+           run_measured({SVMH_BINARY, "--quiet", "--iter", std::to_string(call_n_keep), "--burn",
+                         "0", "--thin", "1", "--format", format, "--params-out", out + ".p",
+                         "--paths-out", out + ".h", series_file()}),
+           output_megabytes(true));
+  }
+  std::remove((out + ".p").c_str());
+  std::remove((out + ".h").c_str());
+  bench.SetLabel(format);
+}
+
+#ifdef SVMH_OCTAVE_MODULE_DIR
+// 0: an idle session; 1: the fill-only module; 2: svmh with two outputs;
+// 3: svmh with one output.
+void BM_OctaveWholeCall(benchmark::State& bench) {
+  const char* labels[4] = {"idle session", "fill-only module", "[p, h] = svmh(...)",
+                           "p = svmh(...)"};
+  const std::string n = std::to_string(call_n_keep), T = std::to_string(call_T);
+  const std::string calls[4] = {"1;", "[p, h] = fill_only(" + n + ", " + T + ");",
+                                "y = load('" + series_file() +
+                                    "'); s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05]; "
+                                    "[p, h] = svmh(y, s, " +
+                                    n + ", 0, 1, 1);",
+                                "y = load('" + series_file() +
+                                    "'); s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05]; "
+                                    "p = svmh(y, s, " +
+                                    n + ", 0, 1, 1);"};
+  const auto mode = static_cast<std::size_t>(bench.range(0));
+  for (auto _ : bench) {
+    report(bench,
+           run_measured(
+               {SVMH_OCTAVE_CLI, "-q", "--no-init-file", "--no-site-file", "--eval",
+                "addpath('" SVMH_OCTAVE_MODULE_DIR "', '" SVMH_FILL_ONLY_DIR "'); " + calls[mode]}),
+           mode == 0 ? 0.0 : output_megabytes(mode != 3));
+  }
+  bench.SetLabel(labels[mode]);
+}
+BENCHMARK(BM_OctaveWholeCall)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK(BM_GatewayWholeCall)
+    ->Arg(2)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvmhWholeCall)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
