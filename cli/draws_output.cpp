@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -21,14 +23,7 @@ struct text_buffer {
   int error = 0;
 };
 
-void flush(text_buffer& out) {
-  if (out.fd < 0) {
-    out.kept.append(out.piece.data(), out.used);
-    out.used = 0;
-    return;
-  }
-  const char* p = out.piece.data();
-  std::size_t left = out.used;
+void write_straight(text_buffer& out, const char* p, std::size_t left) {
   while (left > 0 && out.error == 0) {
     const ssize_t n = ::write(out.fd, p, left);
     if (n < 0) {
@@ -40,18 +35,24 @@ void flush(text_buffer& out) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+}
+
+void flush(text_buffer& out) {
+  if (out.fd < 0) {
+    out.kept.append(out.piece.data(), out.used);
+    out.used = 0;
+    return;
+  }
+  write_straight(out, out.piece.data(), out.used);
   out.used = 0;
 }
 
-// Room for at least `n` more characters.
-char* reserve(text_buffer& out, std::size_t n) {
-  if (out.piece.size() - out.used < n) {
-    flush(out);
-  }
-  return out.piece.data() + out.used;
-}
-
 void put(text_buffer& out, const char* text, std::size_t n) {
+  if (out.fd >= 0 && n >= out.piece.size()) {
+    flush(out);
+    write_straight(out, text, n);
+    return;
+  }
   while (n > 0) {
     const std::size_t room = std::min(n, out.piece.size() - out.used);
     std::memcpy(out.piece.data() + out.used, text, room);
@@ -64,27 +65,22 @@ void put(text_buffer& out, const char* text, std::size_t n) {
   }
 }
 
-void put_number(text_buffer& out, double x) {
-  char* at = reserve(out, 32);
-  if (std::isnan(x)) {
-    std::memcpy(at, "nan", 3);
-    out.used += 3;
-    return;
-  }
-  out.used += static_cast<std::size_t>(std::to_chars(at, at + 32, x).ptr - at);
-}
-
 // Rows are read a block at a time, column by column, so that the column-major
 // matrix is read in whole cache lines rather than one element per line.
 constexpr arma::uword block_rows = 8;
 
-void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws) {
-  put(out, header.data(), header.size());
-  put(out, "\n", 1);
+// Room for one number: to_chars' shortest form of a double is at most 24 characters.
+constexpr std::size_t max_number_chars = 32;
+
+// Formats rows [begin, end) as CSV lines into `text`, sized here; returns the length.
+std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword end,
+                        std::vector<char>& text) {
   const arma::uword cols = draws.n_cols;
+  text.resize((end - begin) * (cols * (max_number_chars + 1) + 1));
+  char* at = text.data();
   std::vector<double> block(block_rows * cols);
-  for (arma::uword r0 = 0; r0 < draws.n_rows; r0 += block_rows) {
-    const arma::uword rows = std::min(block_rows, draws.n_rows - r0);
+  for (arma::uword r0 = begin; r0 < end; r0 += block_rows) {
+    const arma::uword rows = std::min(block_rows, end - r0);
     for (arma::uword c = 0; c < cols; ++c) {
       const double* column = draws.colptr(c) + r0;
       for (arma::uword j = 0; j < rows; ++j) {
@@ -94,11 +90,49 @@ void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws
     for (arma::uword j = 0; j < rows; ++j) {
       for (arma::uword c = 0; c < cols; ++c) {
         if (c > 0) {
-          put(out, ",", 1);
+          *at++ = ',';
         }
-        put_number(out, block[j * cols + c]);
+        const double x = block[j * cols + c];
+        if (std::isnan(x)) {
+          std::memcpy(at, "nan", 3);
+          at += 3;
+        } else {
+          at = std::to_chars(at, at + max_number_chars, x).ptr;
+        }
       }
-      put(out, "\n", 1);
+      *at++ = '\n';
+    }
+  }
+  return static_cast<std::size_t>(at - text.data());
+}
+
+// Formatting the shortest round-trip form dominates the writing, so rows are
+// formatted in parallel, a batch at a time, and written in their order: the
+// text is the same whatever the number of threads, and the memory a batch.
+constexpr arma::uword rows_per_task = 256;
+
+void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws) {
+  put(out, header.data(), header.size());
+  put(out, "\n", 1);
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::vector<char>> texts(threads);
+  std::vector<std::size_t> lengths(threads);
+  for (arma::uword batch = 0; batch < draws.n_rows; batch += threads * rows_per_task) {
+    std::vector<std::thread> workers;
+    for (unsigned k = 0; k < threads; ++k) {
+      const arma::uword begin = std::min(draws.n_rows, batch + k * rows_per_task);
+      const arma::uword end = std::min(draws.n_rows, begin + rows_per_task);
+      lengths[k] = 0;
+      if (begin < end) {
+        workers.emplace_back(
+            [&, k, begin, end] { lengths[k] = format_rows(draws, begin, end, texts[k]); });
+      }
+    }
+    for (std::thread& w : workers) {
+      w.join();
+    }
+    for (unsigned k = 0; k < threads; ++k) {
+      put(out, texts[k].data(), lengths[k]);
     }
   }
 }
