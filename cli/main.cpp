@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "draws_output.h"
+#include "draws_summary.h"
 #include "input_check.h"
 #include "options.h"
 #include "output_files.h"
+#include "returns.h"
 #include "sampler.h"
 #include "series_input.h"
 
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     y = read_series_file(o.series_path);
+    if (o.returns) {
+      y = log_squared_returns(y);
+    }
   } catch (const std::invalid_argument& e) {
     return report(exit_bad_input, e.what());
   }
@@ -114,11 +119,12 @@ int main(int argc, char** argv) {
   arma::mat param_draws(n_keep, 3, arma::fill::zeros);
   arma::mat path_draws;
   try {
-    if (!o.paths_out.empty()) {
+    const bool store_paths = !o.paths_out.empty() || o.summary;
+    if (store_paths) {
       path_draws.zeros(n_keep, y.n_elem);
     }
     run_sampler_into(y, o.settings, o.controls, text_sink_to(show), {}, param_draws,
-                     o.paths_out.empty() ? nullptr : &path_draws);
+                     store_paths ? &path_draws : nullptr);
   } catch (const std::bad_alloc&) {
     discard_outputs(out);
     return report(exit_run_failed,
@@ -133,6 +139,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     discard_outputs(out);
     return report(exit_run_failed, e.what());
+  }
+  if (o.summary) {
+    const std::string table = summary_table(summarize_draws(param_draws, &path_draws));
+    std::fputs(table.c_str(), o.params_out.empty() ? stderr : stdout);
   }
   return 0;
 }

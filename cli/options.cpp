@@ -111,6 +111,14 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.quiet = true;
       continue;
     }
+    if (arg == "--returns") {
+      o.returns = true;
+      continue;
+    }
+    if (arg == "--summary") {
+      o.summary = true;
+      continue;
+    }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string value;
       const auto eq = arg.find('=');
@@ -211,6 +219,13 @@ std::string usage_text() {
       "                         then the doubles column after column; read it with\n"
       "                         f = fopen(name, 'r', 'ieee-le'); fread(f, 8, '*char');\n"
       "                         d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double');\n"
+      "  --returns              SERIES holds returns r_t: the tool runs on\n"
+      "                         y_t = log(d_t^2 + c), d = r - mean(r), c = 0.001*mean(d^2)\n"
+      "  --summary              after the run, print mean, sd, 5/50/95%% quantiles,\n"
+      "                         effective sample size and Monte Carlo error of phi, mu,\n"
+      "                         sigma and the volatility exp(h_t/2) at the first, middle\n"
+      "                         and last t (to standard error when the draws go to\n"
+      "                         standard output)\n"
       "  --quiet                no progress text (otherwise it goes to standard error)\n"
       "  --help                 this text\n"
       "\n"

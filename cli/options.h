@@ -15,6 +15,8 @@ struct cli_options {
   std::string paths_out;   // empty: not written
   draws_format format = draws_format::csv;
   bool quiet = false;
+  bool returns = false;  // SERIES holds returns, turned into log squares
+  bool summary = false;  // print the summary table after the run
   bool help = false;
 };
 

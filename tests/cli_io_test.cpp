@@ -11,10 +11,13 @@
 #include <string>
 
 #include "draws_output.h"
+#include "draws_summary.h"
 #include "number_text.h"
 #include "options.h"
 #include "output_files.h"
+#include "returns.h"
 #include "series_input.h"
+#include "streams.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -153,6 +156,51 @@ TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   EXPECT_THROW(open_pending_file(dir + "/missing/draws.csv"), std::runtime_error);
   EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
   EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
+}
+
+TEST(Summary, EffectiveSampleSizeOfAr1ChainsAndTheTable) {
+  stream rng(9u);
+  for (double rho : {0.0, 0.5, 0.9}) {
+    std::vector<double> x(200000);
+    double v = 0;
+    for (double& e : x) {
+      v = rho * v + draw_normal(rng);
+      e = v;
+    }
+    const double expected = (1 - rho) / (1 + rho);
+    EXPECT_NEAR(effective_sample_size(x) / x.size(), expected, 0.1 * expected) << rho;
+  }
+  arma::mat params(200, 3), paths(200, 5);
+  for (double& e : params) {
+    e = draw_normal(rng);
+  }
+  for (double& e : paths) {
+    e = draw_normal(rng);
+  }
+  const std::vector<summary_row> rows = summarize_draws(params, &paths);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[3].name, "vol(h_0)");
+  EXPECT_EQ(rows[4].name, "vol(h_2)");
+  EXPECT_EQ(rows[5].name, "vol(h_4)");
+  EXPECT_NEAR(rows[0].mean, arma::mean(params.col(0)), 1e-14);
+  EXPECT_DOUBLE_EQ(rows[0].q50, arma::median(params.col(0)));
+  EXPECT_EQ(summary_table(rows).find("warning"), std::string::npos);  // iid: ess near 200
+  EXPECT_NE(summary_table({summarize("flat", std::vector<double>(50, 1.0))}).find("below 100"),
+            std::string::npos);
+}
+
+TEST(Returns, LogSquaresWithTheRelativeOffsetAndNonFiniteRefused) {
+  const arma::vec r = {1.0, 0.0, -2.0, 1.0};  // mean 0
+  const double c = 0.001 * (1 + 0 + 4 + 1) / 4;
+  const arma::vec y = log_squared_returns(r);
+  EXPECT_DOUBLE_EQ(y(1), std::log(c));
+  EXPECT_DOUBLE_EQ(y(2), std::log(4 + c));
+  try {
+    log_squared_returns(arma::vec{1.0, NAN});
+    ADD_FAILURE();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "return 1 is nan, but every return must be finite");
+  }
 }
 
 TEST(ParseOptions, OneSlotOptionsWinOverSettingsInAnyOrder) {

@@ -85,6 +85,7 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
       {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
+      {"--returns " + nan_y, "svmh: return 1 is nan, but every return must be finite\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
       {dir.path + "/missing.txt",
        "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
@@ -202,6 +203,24 @@ TEST(SvmhTool, InterruptedRunLeavesNoPartialFileAndNoneReplaced) {
   }
 }
 
+TEST(SvmhTool, ReturnsAndSummary) {
+  scratch_dir dir;
+  std::string returns;
+  for (int t = 0; t < 80; ++t) {
+    returns += std::to_string(((t * 37) % 17 - 8) / 4.0) + "\n";  // zero returns included
+  }
+  const std::string r = dir.file("r.txt", returns);
+  const outcome o = run_svmh(dir,
+                             "--quiet --returns --summary --iter 300 --burn 100 --thin 1 "
+                             "--params-out " +
+                                 dir.path + "/p.csv " + r);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.substr(0, 8), "quantity");
+  for (const char* name : {"phi", "mu", "sigma", "vol(h_0)", "vol(h_39)", "vol(h_79)"}) {
+    EXPECT_NE(o.out.find(std::string("\n") + name + " "), std::string::npos) << name;
+  }
+}
+
 TEST(SvmhTool, HelpDocumentsEveryOption) {
   scratch_dir dir;
   const outcome o = run_svmh(dir, "--help");
@@ -211,7 +230,7 @@ TEST(SvmhTool, HelpDocumentsEveryOption) {
         "--mu-mean", "--mu-var",      "--sigma2-shape", "--sigma2-rate", "--phi01-init",
         "--mu-init", "--sigma2-init", "--iter",         "--burn",        "--thin",
         "--seed",    "--params-out",  "--paths-out",    "--format",      "--quiet",
-        "--help"}) {
+        "--returns", "--summary",     "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }

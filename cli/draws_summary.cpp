@@ -1,0 +1,126 @@
+#include "draws_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+double autocovariance(const std::vector<double>& d, std::size_t k) {
+  double s = 0;
+  for (std::size_t i = 0; i + k < d.size(); ++i) {
+    s += d[i] * d[i + k];
+  }
+  return s / static_cast<double>(d.size());
+}
+
+// Linear between sorted draws, at position (n-1)*p from the first.
+double quantile(const std::vector<double>& sorted, double p) {
+  const double at = (static_cast<double>(sorted.size()) - 1) * p;
+  const auto lo = static_cast<std::size_t>(std::floor(at));
+  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (at - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
+}
+
+}  // namespace
+
+double effective_sample_size(const std::vector<double>& x) {
+  const std::size_t n = x.size();
+  if (n < 4) {
+    return static_cast<double>(n);
+  }
+  double mean = 0;
+  for (double v : x) {
+    mean += v;
+  }
+  mean /= static_cast<double>(n);
+  std::vector<double> d(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    d[i] = x[i] - mean;
+  }
+  const double g0 = autocovariance(d, 0);
+  if (!(g0 > 0)) {
+    return static_cast<double>(n);
+  }
+  double total = 0;
+  double previous = std::numeric_limits<double>::infinity();
+  for (std::size_t m = 0; 2 * m + 1 < n; ++m) {
+    double pair = autocovariance(d, 2 * m) + autocovariance(d, 2 * m + 1);
+    if (!(pair > 0)) {
+      break;
+    }
+    pair = std::min(pair, previous);
+    total += pair;
+    previous = pair;
+  }
+  return static_cast<double>(n) * g0 / (2 * total - g0);
+}
+
+summary_row summarize(const std::string& name, const std::vector<double>& x) {
+  summary_row r{name, 0, 0, 0, 0, 0, 0, 0};
+  if (x.empty()) {
+    return r;
+  }
+  const double n = static_cast<double>(x.size());
+  for (double v : x) {
+    r.mean += v;
+  }
+  r.mean /= n;
+  double ss = 0;
+  for (double v : x) {
+    ss += (v - r.mean) * (v - r.mean);
+  }
+  r.sd = x.size() > 1 ? std::sqrt(ss / (n - 1)) : 0;
+  std::vector<double> sorted = x;
+  std::sort(sorted.begin(), sorted.end());
+  r.q05 = quantile(sorted, 0.05);
+  r.q50 = quantile(sorted, 0.5);
+  r.q95 = quantile(sorted, 0.95);
+  r.ess = effective_sample_size(x);
+  r.mcse = r.sd / std::sqrt(r.ess);
+  return r;
+}
+
+std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
+                                         const arma::mat* path_draws) {
+  std::vector<summary_row> rows;
+  const char* names[3] = {"phi", "mu", "sigma"};
+  for (arma::uword c = 0; c < 3; ++c) {
+    rows.push_back(
+        summarize(names[c], arma::conv_to<std::vector<double>>::from(param_draws.col(c))));
+  }
+  if (path_draws != nullptr && path_draws->n_cols > 0) {
+    const arma::uword T = path_draws->n_cols;
+    std::vector<arma::uword> times = {0, (T - 1) / 2, T - 1};
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    for (arma::uword t : times) {
+      std::vector<double> vol(path_draws->n_rows);
+      for (arma::uword r = 0; r < path_draws->n_rows; ++r) {
+        vol[r] = std::exp((*path_draws)(r, t) / 2);
+      }
+      rows.push_back(summarize("vol(h_" + std::to_string(t) + ")", vol));
+    }
+  }
+  return rows;
+}
+
+std::string summary_table(const std::vector<summary_row>& rows) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-12s %10s %10s %10s %10s %10s %8s %10s\n", "quantity", "mean",
+                "sd", "5%", "50%", "95%", "ess", "mcse");
+  std::string out = line;
+  std::string low;
+  for (const summary_row& r : rows) {
+    std::snprintf(line, sizeof line, "%-12s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g\n",
+                  r.name.c_str(), r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
+    out += line;
+    if (r.ess < 100) {
+      low += (low.empty() ? "" : ", ") + r.name;
+    }
+  }
+  if (!low.empty()) {
+    out += "warning: effective sample size below 100 for " + low + ": run longer or thin less\n";
+  }
+  return out;
+}

@@ -1,0 +1,31 @@
+#include "returns.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "number_text.h"
+
+arma::vec log_squared_returns(const arma::vec& r) {
+  double sum = 0;
+  for (arma::uword t = 0; t < r.n_elem; ++t) {
+    if (!std::isfinite(r(t))) {
+      throw std::invalid_argument("return " + std::to_string(t) + " is " + number_text(r(t)) +
+                                  ", but every return must be finite");
+    }
+    sum += r(t);
+  }
+  const double mean = sum / static_cast<double>(r.n_elem);
+  arma::vec d(r.n_elem);
+  double squares = 0;
+  for (arma::uword t = 0; t < r.n_elem; ++t) {
+    d(t) = r(t) - mean;
+    squares += d(t) * d(t);
+  }
+  const double offset = 0.001 * squares / static_cast<double>(r.n_elem);
+  arma::vec y(r.n_elem);
+  for (arma::uword t = 0; t < r.n_elem; ++t) {
+    y(t) = std::log(d(t) * d(t) + offset);
+  }
+  return y;
+}

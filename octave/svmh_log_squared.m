@@ -1,0 +1,51 @@
+function y = svmh_log_squared(r, varargin)
+% SVMH_LOG_SQUARED  Observation series of the model from returns.
+%
+%   y = svmh_log_squared(r)
+%   y = svmh_log_squared(r, 'demean', false, 'offset', c)
+%
+%   y_t = log(d_t^2 + c), with d = r - mean(r) (or d = r with 'demean', false),
+%   as a column. The offset c keeps a zero return finite: log(0) is -Inf. By
+%   default c = 0.001 * mean(d.^2), a thousandth of the sample variance: it
+%   scales with the returns (percent or not), moves a typical y_t by about
+%   0.001, and puts a zero return near log(variance) - 6.9, inside the long
+%   left tail of the log chi-square(1) law that the model (k = 1) expects.
+%   Returns that are not finite are refused (svmh:nonFiniteReturns).
+%
+%   Example:  y = svmh_log_squared(100 * diff(log(prices)));
+
+demean = true;
+offset = [];
+if mod(numel(varargin), 2) ~= 0
+  error('svmh:badArgument', 'svmh_log_squared: options come as name-value pairs');
+end
+for i = 1:2:numel(varargin)
+  switch lower(varargin{i})
+    case 'demean'
+      demean = logical(varargin{i + 1});
+    case 'offset'
+      offset = varargin{i + 1};
+    otherwise
+      error('svmh:badArgument', 'svmh_log_squared: unknown option ''%s''', varargin{i});
+  end
+end
+if ~isnumeric(r) || ~isreal(r) || isempty(r)
+  error('svmh:badReturns', 'svmh_log_squared: r must be a non-empty real numeric vector');
+end
+r = double(r(:));
+bad = find(~isfinite(r), 1);
+if ~isempty(bad)
+  error('svmh:nonFiniteReturns', 'svmh_log_squared: return %d is %g, but every return must be finite', bad, r(bad));
+end
+d = r;
+if demean
+  d = r - mean(r);
+end
+if isempty(offset)
+  offset = 0.001 * mean(d .^ 2);
+end
+if ~isscalar(offset) || ~isfinite(offset) || offset < 0 || (offset == 0 && any(d == 0))
+  error('svmh:badOffset', 'svmh_log_squared: the offset must be a finite scalar >= 0, and > 0 when a return is zero');
+end
+y = log(d .^ 2 + offset);
+end

@@ -1,0 +1,60 @@
+function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, varargin)
+% SVMH_MANY  svmh over many series or seeds, in parallel processes.
+%
+%   results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds)
+%   results = svmh_many(..., 'workers', 4, 'outputs', 1)
+%
+%   ys is a cell array of series (or one series, run with every seed); seeds
+%   holds one seed per chain (or one for all). Every call stands alone and is
+%   deterministic, so the chains are those of the same calls made one after
+%   another. With more than one worker the chains run in separate processes
+%   through pararrayfun of Octave's parallel package (Debian: octave-parallel);
+%   without it, or with 'workers', 1, they run one after another.
+%
+%   results is a struct array, one element per chain, with fields
+%   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
+%   a chain that fails carries its error as data instead of ending the others.
+
+workers = 1;
+outputs = 2;
+for i = 1:2:numel(varargin)
+  switch lower(varargin{i})
+    case 'workers'
+      workers = varargin{i + 1};
+    case 'outputs'
+      outputs = varargin{i + 1};
+    otherwise
+      error('svmh:badArgument', 'svmh_many: unknown option ''%s''', varargin{i});
+  end
+end
+if ~iscell(ys)
+  ys = {ys};
+end
+n = max(numel(ys), numel(seeds));
+if (numel(ys) ~= 1 && numel(ys) ~= n) || (numel(seeds) ~= 1 && numel(seeds) ~= n)
+  error('svmh:badArgument', 'svmh_many: give one series or one seed, or as many of each');
+end
+pick = @(c, i) c{min(i, numel(c))};
+seed_cells = num2cell(seeds);
+chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), outputs);
+if workers > 1 && parallel_available()
+  % The chain is a function of its own file: a worker process cannot call a
+  % subfunction of this one.
+  cells = pararrayfun(workers, chain, 1:n, 'UniformOutput', false);
+else
+  cells = arrayfun(chain, 1:n, 'UniformOutput', false);
+end
+results = [cells{:}];
+end
+
+function yes = parallel_available()
+yes = false;
+if exist('OCTAVE_VERSION', 'builtin')
+  try
+    pkg('load', 'parallel');
+    yes = exist('pararrayfun') > 0;
+  catch
+    yes = false;
+  end
+end
+end

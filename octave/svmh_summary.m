@@ -1,0 +1,79 @@
+function rows = svmh_summary(param_draws, path_draws, varargin)
+% SVMH_SUMMARY  Posterior summary of svmh's draws, with effective sample sizes.
+%
+%   svmh_summary(param_draws, path_draws)
+%   rows = svmh_summary(param_draws, path_draws, 'times', [1 100 T], 'quiet', true)
+%
+%   Prints and returns, for phi, mu, sigma and the volatility exp(h_t/2) at the
+%   chosen times t (1-based; by default the first, middle and last), the mean,
+%   standard deviation, 5%, 50% and 95% quantiles, effective sample size
+%   (SVMH_ESS, Geyer's initial monotone sequence estimator) and Monte Carlo
+%   standard error sd/sqrt(ess). Quantiles interpolate linearly between the
+%   sorted draws (position 1 + (n-1)*p). Warns (svmh:lowESS) when an
+%   effective sample size is below 100. path_draws may be [] to summarise the
+%   parameters alone.
+%
+%   rows is a struct array with fields name, mean, sd, q05, q50, q95, ess, mcse.
+
+times = [];
+quiet = false;
+for i = 1:2:numel(varargin)
+  switch lower(varargin{i})
+    case 'times'
+      times = varargin{i + 1};
+    case 'quiet'
+      quiet = logical(varargin{i + 1});
+    otherwise
+      error('svmh:badArgument', 'svmh_summary: unknown option ''%s''', varargin{i});
+  end
+end
+if size(param_draws, 2) ~= 3
+  error('svmh:badArgument', 'svmh_summary: param_draws must have the three columns phi, mu, sigma');
+end
+names = {'phi', 'mu', 'sigma'};
+columns = {param_draws(:, 1), param_draws(:, 2), param_draws(:, 3)};
+if ~isempty(path_draws)
+  T = size(path_draws, 2);
+  if isempty(times)
+    times = unique([1, round((T + 1) / 2), T]);
+  end
+  for t = times(:)'
+    names{end + 1} = sprintf('vol(%d)', t);
+    columns{end + 1} = exp(path_draws(:, t) / 2);
+  end
+end
+rows = struct('name', names, 'mean', 0, 'sd', 0, 'q05', 0, 'q50', 0, 'q95', 0, 'ess', 0, 'mcse', 0);
+for i = 1:numel(names)
+  x = columns{i};
+  rows(i).mean = mean(x);
+  rows(i).sd = std(x);
+  q = sorted_quantiles(x, [0.05 0.5 0.95]);
+  rows(i).q05 = q(1);
+  rows(i).q50 = q(2);
+  rows(i).q95 = q(3);
+  rows(i).ess = svmh_ess(x);
+  rows(i).mcse = rows(i).sd / sqrt(rows(i).ess);
+end
+if ~quiet
+  printf('%-10s %10s %10s %10s %10s %10s %8s %10s\n', 'quantity', 'mean', 'sd', '5%', '50%', '95%', 'ess', 'mcse');
+  for r = rows
+    printf('%-10s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g\n', r.name, r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
+  end
+end
+low = {rows([rows.ess] < 100).name};
+if ~isempty(low)
+  warning('svmh:lowESS', 'svmh_summary: effective sample size below 100 for %s: run longer or thin less', strjoin(low, ', '));
+end
+if nargout == 0
+  clear rows;
+end
+end
+
+function q = sorted_quantiles(x, p)
+x = sort(x(:));
+n = numel(x);
+at = 1 + (n - 1) * p;
+lo = floor(at);
+hi = min(lo + 1, n);
+q = x(lo)' + (at - lo) .* (x(hi)' - x(lo)');
+end
