@@ -62,6 +62,9 @@ if ~quiet
 end
 low = {rows([rows.ess] < 100).name};
 if ~isempty(low)
+  backtrace = warning('query', 'backtrace');
+  warning('off', 'backtrace');
+  cleanup = onCleanup(@() warning(backtrace.state, 'backtrace'));
   warning('svmh:lowESS', 'svmh_summary: effective sample size below 100 for %s: run longer or thin less', strjoin(low, ', '));
 end
 if nargout == 0

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# Runs svmh on the bundled DAX series (daily closes 1991-1998) and prints a
-# summary of the posterior draws. Installs and builds what is missing first.
+# The demo on the bundled real data: daily DAX closes 1991-1998 -> returns ->
+# settings by name -> a run with live progress -> the summary table -> the
+# volatility plot, whose path it prints. Installs and builds what is missing.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install_deps.sh"
 "$top/scripts/build.sh" >/dev/null
 out="$top/build/example"
 mkdir -p "$out"
-"$top/data/make_series.sh" "$top/data/eu_stock_indices_1991_1998.csv" DAX >"$out/dax_y.txt"
-echo "svmh on $(wc -l <"$out/dax_y.txt") daily DAX observations (y_t = log squared demeaned percent return):"
-"$top/build/bin/svmh" "$@" --params-out "$out/params.csv" --paths-out "$out/paths.csv" "$out/dax_y.txt"
-"$top/scripts/summarize_draws.sh" "$out/params.csv"
-echo "Draws: $out/params.csv (phi, mu, sigma) and $out/paths.csv (latent paths h)."
+octave-cli -q --no-init-file --no-site-file --eval \
+  "addpath('$top/build/mex'); svmh_demo('$top/data/eu_stock_indices_1991_1998.csv', '$out');" \
+  2> >(grep -v 'preparing to exit' >&2)

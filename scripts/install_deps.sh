@@ -3,7 +3,7 @@
 # is missing. Runs apt-get as root, or through sudo for another user.
 set -euo pipefail
 packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox
-  clang libclang-rt-14-dev libbenchmark-dev)
+  clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

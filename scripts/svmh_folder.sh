@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs svmh on every series (*.txt) in a folder with GNU parallel, one job per
+# series, several at once. Each series gets a seed derived from its file name
+# (the POSIX cksum of the name, modulo 2^31), so a rerun, with any number of
+# jobs, gives the same draws.
+#
+#   scripts/svmh_folder.sh IN_DIR OUT_DIR [JOBS [svmh options...]]
+#   scripts/svmh_folder.sh data/series results 8 --iter 20000 --burn 2000 --thin 10
+#
+# Writes OUT_DIR/NAME.params.csv and OUT_DIR/NAME.paths.csv for IN_DIR/NAME.txt.
+# Needs GNU parallel (Debian: parallel). The svmh options are passed as words;
+# they must not need quoting. SVMH names the tool (default: build/bin/svmh).
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: svmh_folder.sh IN_DIR OUT_DIR [JOBS [svmh options...]]" >&2
+  exit 2
+fi
+in=$1
+out=$2
+jobs=${3:-$(nproc)}
+shift $(($# < 3 ? $# : 3))
+svmh=${SVMH:-$(cd "$(dirname "$0")/.." && pwd)/build/bin/svmh}
+mkdir -p "$out"
+
+seed_of() { echo $(($(printf '%s' "$1" | cksum | cut -d' ' -f1) % 2147483648)); }
+
+for file in "$in"/*.txt; do
+  name=$(basename "$file" .txt)
+  printf '%s\t%s\t%s\n' "$file" "$name" "$(seed_of "$name")"
+done | parallel --will-cite -j "$jobs" --colsep '\t' --halt now,fail=1 \
+  "$svmh" --quiet "$@" --seed {3} --params-out "$out"/{2}.params.csv \
+  --paths-out "$out"/{2}.paths.csv {1}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# svmh_folder.sh with several jobs gives, for every series, the files of a
+# serial svmh run with the seed derived from the series' name.
+#   svmh_folder_test.sh SVMH SCRIPT SERIES_FILE
+set -euo pipefail
+svmh=$1 script=$2 series=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/in"
+for i in 1 2 3 4 5; do
+  sed -n "$((i * 40)),$((i * 40 + 149))p" "$series" > "$work/in/index_$i.txt"
+done
+SVMH=$svmh "$script" "$work/in" "$work/out" 3 --iter 300 --burn 50 --thin 5
+for i in 1 2 3 4 5; do
+  name=index_$i
+  seed=$(($(printf '%s' "$name" | cksum | cut -d' ' -f1) % 2147483648))
+  "$svmh" --quiet --iter 300 --burn 50 --thin 5 --seed "$seed" --params-out "$work/p.csv" \
+    --paths-out "$work/h.csv" "$work/in/$name.txt"
+  cmp "$work/p.csv" "$work/out/$name.params.csv"
+  cmp "$work/h.csv" "$work/out/$name.paths.csv"
+done
+echo "svmh_folder_test: passed"
