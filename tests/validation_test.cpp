@@ -13,16 +13,10 @@ namespace {
 
 TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
   const std::vector<joint_design> designs = joint_designs(false);
-  std::vector<std::vector<moment_check>> results;
-  std::size_t n_checks = 0;
-  for (const joint_design& d : designs) {
-    results.push_back(run_joint_distribution_check(d));
-    n_checks += results.back().size();
-  }
-  const double threshold = joint_check_threshold(n_checks, validation_alpha);
+  const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
   for (std::size_t i = 0; i < designs.size(); ++i) {
-    for (const moment_check& c : results[i]) {
-      EXPECT_LT(std::fabs(c.z), threshold)
+    for (const moment_check& c : report.checks[i]) {
+      EXPECT_LT(std::fabs(c.z), report.threshold)
           << designs[i].name << ": " << c.name << " chain " << c.chain << " prior " << c.prior;
     }
   }

@@ -122,3 +122,15 @@ double joint_check_threshold(std::size_t n_checks, double family_alpha) {
   const boost::math::students_t t(static_cast<double>(n_batches - 1));
   return boost::math::quantile(t, 1 - family_alpha / (2 * static_cast<double>(n_checks)));
 }
+
+joint_report run_joint_distribution_checks(const std::vector<joint_design>& designs,
+                                           double family_alpha) {
+  joint_report report{{}, 0};
+  std::size_t n_checks = 0;
+  for (const joint_design& d : designs) {
+    report.checks.push_back(run_joint_distribution_check(d));
+    n_checks += report.checks.back().size();
+  }
+  report.threshold = joint_check_threshold(n_checks, family_alpha);
+  return report;
+}

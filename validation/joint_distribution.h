@@ -31,6 +31,16 @@ struct moment_check {
 
 std::vector<moment_check> run_joint_distribution_check(const joint_design& design);
 
+// The checks of several designs, with the threshold that a correct sampler
+// exceeds in any of them with probability below `family_alpha`.
+struct joint_report {
+  std::vector<std::vector<moment_check>> checks;  // one list per design
+  double threshold;
+};
+
+joint_report run_joint_distribution_checks(const std::vector<joint_design>& designs,
+                                           double family_alpha);
+
 // The threshold |z| must stay below so that a correct sampler fails any of
 // `n_checks` comparisons with probability below `family_alpha`.
 double joint_check_threshold(std::size_t n_checks, double family_alpha);

@@ -17,19 +17,14 @@ namespace {
 bool report_joint(bool long_run) {
   bool passed = true;
   const std::vector<joint_design> designs = joint_designs(long_run);
-  std::vector<std::vector<moment_check>> all;
-  std::size_t n_checks = 0;
-  for (const joint_design& d : designs) {
-    all.push_back(run_joint_distribution_check(d));
-    n_checks += all.back().size();
-  }
-  const double threshold = joint_check_threshold(n_checks, validation_alpha);
-  std::printf("Joint-distribution check: %zu comparisons, |z| must stay below %.2f\n", n_checks,
+  const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
+  const double threshold = report.threshold;
+  std::printf("Joint-distribution check: %zu designs, |z| must stay below %.2f\n", designs.size(),
               threshold);
   for (std::size_t i = 0; i < designs.size(); ++i) {
     std::printf("  %s, T = %d, %lld iterations\n", designs[i].name.c_str(), designs[i].T,
                 static_cast<long long>(designs[i].iterations));
-    for (const moment_check& c : all[i]) {
+    for (const moment_check& c : report.checks[i]) {
       const bool ok = std::fabs(c.z) < threshold;
       passed = passed && ok;
       std::printf("    %-22s chain %12.6g  prior %12.6g  z %7.2f%s\n", c.name.c_str(), c.chain,

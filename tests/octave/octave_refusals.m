@@ -4,7 +4,7 @@ function octave_refusals(svmh_binary)
 % those of a fresh process (the svmh tool).
 y = ((1:40)' / 10 - 2) .^ 2 - 3;
 s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
-reference = fresh_process_draws(svmh_binary, y, s);
+reference = svmh_tool_draws(svmh_binary, y, s, [60 10 1 7]);
 
 bad_s = s;
 bad_s(5) = 0;
@@ -56,19 +56,4 @@ catch err
 end
 assert(caught, 'three outputs were not refused');
 printf('octave_refusals: passed\n');
-end
-
-% The draws of (y, s, 60, 10, 1, 7) from the svmh tool, run in a process of its own.
-function p = fresh_process_draws(svmh_binary, y, s)
-dir = tempname();
-mkdir(dir);
-cleanup = onCleanup(@() confirm_recursive_rmdir(false) || rmdir(dir, 's'));
-fid = fopen(fullfile(dir, 'y.txt'), 'w');
-fprintf(fid, '%.17g\n', y);
-fclose(fid);
-settings = sprintf('%.17g,', s);
-[status, out] = system(sprintf('"%s" --quiet --settings %s --iter 60 --burn 10 --thin 1 --seed 7 --params-out "%s" "%s"', ...
-                               svmh_binary, settings(1:end-1), fullfile(dir, 'p.csv'), fullfile(dir, 'y.txt')));
-assert(status, 0, out);
-p = dlmread(fullfile(dir, 'p.csv'), ',', 1, 0);
 end
