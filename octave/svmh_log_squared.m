@@ -14,21 +14,9 @@ function y = svmh_log_squared(r, varargin)
 %
 %   Example:  y = svmh_log_squared(100 * diff(log(prices)));
 
-demean = true;
-offset = [];
-if mod(numel(varargin), 2) ~= 0
-  error('svmh:badArgument', 'svmh_log_squared: options come as name-value pairs');
-end
-for i = 1:2:numel(varargin)
-  switch lower(varargin{i})
-    case 'demean'
-      demean = logical(varargin{i + 1});
-    case 'offset'
-      offset = varargin{i + 1};
-    otherwise
-      error('svmh:badArgument', 'svmh_log_squared: unknown option ''%s''', varargin{i});
-  end
-end
+opts = svmh_options('svmh_log_squared', struct('demean', true, 'offset', []), varargin);
+demean = logical(opts.demean);
+offset = opts.offset;
 if ~isnumeric(r) || ~isreal(r) || isempty(r)
   error('svmh:badReturns', 'svmh_log_squared: r must be a non-empty real numeric vector');
 end

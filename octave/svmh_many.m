@@ -15,18 +15,9 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
 %   a chain that fails carries its error as data instead of ending the others.
 
-workers = 1;
-outputs = 2;
-for i = 1:2:numel(varargin)
-  switch lower(varargin{i})
-    case 'workers'
-      workers = varargin{i + 1};
-    case 'outputs'
-      outputs = varargin{i + 1};
-    otherwise
-      error('svmh:badArgument', 'svmh_many: unknown option ''%s''', varargin{i});
-  end
-end
+opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2), varargin);
+workers = opts.workers;
+outputs = opts.outputs;
 if ~iscell(ys)
   ys = {ys};
 end

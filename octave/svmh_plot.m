@@ -9,18 +9,9 @@ function svmh_plot(param_draws, path_draws, varargin)
 %   band, and writes the figure as a PNG file. Works without a display
 %   (octave-cli, with gnuplot).
 
-file = 'svmh.png';
-x = [];
-for i = 1:2:numel(varargin)
-  switch lower(varargin{i})
-    case 'file'
-      file = varargin{i + 1};
-    case 'dates'
-      x = varargin{i + 1};
-    otherwise
-      error('svmh:badArgument', 'svmh_plot: unknown option ''%s''', varargin{i});
-  end
-end
+opts = svmh_options('svmh_plot', struct('file', 'svmh.png', 'dates', []), varargin);
+file = opts.file;
+x = opts.dates;
 if size(param_draws, 2) ~= 3 || isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1)
   error('svmh:badArgument', 'svmh_plot: give the n_keep x 3 and n_keep x T draws of one run');
 end

@@ -15,18 +15,9 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %
 %   rows is a struct array with fields name, mean, sd, q05, q50, q95, ess, mcse.
 
-times = [];
-quiet = false;
-for i = 1:2:numel(varargin)
-  switch lower(varargin{i})
-    case 'times'
-      times = varargin{i + 1};
-    case 'quiet'
-      quiet = logical(varargin{i + 1});
-    otherwise
-      error('svmh:badArgument', 'svmh_summary: unknown option ''%s''', varargin{i});
-  end
-end
+opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
+times = opts.times;
+quiet = logical(opts.quiet);
 if size(param_draws, 2) ~= 3
   error('svmh:badArgument', 'svmh_summary: param_draws must have the three columns phi, mu, sigma');
 end

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "text_sink.h"
+#include "run_callbacks.h"
 
 // The 50-character ruler, bars at 0, 13, 25, 38 and 49, one text per character.
 void print_ruler(text_sink sink);

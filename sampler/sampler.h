@@ -7,7 +7,7 @@
 
 #include <armadillo>
 
-#include "text_sink.h"
+#include "run_callbacks.h"
 
 // Prior hyperparameters and starting values, in the host's slot order 0..9.
 struct sampler_settings {

@@ -1,5 +1,5 @@
-#ifndef SVMH_SAMPLER_TEXT_SINK_H
-#define SVMH_SAMPLER_TEXT_SINK_H
+#ifndef SVMH_SAMPLER_RUN_CALLBACKS_H
+#define SVMH_SAMPLER_RUN_CALLBACKS_H
 
 // Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a
 // callable owned by the caller; sending a text costs one indirect call and never allocates.
