@@ -19,10 +19,16 @@ T = size(path_draws, 2);
 if isempty(x)
   x = 1:T;
 end
+device = '-dpng';
 if exist('OCTAVE_VERSION', 'builtin') && isempty(getenv('DISPLAY')) && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
   old_warning = warning('off', 'Octave:gnuplot-graphics');
   graphics_toolkit('gnuplot');
   warning(old_warning);
+  % gnuplot's own cairo terminal writes the PNG: no Ghostscript needed, so
+  % Octave's notice that it is missing says nothing here.
+  device = '-dpngcairo';
+  old_gs = warning('off', 'print:nogs');
+  restore_gs = onCleanup(@() warning(old_gs));
 end
 f = figure('visible', 'off', 'position', [0 0 900 900]);
 names = {'phi', 'mu', 'sigma'};
@@ -42,6 +48,6 @@ subplot(4, 1, 4);
 plot(x, pick(0.05), 'color', [0.6 0.7 0.9], x, pick(0.95), 'color', [0.6 0.7 0.9], x, pick(0.5), 'b', 'linewidth', 1.5);
 title('volatility exp(h_t/2): posterior median and 5-95% band');
 axis tight;
-print(f, file, '-dpng', '-r80');
+print(f, file, device, '-r80');
 close(f);
 end

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing svmh need, when any
-# is missing. Runs apt-get as root, or through sudo for another user.
+# is missing. Runs apt-get as root, or through sudo for another user. Octave
+# draws text with FreeSans (fonts-freefont-otf); the plots are written by
+# gnuplot's cairo terminal, so no Ghostscript is needed.
 set -euo pipefail
-packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox
+packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
   clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel)
 missing=()
 for p in "${packages[@]}"; do
