@@ -2,7 +2,8 @@ function build_svmh(outdir)
 % BUILD_SVMH  Builds the svmh module from source for the running host.
 %
 %   build_svmh()        builds into the folder of this file
-%   build_svmh(outdir)  builds into outdir
+%   build_svmh(outdir)  builds into outdir (made if missing), with the help
+%                       file and the user functions beside the module
 %
 %   Under GNU Octave the module is built with mkoctfile --mex (svmh.mex);
 %   under MATLAB with mex (svmh.mexa64 on Linux). Needs a C++17 compiler and
@@ -14,11 +15,11 @@ top = fileparts(here);
 if nargin < 1
   outdir = here;
 end
+if ~exist(outdir, 'dir')
+  mkdir(outdir);
+end
 
-sampler_files = {'run.cpp', 'settings.cpp', 'progress.cpp', 'initial_path.cpp', ...
-                 'path_update.cpp', 'parameter_updates.cpp', 'input_check.cpp'};
-sources = [fullfile(top, 'mex', {'gateway.cpp', 'gateway_inputs.cpp', 'memory_check.cpp'}), ...
-           fullfile(top, 'sampler', sampler_files)];
+sources = module_sources(top);
 % Header-only Armadillo with its checked element access and error lines, and
 % Boost's argument asserts off so that an improper law cannot abort the host.
 defines = {'-DARMA_DONT_USE_WRAPPER', '-DARMA_DONT_USE_BLAS', '-DARMA_DONT_USE_LAPACK', ...
@@ -41,5 +42,26 @@ else
   mex('-R2017b', ['CXXFLAGS=$CXXFLAGS ' cxxflags], '-DSVMH_HOST_PROVIDES_API_VERSION', ...
       defines{:}, includes{:}, '-outdir', outdir, '-output', 'svmh', sources{:});
 end
-copyfile(fullfile(here, 'svmh.m'), fullfile(outdir, 'svmh.m'));
+if ~strcmp(real_path(outdir), real_path(here))
+  user_files = dir(fullfile(here, 'svmh*.m'));
+  for i = 1:numel(user_files)
+    copyfile(fullfile(here, user_files(i).name), fullfile(outdir, user_files(i).name));
+  end
+end
+end
+
+function sources = module_sources(top)
+% The one list of the module's sources, which the CMake build reads too.
+text = fileread(fullfile(top, 'mex', 'module_sources.txt'));
+lines = strtrim(strsplit(text, sprintf('\n')));
+lines = lines(~cellfun(@isempty, lines) & ~strncmp(lines, '#', 1));
+sources = cellfun(@(f) fullfile(top, f), lines, 'UniformOutput', false);
+end
+
+function p = real_path(p)
+if exist('OCTAVE_VERSION', 'builtin')
+  p = canonicalize_file_name(p);
+else
+  p = char(java.io.File(p).getCanonicalPath());
+end
 end

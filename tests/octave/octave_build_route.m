@@ -1,0 +1,52 @@
+function octave_build_route(project_dir, reference_module_dir, series_file, route)
+% build_svmh, the route for building inside the host, makes a module that
+% loads and gives the bits of the CMake-built one. route 'folder' builds into
+% a temporary folder; route 'default' builds a copy of the sources into the
+% copy's own octave/ folder, as build_svmh() does for a user.
+y = load(series_file);
+y = y(1:200);
+s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+addpath(reference_module_dir);
+[p_ref, h_ref] = svmh(y, s, 600, 100, 5, 7);
+rmpath(reference_module_dir);
+clear svmh;
+
+work = tempname();
+mkdir(work);
+cleanup = onCleanup(@() remove_folder(work));
+switch route
+  case 'folder'
+    addpath(fullfile(project_dir, 'octave'));
+    out = fullfile(work, 'module');
+    build_svmh(out);
+    rmpath(fullfile(project_dir, 'octave'));
+  case 'default'
+    for part = {'octave', 'mex', 'sampler'}
+      copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
+    end
+    out = fullfile(work, 'octave');
+    delete(fullfile(out, 'svmh.mex*'));
+    addpath(out);
+    build_svmh();
+  otherwise
+    error('unknown route %s', route);
+end
+addpath(out);
+assert(strcmp(which('svmh'), fullfile(out, 'svmh.mex')), which('svmh'));
+[p, h] = svmh(y, s, 600, 100, 5, 7);
+assert(isequal(bits(p), bits(p_ref)) && isequal(bits(h), bits(h_ref)), ...
+       'the in-host build gives other draws than build/mex/svmh.mex');
+% The help file and the user functions sit beside the module.
+assert(exist(fullfile(out, 'svmh.m'), 'file') == 2);
+assert(exist(fullfile(out, 'svmh_settings.m'), 'file') == 2);
+printf('octave_build_route (%s): passed\n', route);
+end
+
+function b = bits(x)
+b = typecast(x(:), 'uint64');
+end
+
+function remove_folder(d)
+confirm_recursive_rmdir(false);
+rmdir(d, 's');
+end
