@@ -162,7 +162,7 @@ std::string path_header(arma::uword T) {
     if (t > 0) {
       out += ',';
     }
-    out += "h_" + std::to_string(t);
+    out += "h_" + std::to_string(t + 1);
   }
   return out;
 }

@@ -99,7 +99,7 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
       for (arma::uword r = 0; r < path_draws->n_rows; ++r) {
         vol[r] = std::exp((*path_draws)(r, t) / 2);
       }
-      rows.push_back(summarize("vol(h_" + std::to_string(t) + ")", vol));
+      rows.push_back(summarize("vol(" + std::to_string(t + 1) + ")", vol));
     }
   }
   return rows;

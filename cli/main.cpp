@@ -8,6 +8,7 @@
 
 #include "draws_output.h"
 #include "draws_summary.h"
+#include "frozen_points.h"
 #include "input_check.h"
 #include "options.h"
 #include "output_files.h"
@@ -96,6 +97,11 @@ int main(int argc, char** argv) {
   } catch (const std::invalid_argument& e) {
     return report(exit_bad_input, e.what());
   }
+  // The defaults drawn from the series need a series that passes the check.
+  if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
+    return report(exit_bad_input, problem->message);
+  }
+  set_defaults_from_series(o, y);
   if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
     return report(exit_bad_input, problem->message);
   }
@@ -118,8 +124,8 @@ int main(int argc, char** argv) {
   const auto n_keep = static_cast<arma::uword>(compute_n_keep(o.controls));
   arma::mat param_draws(n_keep, 3, arma::fill::zeros);
   arma::mat path_draws;
+  const bool store_paths = !o.paths_out.empty() || o.summary;
   try {
-    const bool store_paths = !o.paths_out.empty() || o.summary;
     if (store_paths) {
       path_draws.zeros(n_keep, y.n_elem);
     }
@@ -143,6 +149,12 @@ int main(int argc, char** argv) {
   if (o.summary) {
     const std::string table = summary_table(summarize_draws(param_draws, &path_draws));
     std::fputs(table.c_str(), o.params_out.empty() ? stderr : stdout);
+  }
+  if (store_paths) {
+    const std::string frozen = frozen_points_warning(frozen_points(path_draws), y.n_elem);
+    if (!frozen.empty()) {
+      std::fprintf(stderr, "svmh: warning: %s\n", frozen.c_str());
+    }
   }
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "starting_values.h"
+
 namespace {
 
 // Command-line names of the ten settings, in slot order.
@@ -53,7 +55,7 @@ void parse_settings_list(const std::string& list, sampler_settings& s) {
       refuse("--settings has more than " + std::to_string(n_settings) + " values");
     }
     set_slot(s, slot,
-             parse_double(item, std::string("--settings value ") + std::to_string(slot) + " (" +
+             parse_double(item, std::string("--settings value ") + std::to_string(slot + 1) + " (" +
                                     setting_name(slot) + ")"));
     ++slot;
     if (comma == std::string::npos) {
@@ -97,6 +99,13 @@ cli_options default_options() {
   return o;
 }
 
+void set_defaults_from_series(cli_options& o, const arma::vec& y) {
+  constexpr int mu_init_slot = 8;
+  if (!o.slot_given[mu_init_slot]) {
+    o.settings.mu_init = mu_init_from_series(y, o.settings.k);
+  }
+}
+
 cli_options parse_options(int argc, const char* const* argv) {
   cli_options o = default_options();
   std::map<int, double> slot_overrides;  // applied after --settings, whatever the order
@@ -132,6 +141,7 @@ cli_options parse_options(int argc, const char* const* argv) {
       }
       if (arg == "--settings") {
         parse_settings_list(value, o.settings);
+        o.slot_given.fill(true);
       } else if (const int slot = slot_of_option(arg); slot >= 0) {
         slot_overrides[slot] = parse_double(value, arg);
       } else if (arg == "--iter") {
@@ -170,6 +180,7 @@ cli_options parse_options(int argc, const char* const* argv) {
   }
   for (const auto& [slot, v] : slot_overrides) {
     set_slot(o.settings, slot, v);
+    o.slot_given[slot] = true;
   }
   if (!have_series && !o.help) {
     refuse("no SERIES given (see --help)");
@@ -179,7 +190,7 @@ cli_options parse_options(int argc, const char* const* argv) {
 
 std::string usage_text() {
   const cli_options d = default_options();
-  char text[6144];
+  char text[8192];
   std::snprintf(
       text, sizeof text,
       "Usage: svmh [options] SERIES\n"
@@ -195,24 +206,27 @@ std::string usage_text() {
       "  --settings LIST        the ten settings, comma-separated, in slot order:\n"
       "                         k,phi_a,phi_b,mu_mean,mu_var,sigma2_shape,sigma2_rate,\n"
       "                         phi01_init,mu_init,sigma2_init\n"
-      "  --k X                  slot 0: chi-square degrees of freedom of exp(y_t - h_t) [%g]\n"
-      "  --phi-a X              slot 1: first Beta shape of the prior on (phi+1)/2 [%g]\n"
-      "  --phi-b X              slot 2: second Beta shape of that prior [%g]\n"
-      "  --mu-mean X            slot 3: prior mean of mu [%g]\n"
-      "  --mu-var X             slot 4: prior variance of mu [%g]\n"
-      "  --sigma2-shape X       slot 5: inverse-gamma shape of the prior on sigma2 [%g]\n"
-      "  --sigma2-rate X        slot 6: inverse-gamma rate of that prior [%g]\n"
-      "  --phi01-init X         slot 7: starting value of (phi+1)/2, not of phi [%g]\n"
-      "  --mu-init X            slot 8: starting mu [%g]\n"
-      "  --sigma2-init X        slot 9: starting sigma2 [%g]\n"
-      "                         (the one-slot options win over --settings, in any order)\n"
+      "  --k X                  slot 1: chi-square degrees of freedom of exp(y_t - h_t) [%g]\n"
+      "  --phi-a X              slot 2: first Beta shape of the prior on (phi+1)/2 [%g]\n"
+      "  --phi-b X              slot 3: second Beta shape of that prior [%g]\n"
+      "  --mu-mean X            slot 4: prior mean of mu [%g]\n"
+      "  --mu-var X             slot 5: prior variance of mu [%g]\n"
+      "  --sigma2-shape X       slot 6: inverse-gamma shape of the prior on sigma2 [%g]\n"
+      "  --sigma2-rate X        slot 7: inverse-gamma rate of that prior [%g]\n"
+      "  --phi01-init X         slot 8: starting value of (phi+1)/2, not of phi [%g]\n"
+      "  --mu-init X            slot 9: starting mu [from the series: mean(y) less\n"
+      "                         E[log chi-square(k)] = digamma(k/2) + log 2, the level\n"
+      "                         that the model gives mean(y); mean(y) + 1.27 for k = 1]\n"
+      "  --sigma2-init X        slot 10: starting sigma2 [%g]\n"
+      "                         (the one-slot options win over --settings, in any order;\n"
+      "                         a value given either way is used as it is)\n"
       "  --iter N               iterations to run [%d]\n"
       "  --burn N               burn-in: iterations 1..N are never stored [%d]\n"
       "  --thin N               store every N-th iteration after the burn-in [%d]\n"
       "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
       "  --params-out FILE      CSV, header \"phi,mu,sigma\", one row per stored draw\n"
       "                         [standard output]\n"
-      "  --paths-out FILE       CSV, header \"h_0,...,h_{T-1}\", one row per stored draw\n"
+      "  --paths-out FILE       CSV, header \"h_1,...,h_T\", one row per stored draw\n"
       "                         [not written]\n"
       "  --format csv|binary    csv [default], or raw little-endian binary: the 8 bytes\n"
       "                         SVMHBIN1, rows and columns as unsigned 64-bit integers,\n"
@@ -226,15 +240,19 @@ std::string usage_text() {
       "                         sigma and the volatility exp(h_t/2) at the first, middle\n"
       "                         and last t (to standard error when the draws go to\n"
       "                         standard output)\n"
+      "                         Whenever paths are stored (--summary, --paths-out), a\n"
+      "                         warning names the points of the path that never moved\n"
       "  --quiet                no progress text (otherwise it goes to standard error)\n"
       "  --help                 this text\n"
       "\n"
       "Options take their value as the next argument or after '=' (--iter=5000).\n"
       "Numbers are written so that they read back as the same double; non-finite\n"
       "values as nan, inf, -inf. Output files appear only once complete.\n"
-      "Exit status: 0 on success, 1 when the run fails, 2 on bad input.\n",
+      "Exit status: 0 on success; 1 when an output cannot be written (found before\n"
+      "the run when its folder is missing or unwritable) or the run fails; 2 on bad\n"
+      "input, refused with a one-line message before anything runs.\n",
       d.settings.k, d.settings.phi_a, d.settings.phi_b, d.settings.mu_mean, d.settings.mu_var,
-      d.settings.sigma2_shape, d.settings.sigma2_rate, d.settings.phi01_init, d.settings.mu_init,
+      d.settings.sigma2_shape, d.settings.sigma2_rate, d.settings.phi01_init,
       d.settings.sigma2_init, d.controls.n_iter, d.controls.n_burn, d.controls.n_thin,
       d.controls.seed);
   return text;

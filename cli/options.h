@@ -1,6 +1,7 @@
 #ifndef SVMH_CLI_OPTIONS_H
 #define SVMH_CLI_OPTIONS_H
 
+#include <array>
 #include <string>
 
 #include "draws_output.h"
@@ -10,6 +11,7 @@
 struct cli_options {
   std::string series_path;  // "-" reads standard input
   sampler_settings settings;
+  std::array<bool, n_settings> slot_given{};  // set on the command line, not defaulted
   run_controls controls;
   std::string params_out;  // empty: standard output
   std::string paths_out;   // empty: not written
@@ -22,6 +24,10 @@ struct cli_options {
 
 // Priors for daily returns in percent and a run of moderate length.
 cli_options default_options();
+
+// The defaults that depend on the series: mu_init, unless given, from the
+// level of y (see starting_values.h). Needs a finite, non-empty y and k > 0.
+void set_defaults_from_series(cli_options& o, const arma::vec& y);
 
 // Parses argv; throws std::invalid_argument with a one-line reason on bad input.
 cli_options parse_options(int argc, const char* const* argv);

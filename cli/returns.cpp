@@ -10,7 +10,7 @@ arma::vec log_squared_returns(const arma::vec& r) {
   double sum = 0;
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (!std::isfinite(r(t))) {
-      throw std::invalid_argument("return " + std::to_string(t) + " is " + number_text(r(t)) +
+      throw std::invalid_argument("return " + std::to_string(t + 1) + " is " + number_text(r(t)) +
                                   ", but every return must be finite");
     }
     sum += r(t);
@@ -22,7 +22,9 @@ arma::vec log_squared_returns(const arma::vec& r) {
     d(t) = r(t) - mean;
     squares += d(t) * d(t);
   }
-  const double offset = 0.001 * squares / static_cast<double>(r.n_elem);
+  // Grouped as svmh_log_squared.m computes it, 0.001 * mean(d.^2), so that
+  // both front ends give the same y to the last bit.
+  const double offset = 0.001 * (squares / static_cast<double>(r.n_elem));
   arma::vec y(r.n_elem);
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     y(t) = std::log(d(t) * d(t) + offset);

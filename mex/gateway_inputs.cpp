@@ -53,9 +53,8 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
                    "y has " + std::to_string(rows) + " rows, but at most 2147483647 are allowed");
   }
   const auto T = static_cast<int32_t>(rows);
-  if (n_iter >= 1 && T < 2) {
-    return problem("svmh:shortSeries",
-                   "y has " + std::to_string(T) + " values, but a run needs at least 2");
+  if (auto short_series = check_series_length(T, n_iter)) {
+    return short_series;
   }
   y.zeros(static_cast<arma::uword>(T));
   const double* data = mxGetPr(a);

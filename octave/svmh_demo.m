@@ -11,10 +11,10 @@ data = dlmread(prices_file, ',', 1, 0);
 years = data(2:end, 1);
 r = 100 * diff(log(data(:, 2)));                  % daily percent log returns
 y = svmh_log_squared(r);                          % log(d^2 + c), d demeaned
-s = svmh_settings('phi_init', 0.9);               % priors for daily returns
+s = svmh_settings(y, 'phi_init', 0.9);            % priors for daily returns, mu_init from y
 printf('svmh on %d daily DAX returns, %s to %s\n', numel(r), year_text(years(1)), year_text(years(end)));
 [p, h] = svmh(y, s, 42000, 2000, 40, 1);          % 1000 stored draws
-svmh_summary(p, h, 'times', [1, round(numel(y) / 2), numel(y)]);
+svmh_summary(p, h);                               % first, middle and last day
 file = fullfile(out_dir, 'dax_volatility.png');
 svmh_plot(p, h, 'file', file, 'dates', years);
 printf('volatility plot written to %s\n', file);

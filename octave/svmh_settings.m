@@ -3,6 +3,7 @@ function s = svmh_settings(varargin)
 %
 %   s = svmh_settings()                       the defaults below
 %   s = svmh_settings('phi_a', 20, 'mu_var', 100, 'phi_init', 0.9, ...)
+%   s = svmh_settings(y, 'mu_var', 50, ...)   starting values from the series y
 %
 %   Name           slot  default  meaning
 %   k                1    1       exp(y_t - h_t) is chi-square with k degrees of freedom
@@ -14,8 +15,18 @@ function s = svmh_settings(varargin)
 %   sigma2_rate      7    0.025   inverse-gamma rate of that prior
 %   phi_init         8    0.9     starting phi, stored as (phi_init+1)/2 in slot 8
 %   phi01_init       8    0.95    the same start given as (phi+1)/2 directly
-%   mu_init          9    0       starting mu
+%   mu_init          9    0       starting mu; with a series y:
+%                                 mean(y) - E[log chi-square(k)]
 %   sigma2_init     10    0.05    starting sigma^2
+%
+%   Given the series y first (the observations that svmh will run on), the
+%   default mu_init is the level that the model gives y, mean(y) less
+%   E[log chi-square(k)] = psi(k/2) + log(2) (mean(y) + 1.27 for k = 1), so
+%   the chain starts at the data whatever their scale: a start far from them
+%   makes the path's proposals overshoot until points never move. The other
+%   defaults do not depend on y (phi and sigma do not depend on the scale of
+%   the returns). A value given by name is always used as it is. svmh (the
+%   tool) sets mu_init from its series in the same way, to the same bits.
 %
 %   The defaults suit daily returns in percent: (phi+1)/2 ~ Beta(20, 1.5) puts
 %   phi near 0.86 with most mass above 0.7 (persistent volatility), mu ~ N(0, 100)
@@ -30,6 +41,15 @@ function s = svmh_settings(varargin)
 names = {'k', 'phi_a', 'phi_b', 'mu_mean', 'mu_var', 'sigma2_shape', 'sigma2_rate', ...
          'phi01_init', 'mu_init', 'sigma2_init'};
 s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+y = [];
+if numel(varargin) > 0 && ~ischar(varargin{1})
+  y = varargin{1};
+  varargin(1) = [];
+  if ~isnumeric(y) || ~isreal(y) || isempty(y) || ~isvector(y) || ~all(isfinite(y(:)))
+    error('svmh:badSeries', 'svmh_settings: the series y must be a non-empty real vector of finite values');
+  end
+end
+given = false(1, 10);
 if mod(numel(varargin), 2) ~= 0
   error('svmh:badArgument', 'svmh_settings: settings come as name-value pairs');
 end
@@ -48,6 +68,7 @@ for i = 1:2:numel(varargin)
       error('svmh:badSetting', 'svmh_settings: phi_init is %g, but must lie in (-1, 1)', v);
     end
     s(8) = (v + 1) / 2;
+    given(8) = true;
     continue;
   end
   slot = find(strcmp(name, names));
@@ -59,5 +80,35 @@ for i = 1:2:numel(varargin)
     error('svmh:badSetting', 'svmh_settings: %s is %g, which is out of range (see help svmh_settings)', name, v);
   end
   s(slot) = v;
+  given(slot) = true;
 end
+if ~isempty(y) && ~given(9)
+  s(9) = mean_in_order(double(y(:))) - log_chi_square_mean(s(1));
+end
+end
+
+% The operations of the svmh tool, in its order, so that both start a chain
+% from the same bits.
+function m = mean_in_order(y)
+total = 0;
+for t = 1:numel(y)
+  total = total + y(t);
+end
+m = total / numel(y);
+end
+
+function e = log_chi_square_mean(k)
+e = digamma(k / 2) + log(2);
+end
+
+% psi by the recurrence up to x >= 10, then the asymptotic series through x^-14.
+function p = digamma(x)
+shift = 0;
+while x < 10
+  shift = shift + 1 / x;
+  x = x + 1;
+end
+z = 1 / (x * x);
+series = z * (1 / 12 - z * (1 / 120 - z * (1 / 252 - z * (1 / 240 - z * (1 / 132 - z * (691 / 32760 - z / 12))))));
+p = ((log(x) - 0.5 / x) - series) - shift;
 end

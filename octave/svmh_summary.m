@@ -10,8 +10,11 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %   (SVMH_ESS, Geyer's initial monotone sequence estimator) and Monte Carlo
 %   standard error sd/sqrt(ess). Quantiles interpolate linearly between the
 %   sorted draws (position 1 + (n-1)*p). Warns (svmh:lowESS) when an
-%   effective sample size is below 100. path_draws may be [] to summarise the
-%   parameters alone.
+%   effective sample size is below 100, and (svmh:frozenPoints) when a point
+%   of the path has the same value in every stored draw: its proposals
+%   overshoot, from a start far from the data (give svmh_settings the series)
+%   or an observation far from its neighbours' level. path_draws may be [] to
+%   summarise the parameters alone.
 %
 %   rows is a struct array with fields name, mean, sd, q05, q50, q95, ess, mcse.
 
@@ -26,7 +29,7 @@ columns = {param_draws(:, 1), param_draws(:, 2), param_draws(:, 3)};
 if ~isempty(path_draws)
   T = size(path_draws, 2);
   if isempty(times)
-    times = unique([1, round((T + 1) / 2), T]);
+    times = unique([1, floor((T + 1) / 2), T]);
   end
   for t = times(:)'
     names{end + 1} = sprintf('vol(%d)', t);
@@ -51,16 +54,37 @@ if ~quiet
     printf('%-10s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g\n', r.name, r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
   end
 end
+backtrace = warning('query', 'backtrace');
+warning('off', 'backtrace');
+cleanup = onCleanup(@() warning(backtrace.state, 'backtrace'));
 low = {rows([rows.ess] < 100).name};
 if ~isempty(low)
-  backtrace = warning('query', 'backtrace');
-  warning('off', 'backtrace');
-  cleanup = onCleanup(@() warning(backtrace.state, 'backtrace'));
   warning('svmh:lowESS', 'svmh_summary: effective sample size below 100 for %s: run longer or thin less', strjoin(low, ', '));
+end
+if size(path_draws, 1) >= 2
+  first = path_draws(1, :);
+  same = path_draws == first | (isnan(path_draws) & isnan(first));
+  warn_frozen(find(all(same, 1)), size(path_draws, 2));
 end
 if nargout == 0
   clear rows;
 end
+end
+
+function warn_frozen(times, T)
+if isempty(times)
+  return;
+end
+listed = sprintf('%d, ', times(1:min(end, 10)));
+listed = listed(1:end - 2);
+if numel(times) > 10
+  listed = [listed ', ...'];
+end
+warning('svmh:frozenPoints', ['svmh_summary: %d of %d points of the path never moved in the stored draws ' ...
+        '(t = %s): their proposals overshoot. A start far from the data does this: give svmh_settings ' ...
+        'the series (svmh_settings(y, ...)), or start nearer the data; an observation far from its ' ...
+        'neighbours'' level (a crash day) stays frozen whatever the start: check it, or treat it before the run'], ...
+        numel(times), T, listed);
 end
 
 function q = sorted_quantiles(x, p)

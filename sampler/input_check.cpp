@@ -7,8 +7,9 @@
 
 namespace {
 
+// Slots and times are counted from 1 in what a user reads, as the hosts index.
 input_problem slot_problem(const char* id, int slot, double value, const std::string& expected) {
-  return {id, "settings slot " + std::to_string(slot) + " (" + setting_name(slot) + ") is " +
+  return {id, "settings slot " + std::to_string(slot + 1) + " (" + setting_name(slot) + ") is " +
                   number_text(value) + ", but must be " + expected};
 }
 
@@ -68,10 +69,13 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
   return std::nullopt;
 }
 
-std::optional<input_problem> check_series(const arma::vec& y) {
+std::optional<input_problem> check_series(const arma::vec& y, const run_controls& c) {
+  if (auto problem = check_series_length(series_length(y), c.n_iter)) {
+    return problem;
+  }
   for (arma::uword t = 0; t < y.n_elem; ++t) {
     if (!std::isfinite(y(t))) {
-      return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t) + " is " +
+      return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t + 1) + " is " +
                                                        number_text(y(t)) +
                                                        ", but every y_t must be finite"};
     }
@@ -80,6 +84,15 @@ std::optional<input_problem> check_series(const arma::vec& y) {
 }
 
 }  // namespace
+
+std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter) {
+  // The path sweep reads both neighbours of the first point.
+  if (n_iter >= 1 && T < 2) {
+    return input_problem{"svmh:shortSeries",
+                         "y has " + std::to_string(T) + " values, but a run needs at least 2"};
+  }
+  return std::nullopt;
+}
 
 std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
                                               const run_controls& controls) {
@@ -92,5 +105,5 @@ std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_
       return problem;
     }
   }
-  return check_series(y);
+  return check_series(y, controls);
 }

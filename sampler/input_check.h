@@ -16,9 +16,12 @@ struct input_problem {
   std::string message;
 };
 
+// A series too short for the run: fewer than 2 values when any iteration runs.
+std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter);
+
 // Checks a run's inputs before anything runs; the sampler itself validates
 // nothing. Returns the first problem found: controls, then settings in slot
-// order, then the series.
+// order, then the series (its length, then its values).
 std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
                                               const run_controls& controls);
 

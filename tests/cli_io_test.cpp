@@ -12,11 +12,13 @@
 
 #include "draws_output.h"
 #include "draws_summary.h"
+#include "frozen_points.h"
 #include "number_text.h"
 #include "options.h"
 #include "output_files.h"
 #include "returns.h"
 #include "series_input.h"
+#include "starting_values.h"
 #include "streams.h"
 #include "test_support.h"
 
@@ -48,8 +50,8 @@ TEST(NumberText, EveryFiniteDoubleReadsBackExactly) {
 TEST(DrawsCsv, HeaderThenOneLinePerRow) {
   const arma::mat m = {{0.5, -1.25, 2}, {std::nan(""), 1e300, -0.0}};
   EXPECT_EQ(draws_csv("phi,mu,sigma", m), "phi,mu,sigma\n0.5,-1.25,2\nnan,1e+300,-0\n");
-  EXPECT_EQ(path_header(3), "h_0,h_1,h_2");
-  EXPECT_EQ(draws_csv(path_header(2), arma::mat(0, 2)), "h_0,h_1\n");
+  EXPECT_EQ(path_header(3), "h_1,h_2,h_3");
+  EXPECT_EQ(draws_csv(path_header(2), arma::mat(0, 2)), "h_1,h_2\n");
 }
 
 arma::vec series_from_text(const std::string& text) {
@@ -179,9 +181,9 @@ TEST(Summary, EffectiveSampleSizeOfAr1ChainsAndTheTable) {
   }
   const std::vector<summary_row> rows = summarize_draws(params, &paths);
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[3].name, "vol(h_0)");
-  EXPECT_EQ(rows[4].name, "vol(h_2)");
-  EXPECT_EQ(rows[5].name, "vol(h_4)");
+  EXPECT_EQ(rows[3].name, "vol(1)");
+  EXPECT_EQ(rows[4].name, "vol(3)");
+  EXPECT_EQ(rows[5].name, "vol(5)");
   EXPECT_NEAR(rows[0].mean, arma::mean(params.col(0)), 1e-14);
   EXPECT_DOUBLE_EQ(rows[0].q50, arma::median(params.col(0)));
   EXPECT_EQ(summary_table(rows).find("warning"), std::string::npos);  // iid: ess near 200
@@ -191,16 +193,65 @@ TEST(Summary, EffectiveSampleSizeOfAr1ChainsAndTheTable) {
 
 TEST(Returns, LogSquaresWithTheRelativeOffsetAndNonFiniteRefused) {
   const arma::vec r = {1.0, 0.0, -2.0, 1.0};  // mean 0
-  const double c = 0.001 * (1 + 0 + 4 + 1) / 4;
+  const double c = 0.001 * ((1 + 0 + 4 + 1) / 4.0);
   const arma::vec y = log_squared_returns(r);
-  EXPECT_DOUBLE_EQ(y(1), std::log(c));
-  EXPECT_DOUBLE_EQ(y(2), std::log(4 + c));
+  EXPECT_EQ(y(1), std::log(c));
+  EXPECT_EQ(y(2), std::log(4 + c));
   try {
     log_squared_returns(arma::vec{1.0, NAN});
     ADD_FAILURE();
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "return 1 is nan, but every return must be finite");
+    EXPECT_STREQ(e.what(), "return 2 is nan, but every return must be finite");
   }
+}
+
+TEST(StartingValues, DigammaAndTheMeanOfTheLogChiSquare) {
+  // psi(1/2) = -gamma - 2 log 2, psi(1) = -gamma, psi(3) = 3/2 - gamma.
+  const double euler_gamma = 0.57721566490153286;
+  EXPECT_NEAR(digamma(0.5), -euler_gamma - 2 * std::log(2.0), 2e-15);
+  EXPECT_NEAR(digamma(1), -euler_gamma, 2e-15);
+  EXPECT_NEAR(digamma(3), 1.5 - euler_gamma, 2e-15);
+  // Across the switch from the recurrence to the series: psi(x + 1) = psi(x) + 1/x.
+  EXPECT_NEAR(digamma(10.25), digamma(9.25) + 1 / 9.25, 2e-15);
+  EXPECT_NEAR(digamma(40), digamma(39) + 1 / 39.0, 2e-15);
+  EXPECT_TRUE(std::isnan(digamma(-1e300)));  // and no endless recurrence
+  EXPECT_NEAR(log_chi_square_mean(1), -1.2703628454614782, 2e-15);
+  EXPECT_NEAR(log_chi_square_mean(2), std::log(2.0) - euler_gamma, 2e-15);
+  EXPECT_EQ(mu_init_from_series(arma::vec{1.0, 2.0, 6.0}, 2), 3 - log_chi_square_mean(2));
+}
+
+TEST(ParseOptions, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
+  const arma::vec y = {4.0, 5.0, 6.0};
+  struct row {
+    std::vector<const char*> args;
+    double mu_init;
+  };
+  const row rows[] = {
+      {{"svmh", "y.txt"}, 5 - log_chi_square_mean(1)},
+      {{"svmh", "--k", "4", "y.txt"}, 5 - log_chi_square_mean(4)},
+      {{"svmh", "--mu-init", "0.5", "y.txt"}, 0.5},
+      {{"svmh", "--settings", "1,20,1.5,0,100,2.5,0.025,0.95,-2,0.05", "y.txt"}, -2},
+  };
+  for (const row& r : rows) {
+    cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+    set_defaults_from_series(o, y);
+    EXPECT_EQ(o.settings.mu_init, r.mu_init) << r.args[1];
+  }
+}
+
+TEST(FrozenPoints, ColumnsThatNeverChangeCountedFromOne) {
+  const double nan = std::nan("");
+  EXPECT_TRUE(frozen_points(arma::mat{{1, 2, 3}}).empty());  // one draw: nothing to compare
+  const arma::mat draws = {{1, 2, nan, 4}, {1.5, 2, nan, 4}, {1, 2, nan, 4.5}};
+  EXPECT_EQ(frozen_points(draws), (std::vector<arma::uword>{2, 3}));
+  EXPECT_EQ(frozen_points_warning({}, 4), "");
+  std::vector<arma::uword> many(12);
+  for (arma::uword i = 0; i < 12; ++i) {
+    many[i] = 2 * i + 1;
+  }
+  EXPECT_EQ(frozen_points_warning(many, 30).substr(0, 115),
+            "12 of 30 points of the path never moved in the stored draws (t = 1, 3, 5, 7, 9, 11, "
+            "13, 15, 17, 19, ...): their pro");
 }
 
 TEST(ParseOptions, OneSlotOptionsWinOverSettingsInAnyOrder) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "starting_values.h"
 #include "test_support.h"
 
 namespace {
@@ -71,6 +72,7 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
   const std::string y = dir.file("y.txt", series_text(20));
   const std::string empty = dir.file("empty.txt", "");
   const std::string nan_y = dir.file("nan.txt", "0.5\nnan\n");
+  const std::string one = dir.file("one.txt", "0.25\n");
   struct row {
     std::string args;
     std::string message;
@@ -85,16 +87,17 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
       {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
-      {"--returns " + nan_y, "svmh: return 1 is nan, but every return must be finite\n"},
+      {"--returns " + nan_y, "svmh: return 2 is nan, but every return must be finite\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
       {dir.path + "/missing.txt",
        "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
       {empty, "svmh: " + empty + " holds no observation\n"},
-      {nan_y, "svmh: y_t at t = 1 is nan, but every y_t must be finite\n"},
+      {nan_y, "svmh: y_t at t = 2 is nan, but every y_t must be finite\n"},
+      {one, "svmh: y has 1 values, but a run needs at least 2\n"},
       {"--thin 0 " + y, "svmh: n_thin is 0, but must be >= 1\n"},
       {"--iter 10 --burn 20 " + y, "svmh: n_iter is 10, but must be >= n_burn (20)\n"},
       {"--phi01-init -0.3 " + y,
-       "svmh: settings slot 7 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "
+       "svmh: settings slot 8 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "
        "so the starting phi is -1.6\n"},
   };
   for (const row& r : rows) {
@@ -121,25 +124,35 @@ TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   for (double& v : series) {
     lines >> v;
   }
-  const sampler_result want =
-      run_sampler(series, typical_settings(), {60, 10, 5, 9}, text_sink_to(log));
+  sampler_settings settings = typical_settings();
+  settings.mu_init = mu_init_from_series(series, settings.k);
+  const sampler_result want = run_sampler(series, settings, {60, 10, 5, 9}, text_sink_to(log));
   arma::mat params, paths;
   ASSERT_TRUE(params.load(arma::csv_name(dir.path + "/stdout", arma::csv_opts::with_header)));
   ASSERT_TRUE(paths.load(arma::csv_name(dir.path + "/h.csv", arma::csv_opts::with_header)));
   EXPECT_TRUE(same_bits(params, want.param_draws));
   EXPECT_TRUE(same_bits(paths, want.path_draws));
   EXPECT_EQ(o.out.substr(0, 13), "phi,mu,sigma\n");
-  EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36), "h_0,h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,");
+  EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36), "h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,h_9,");
 }
 
 TEST(SvmhTool, FailedRunExitsOneAndLeavesNoFileAndNoneReplaced) {
   scratch_dir dir;
-  const std::string one = dir.file("one.txt", "0.25\n");
+  std::ifstream dax(SVMH_DAX_SERIES);
+  std::string line, first_200;
+  for (int t = 0; t < 200 && std::getline(dax, line); ++t) {
+    first_200 += line + "\n";
+  }
+  const std::string y = dir.file("y.txt", first_200);
   const std::string earlier = dir.file("params.csv", "phi,mu,sigma\n0.9,0,0.1\n");
-  const outcome o = run_svmh(dir, "--quiet --iter 5 --burn 0 --params-out " + earlier +
-                                      " --paths-out " + dir.path + "/h.csv " + one);
+  // A start at phi = -0.4 with mu below the data: no proposal for phi falls
+  // inside (0, 1), and the bounded search for one ends the run.
+  const outcome o = run_svmh(dir,
+                             "--quiet --iter 5 --burn 0 --phi01-init 0.3 --mu-init 0 "
+                             "--params-out " +
+                                 earlier + " --paths-out " + dir.path + "/h.csv " + y);
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("svmh: run failed: Mat::operator(): index out of bounds\n"),
+  EXPECT_NE(o.err.find("svmh: run failed: draw_phi: 100000000 consecutive proposals"),
             std::string::npos)
       << o.err;
   EXPECT_EQ(contents_of(earlier), "phi,mu,sigma\n0.9,0,0.1\n");
@@ -216,8 +229,47 @@ TEST(SvmhTool, ReturnsAndSummary) {
                                  dir.path + "/p.csv " + r);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.substr(0, 8), "quantity");
-  for (const char* name : {"phi", "mu", "sigma", "vol(h_0)", "vol(h_39)", "vol(h_79)"}) {
+  for (const char* name : {"phi", "mu", "sigma", "vol(1)", "vol(40)", "vol(80)"}) {
     EXPECT_NE(o.out.find(std::string("\n") + name + " "), std::string::npos) << name;
+  }
+}
+
+// Where the data lie far from the start, points never move; the default start
+// from the series avoids it, and the warning names the points that stay.
+TEST(SvmhTool, StartsFromTheDataAndWarnsOfPointsThatNeverMove) {
+  scratch_dir dir;
+  const arma::vec base = lcg_series(300, 5);
+  auto file_of = [&](const std::string& name, const arma::vec& y) {
+    std::string text;
+    for (double v : y) {
+      text += std::to_string(v) + "\n";
+    }
+    return dir.file(name, text);
+  };
+  arma::vec crash = base;
+  crash(150) += 25;  // one observation far above its neighbours' level
+  struct row {
+    std::string what, args, warning;  // warning: a part of it, or "" for none
+  };
+  const row rows[] = {
+      {"far above the default start", file_of("high.txt", base + 12), ""},
+      {"far above, started at 0", "--mu-init 0 " + file_of("high0.txt", base + 12),
+       " of 300 points of the path never moved in the stored draws (t = 1, 2, 3, 4, 5, 6, "},
+      {"one extreme observation", file_of("crash.txt", crash),
+       "svmh: warning: 1 of 300 points of the path never moved in the stored draws (t = 151): "},
+  };
+  for (const row& r : rows) {
+    const outcome o =
+        run_svmh(dir, "--quiet --iter 400 --burn 100 --thin 10 --params-out " + dir.path +
+                          "/p.csv --paths-out " + dir.path + "/h.csv " + r.args);
+    ASSERT_EQ(o.status, 0) << r.what << ": " << o.err;
+    if (r.warning.empty()) {
+      EXPECT_EQ(o.err, "") << r.what;
+    } else {
+      EXPECT_EQ(o.err.substr(0, 15), "svmh: warning: ") << r.what;
+      EXPECT_NE(o.err.find(r.warning), std::string::npos) << r.what << ": " << o.err;
+      EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << r.what;  // one line
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-function octave_user_functions(prices_file)
+function octave_user_functions(prices_file, svmh_binary)
 % What a user touches besides svmh: returns in, named settings, the summary
 % with effective sample sizes, the plot, and many chains at once.
 prices = dlmread(prices_file, ',', 1, 1)(:, 1);
@@ -24,6 +24,38 @@ assert_error_id(@() svmh_settings('mu_var', 0), 'svmh:badSetting');
 assert_error_id(@() svmh_settings('phi_init', 1), 'svmh:badSetting');
 assert_error_id(@() svmh_settings('phi01_init', 1.3), 'svmh:badSetting');
 assert_error_id(@() svmh_settings('sigma2_rate', -1), 'svmh:badSetting');
+% Starting values from the series: mu_init at the level of y less
+% E[log chi-square(k)]; a value given by name wins; the other slots as without y.
+log_chi2_mean = @(k) psi(k / 2) + log(2);
+sy = svmh_settings(y, 'phi_a', 10);
+assert(sy([1:8 10]), [1 10 1.5 0 100 2.5 0.025 0.95 0.05]);
+assert(sy(9), mean(y) - log_chi2_mean(1), 1e-12);
+assert(svmh_settings(y, 'k', 4)(9), mean(y) - log_chi2_mean(4), 1e-12);
+assert(svmh_settings(y', 'mu_init', -3)(9), -3);
+assert_error_id(@() svmh_settings([1 NaN]), 'svmh:badSeries');
+assert_error_id(@() svmh_settings({1}), 'svmh:badSeries');
+
+% The tool and the Octave functions agree to the bit: svmh --returns on the
+% returns and its default start from the series are svmh_log_squared and
+% svmh_settings(y). The FTSE's offset once differed in its last bit.
+ftse = dlmread(prices_file, ',', 1, 1)(:, 4);
+r_ftse = 100 * diff(log(ftse));
+dir_tool = tempname();
+mkdir(dir_tool);
+fid = fopen(fullfile(dir_tool, 'r.txt'), 'w');
+fprintf(fid, '%.17g\n', r_ftse);
+fclose(fid);
+[status, out] = system(sprintf(['"%s" --quiet --returns --iter 300 --burn 100 --thin 2 --seed 4 ' ...
+                                '--params-out "%s/p.csv" --paths-out "%s/h.csv" "%s/r.txt"'], ...
+                               svmh_binary, dir_tool, dir_tool, dir_tool));
+assert(status, 0, out);
+y_ftse = svmh_log_squared(r_ftse);
+[p_ftse, h_ftse] = svmh(y_ftse, svmh_settings(y_ftse), 300, 100, 2, 4);
+assert(typecast(dlmread(fullfile(dir_tool, 'p.csv'), ',', 1, 0)(:), 'uint64'), typecast(p_ftse(:), 'uint64'));
+assert(typecast(dlmread(fullfile(dir_tool, 'h.csv'), ',', 1, 0)(:), 'uint64'), typecast(h_ftse(:), 'uint64'));
+confirm_recursive_rmdir(false);
+rmdir(dir_tool, 's');
+
 help_text = evalc('help svmh_settings');
 for name = {'k', 'phi_a', 'phi_b', 'mu_mean', 'mu_var', 'sigma2_shape', 'sigma2_rate', ...
             'phi_init', 'phi01_init', 'mu_init', 'sigma2_init'}
@@ -40,7 +72,8 @@ for rho = [0 0.5 0.9]
 end
 
 % The summary on a short run: its rows, and the warning for small ESS.
-[p, h] = svmh(y(1:300), s, 600, 100, 1, 3);
+y300 = y(101:400);  % past the coup day of August 1991, which stays frozen in a short run
+[p, h] = svmh(y300, svmh_settings(y300, 'phi_a', 10, 'mu_var', 4, 'phi_init', 0.3), 600, 100, 1, 3);
 lastwarn('');
 rows = svmh_summary(p, h, 'quiet', true, 'times', [1 300]);
 assert({rows.name}, {'phi', 'mu', 'sigma', 'vol(1)', 'vol(300)'});
@@ -52,6 +85,19 @@ assert(all([rows.mcse] > 0));
 if any([rows.ess] < 100)
   assert(id, 'svmh:lowESS');
 end
+% A point that never moved is named (counted from 1); a moving path is not.
+lastwarn('');
+svmh_summary(p, h, 'quiet', true);
+[~, id] = lastwarn();
+assert(! strcmp(id, 'svmh:frozenPoints'));
+stuck = h;
+stuck(:, [7 200]) = 1.5;
+svmh_summary(p, stuck, 'quiet', true);
+[message, id] = lastwarn();
+assert(id, 'svmh:frozenPoints');
+assert(! isempty(strfind(message, '2 of 300 points of the path never moved in the stored draws (t = 7, 200)')), message);
+% The middle time is floor((T+1)/2), as in svmh --summary.
+assert({svmh_summary(p, h(:, 1:10), 'quiet', true).name}(4:6), {'vol(1)', 'vol(5)', 'vol(10)'});
 
 % The plot, headless, as a PNG of sensible size.
 file = [tempname() '.png'];
