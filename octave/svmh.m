@@ -20,7 +20,9 @@
 %                 7  sigma2_rate   inverse-gamma rate of that prior
 %                 8  phi01_init    starting value of (phi+1)/2 -- NOT of phi:
 %                                  0.95 starts phi at 0.9, 0.3 at -0.4
-%                 9  mu_init       starting mu
+%                 9  mu_init       starting mu; svmh_settings(y) sets it from
+%                                  the level of y (a start far from the data
+%                                  leaves points of the path that never move)
 %                10  sigma2_init   starting sigma^2
 %     n_iter    number of iterations
 %     n_burn    burn-in: iterations 1..n_burn are never stored
@@ -42,9 +44,9 @@
 %     r = 100 * diff(log(prices));            % percent log returns
 %     d = r - mean(r);
 %     y = log(d.^2 + 0.001 * mean(d.^2));
-%     settings = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+%     settings = svmh_settings(y);            % defaults, mu_init from y
 %     [p, h] = svmh(y, settings, 11000, 1000, 10, 1);
 %     mean(p)                                 % posterior means of phi, mu, sigma
 %     plot(median(exp(h / 2)))                % volatility over time
 %
-%   See also BUILD_SVMH.
+%   See also SVMH_SETTINGS, SVMH_SUMMARY, BUILD_SVMH.
