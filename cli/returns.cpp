@@ -25,6 +25,12 @@ arma::vec log_squared_returns(const arma::vec& r) {
   // Grouped as svmh_log_squared.m computes it, 0.001 * mean(d.^2), so that
   // both front ends give the same y to the last bit.
   const double offset = 0.001 * (squares / static_cast<double>(r.n_elem));
+  if (offset == 0) {
+    // svmh_log_squared refuses this too: every d_t is 0 and log(0) is -inf.
+    throw std::invalid_argument(
+        "every return equals the mean return, so the offset 0.001*mean(d^2) is 0 and "
+        "every y_t would be log(0)");
+  }
   arma::vec y(r.n_elem);
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     y(t) = std::log(d(t) * d(t) + offset);
