@@ -1,5 +1,6 @@
 // svmh: the sampler as a command-line tool.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,8 @@
 #include "draws_summary.h"
 #include "frozen_points.h"
 #include "input_check.h"
+#include "memory_check.h"
+#include "message_text.h"
 #include "options.h"
 #include "output_files.h"
 #include "returns.h"
@@ -23,9 +26,16 @@ namespace {
 constexpr int exit_run_failed = 1;
 constexpr int exit_bad_input = 2;
 
+// The formatter's buffers and the output buffer, besides the stored draws.
+constexpr double writing_bytes = 80e6;
+
 int report(int status, const std::string& message) {
-  std::fprintf(stderr, "svmh: %s\n", message.c_str());
+  std::fprintf(stderr, "svmh: %s\n", printable_text(message).c_str());
   return status;
+}
+
+void warn(const std::string& message) {
+  std::fprintf(stderr, "svmh: warning: %s\n", printable_text(message).c_str());
 }
 
 void show_progress(const char* text) {
@@ -33,19 +43,20 @@ void show_progress(const char* text) {
   std::fflush(stderr);
 }
 
-// The output files, opened before the run so that an unwritable path ends
-// the call before any work is done.
+// The outputs, opened before the run so that an unwritable path ends the call
+// before any work is done. The parameter draws go to standard output unless
+// --params-out names a file; the paths are written only when asked for.
 struct outputs {
-  pending_file params;  // unused when the draws go to standard output
+  pending_file params;
   pending_file paths;
+  bool have_paths = false;
 };
 
 void open_outputs(const cli_options& o, outputs& out) {
-  if (!o.params_out.empty()) {
-    out.params = open_pending_file(o.params_out);
-  }
+  out.params = open_pending_file(o.params_out.empty() ? "-" : o.params_out);
   if (!o.paths_out.empty()) {
     out.paths = open_pending_file(o.paths_out);
+    out.have_paths = true;
   }
 }
 
@@ -54,29 +65,97 @@ void discard_outputs(outputs& out) {
   discard_pending_file(out.paths);
 }
 
-// Every file is written whole before any is renamed onto its name, so that a
-// failure leaves none of them looking like a finished result.
+// Every file is written whole, then all are renamed onto their names at once,
+// so that a failure leaves none of them looking like a finished result.
 void write_results(const cli_options& o, const arma::mat& param_draws, const arma::mat& path_draws,
                    outputs& out) {
-  const std::string param_header = "phi,mu,sigma";
-  if (!o.paths_out.empty()) {
+  if (out.have_paths) {
     const std::string header = path_header(path_draws.n_cols);
     write_pending_file(out.paths,
                        [&](int fd) { return write_draws(fd, o.format, header, path_draws); });
   }
-  if (o.params_out.empty()) {
-    if (const int error = write_draws(STDOUT_FILENO, o.format, param_header, param_draws)) {
-      throw std::runtime_error(std::string("cannot write standard output: ") +
-                               std::strerror(error));
-    }
-  } else {
-    write_pending_file(
-        out.params, [&](int fd) { return write_draws(fd, o.format, param_header, param_draws); });
-    publish_pending_file(out.params);
+  write_pending_file(
+      out.params, [&](int fd) { return write_draws(fd, o.format, "phi,mu,sigma", param_draws); });
+  std::vector<pending_file*> files = {&out.params};
+  if (out.have_paths) {
+    files.push_back(&out.paths);
   }
+  publish_pending_files(files);
+}
+
+// The summary goes to standard output unless draws go there.
+void print_summary(const cli_options& o, const arma::mat& param_draws,
+                   const arma::mat& path_draws) {
+  const bool draws_on_stdout = o.params_out.empty() || o.params_out == "-" || o.paths_out == "-";
+  std::FILE* to = draws_on_stdout ? stderr : stdout;
+  const std::string text =
+      param_draws.n_rows == 0
+          ? "no draws were stored (n_keep = 0), so there is nothing to summarise\n"
+          : summary_table(summarize_draws(param_draws, &path_draws));
+  if (std::fputs(text.c_str(), to) < 0 || std::fflush(to) != 0) {
+    throw std::runtime_error(std::string("cannot write the summary to ") +
+                             (to == stdout ? "standard output" : "standard error") + ": " +
+                             std::strerror(errno));
+  }
+}
+
+std::optional<std::string> check_outputs_apart(const cli_options& o) {
+  std::vector<std::string> paths = {o.params_out.empty() ? "-" : o.params_out};
+  std::vector<std::string> names = {o.params_out.empty() ? "the parameter draws (standard output)"
+                                                         : "--params-out"};
   if (!o.paths_out.empty()) {
-    publish_pending_file(out.paths);
+    paths.push_back(o.paths_out);
+    names.push_back("--paths-out");
   }
+  return same_file_problem(paths, names, o.series_path);
+}
+
+int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
+  auto show = [quiet = o.quiet](const char* text) {
+    if (!quiet) {
+      show_progress(text);
+    }
+  };
+  // The paths are stored only when they are written or summarised.
+  const bool store_paths = !o.paths_out.empty() || o.summary;
+  const int32_t n_keep = compute_n_keep(o.controls);
+  if (const auto problem =
+          check_memory_for_run(n_keep, series_length(y), store_paths, 1, writing_bytes)) {
+    return report(exit_run_failed, "run refused: " + problem->message);
+  }
+  install_output_signal_handlers();
+  open_outputs(o, out);
+
+  const auto rows = static_cast<arma::uword>(n_keep);
+  arma::mat param_draws(rows, 3, arma::fill::zeros);
+  arma::mat path_draws;
+  if (store_paths) {
+    path_draws.zeros(rows, y.n_elem);
+  }
+  run_health health;
+  try {
+    health = run_sampler_into(y, o.settings, o.controls, text_sink_to(show), {}, param_draws,
+                              store_paths ? &path_draws : nullptr);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    discard_outputs(out);
+    return report(exit_run_failed, std::string("run failed: ") + e.what());
+  }
+  write_results(o, param_draws, path_draws, out);
+  if (o.summary) {
+    print_summary(o, param_draws, path_draws);
+  }
+  if (health.first_non_finite_iteration > 0) {
+    warn(non_finite_draws_warning(health));
+  }
+  if (store_paths) {
+    const std::string frozen = frozen_points_warning(frozen_points(path_draws), y.n_elem);
+    if (!frozen.empty()) {
+      warn(frozen);
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -94,67 +173,33 @@ int main(int argc, char** argv) {
     if (o.returns) {
       y = log_squared_returns(y);
     }
+    // The defaults drawn from the series need a series that passes the check.
+    if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
+      return report(exit_bad_input, problem->message);
+    }
+    set_defaults_from_series(o, y);
+    if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
+      return report(exit_bad_input, problem->message);
+    }
+    if (const auto problem = check_outputs_apart(o)) {
+      return report(exit_bad_input, *problem);
+    }
   } catch (const std::invalid_argument& e) {
     return report(exit_bad_input, e.what());
-  }
-  // The defaults drawn from the series need a series that passes the check.
-  if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
-    return report(exit_bad_input, problem->message);
-  }
-  set_defaults_from_series(o, y);
-  if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
-    return report(exit_bad_input, problem->message);
+  } catch (const std::bad_alloc&) {
+    return report(exit_run_failed, "out of memory while reading the input");
   }
 
-  install_output_signal_handlers();
   outputs out;
   try {
-    open_outputs(o, out);
-  } catch (const std::exception& e) {
-    discard_outputs(out);
-    return report(exit_run_failed, e.what());
-  }
-
-  auto show = [quiet = o.quiet](const char* text) {
-    if (!quiet) {
-      show_progress(text);
-    }
-  };
-  // The paths are stored only when they are written.
-  const auto n_keep = static_cast<arma::uword>(compute_n_keep(o.controls));
-  arma::mat param_draws(n_keep, 3, arma::fill::zeros);
-  arma::mat path_draws;
-  const bool store_paths = !o.paths_out.empty() || o.summary;
-  try {
-    if (store_paths) {
-      path_draws.zeros(n_keep, y.n_elem);
-    }
-    run_sampler_into(y, o.settings, o.controls, text_sink_to(show), {}, param_draws,
-                     store_paths ? &path_draws : nullptr);
+    return run_tool(o, y, out);
   } catch (const std::bad_alloc&) {
     discard_outputs(out);
-    return report(exit_run_failed,
-                  "run failed: out of memory for the stored draws (store fewer: a larger --thin "
-                  "or --burn)");
-  } catch (const std::exception& e) {
-    discard_outputs(out);
-    return report(exit_run_failed, std::string("run failed: ") + e.what());
-  }
-  try {
-    write_results(o, param_draws, path_draws, out);
+    return report(
+        exit_run_failed,
+        "out of memory (store fewer draws: a larger --thin or --burn, or no --paths-out)");
   } catch (const std::exception& e) {
     discard_outputs(out);
     return report(exit_run_failed, e.what());
   }
-  if (o.summary) {
-    const std::string table = summary_table(summarize_draws(param_draws, &path_draws));
-    std::fputs(table.c_str(), o.params_out.empty() ? stderr : stdout);
-  }
-  if (store_paths) {
-    const std::string frozen = frozen_points_warning(frozen_points(path_draws), y.n_elem);
-    if (!frozen.empty()) {
-      std::fprintf(stderr, "svmh: warning: %s\n", frozen.c_str());
-    }
-  }
-  return 0;
 }

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "message_text.h"
 #include "starting_values.h"
 
 namespace {
@@ -21,16 +23,20 @@ const char* const slot_options[n_settings] = {
   throw std::invalid_argument(reason);
 }
 
-int32_t parse_int32(const std::string& text, const std::string& what) {
+int32_t parse_int32(const std::string& raw, const std::string& what) {
+  const auto first = raw.find_first_not_of(" \t\r\n\v\f");
+  const std::string text = first == std::string::npos
+                               ? ""
+                               : raw.substr(first, raw.find_last_not_of(" \t\r\n\v\f") - first + 1);
   if (text.empty()) {
     refuse(what + " is empty, but must be an integer");
   }
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (*end != '\0') {
-    refuse(what + " '" + text + "' is not an integer");
+  const std::size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos) {
+    refuse(what + " '" + printable_text(raw) + "' is not an integer");
   }
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
       v > std::numeric_limits<int32_t>::max()) {
     refuse(what + " " + text + " lies outside the 32-bit range");
@@ -80,16 +86,80 @@ int slot_of_option(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+const char* const white_space = " \t\r\n\v\f";
+
+std::string without_outer_space(const std::string& s) {
+  const auto first = s.find_first_not_of(white_space);
+  if (first == std::string::npos) {
+    return "";
+  }
+  return s.substr(first, s.find_last_not_of(white_space) - first + 1);
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A decimal number: [+-] digits [. digits] [e [+-] digits], with digits on at
+// least one side of the point; or nan, inf, infinity in any case, which the
+// input check then names. No hexadecimal, no NUL, nothing after the number.
+bool is_decimal_number(const std::string& s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    ++i;
+  }
+  std::string word;
+  for (std::size_t j = i; j < s.size(); ++j) {
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[j])));
+  }
+  if (word == "nan" || word == "inf" || word == "infinity") {
+    return true;
+  }
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) {
+    ++i;
+    ++digits;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) {
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      ++i;
+    }
+    std::size_t exponent_digits = 0;
+    while (i < s.size() && is_digit(s[i])) {
+      ++i;
+      ++exponent_digits;
+    }
+    if (exponent_digits == 0) {
+      return false;
+    }
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
 double parse_double(const std::string& text, const std::string& what) {
-  if (text.empty()) {
+  const std::string item = without_outer_space(text);
+  if (item.empty()) {
     refuse(what + " is empty, but must be a number");
   }
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0') {
-    refuse(what + " '" + text + "' is not a number");
+  if (!is_decimal_number(item)) {
+    refuse(what + " '" + printable_text(text) + "' is not a number");
   }
-  return v;
+  return std::strtod(item.c_str(), nullptr);
 }
 
 cli_options default_options() {

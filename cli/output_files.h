@@ -2,39 +2,71 @@
 #define SVMH_CLI_OUTPUT_FILES_H
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
-// An output file on its way: a temporary file beside the final name, renamed
-// onto it only once complete. Until then the final name keeps whatever it
-// held, and the temporary file is removed on failure, on discard and when
-// SIGINT or SIGTERM stops the process.
+#include <sys/types.h>
+
+// How an output reaches its name.
+enum class output_kind {
+  standard_output,  // "-"
+  in_place,         // an existing device, FIFO or socket (/dev/null, /dev/fd/N): written as it is
+  replaced,         // a regular file or a new name: a temporary beside it, renamed onto it
+};
+
+// An output on its way. A replaced output is written to a temporary file in
+// the directory of its final path (a symlink's target), renamed onto it only
+// once every output is complete. Until then the final name keeps whatever it
+// held, and the temporary file is removed on failure, on discard and when a
+// catchable terminating signal stops the process.
 struct pending_file {
-  std::string path;
+  std::string path;  // as given, for messages
+  output_kind kind = output_kind::replaced;
+  std::string final_path;  // replaced: where the result goes, symlinks followed
   std::string temp_path;
   int fd = -1;
   int signal_slot = -1;
+  bool had_final = false;  // replaced: an earlier file is there, whose mode and owner are kept
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
 };
 
-// Creates the temporary file, so that an unwritable path is found before any
-// work is done. Throws std::runtime_error naming the path and the reason.
+// Finds what `path` names, refuses a directory, and opens it: a temporary
+// file for a replaced output, the thing itself for one written in place, so
+// that an unwritable path is found before any work is done. Throws
+// std::runtime_error naming the path and the reason.
 pending_file open_pending_file(const std::string& path);
 
 // Writes the content through `write_content`, which is given the file
-// descriptor and returns 0 or an errno value, then flushes it to the disk.
-// Throws std::runtime_error on failure (a full disk, say), after removing the
-// temporary file.
+// descriptor and returns 0 or an errno value; a replaced output is then
+// flushed to the disk. Throws std::runtime_error on failure (a full disk,
+// say), after removing the temporary file.
 void write_pending_file(pending_file& file, const std::function<int(int fd)>& write_content);
 
-// Renames the written file onto its final name. Throws std::runtime_error on
-// failure, after removing the temporary file.
-void publish_pending_file(pending_file& file);
+// Renames every written temporary onto its final name, all or none: when a
+// rename fails, the outputs renamed before it get their earlier files back
+// (or are removed where there was none). Signals wait until it is done.
+// Throws std::runtime_error naming the output that failed.
+void publish_pending_files(const std::vector<pending_file*>& files);
 
-// Removes the temporary file; the final name is left as it was.
+// Removes the temporary file (or closes an in-place output); the final name is
+// left as it was.
 void discard_pending_file(pending_file& file);
 
-// Makes SIGINT and SIGTERM remove every pending file before the process ends
-// by the signal, and makes a file-size limit an error of write (EFBIG) rather
-// than a kill. Call once, before opening pending files.
+// When two of the paths name one file (the outputs, or an output and the
+// input series), the message that refuses the call. `names` are the options
+// that gave the paths, for the message; "-" is standard input for the input
+// and standard output for an output.
+std::optional<std::string> same_file_problem(const std::vector<std::string>& output_paths,
+                                             const std::vector<std::string>& output_names,
+                                             const std::string& input_path);
+
+// Makes every catchable terminating signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
+// SIGQUIT, SIGALRM, SIGUSR1/2, SIGXCPU, ...) remove every pending file before
+// the process ends by the signal, and makes a file-size limit an error of
+// write (EFBIG) rather than a kill. Call once, before opening pending files.
 void install_output_signal_handlers();
 
 #endif

@@ -12,6 +12,7 @@
 
 #include "gateway_inputs.h"
 #include "mex.h"
+#include "parameter_updates.h"
 #include "sampler.h"
 
 #define SVMH_EXPORT __attribute__((visibility("default")))
@@ -47,7 +48,14 @@ struct host_console {
 
   void show(const char* text) {
     inside_host_call = true;
-    mexPrintf(text);
+    mexPrintf("%s", text);
+    inside_host_call = false;
+  }
+
+  // A host may turn warnings into errors; such an error is the host's own.
+  void warn(const char* id, const char* text) {
+    inside_host_call = true;
+    mexWarnMsgIdAndTxt(id, "%s", text);
     inside_host_call = false;
   }
 
@@ -78,7 +86,7 @@ void describe_failure(const std::exception_ptr& failure, call_error& error) {
     set_error(error, "svmh:outOfMemory", "arma::memory::acquire(): out of memory");
   } catch (const std::logic_error& e) {
     set_error(error, "svmh:sizeError", e.what());
-  } catch (const std::runtime_error& e) {
+  } catch (const phi_proposals_exhausted& e) {
     set_error(error, "svmh:phiProposalsExhausted", e.what());
   } catch (const std::exception& e) {
     set_error(error, "svmh:runFailed", e.what());
@@ -118,8 +126,12 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], hos
   }
   auto show = [&console](const char* text) { console.show(text); };
   auto poll = [&console] { console.poll(); };
-  run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
-                   param_draws, nlhs >= 2 ? &path_draws : nullptr);
+  const run_health health =
+      run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
+                       param_draws, nlhs >= 2 ? &path_draws : nullptr);
+  if (health.first_non_finite_iteration > 0) {
+    console.warn("svmh:nonFiniteDraws", non_finite_draws_warning(health).c_str());
+  }
   return true;
 }
 

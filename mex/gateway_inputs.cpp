@@ -12,6 +12,13 @@ namespace {
 constexpr double int32_low = -2147483648.0;
 constexpr double int32_high = 2147483647.0;
 
+// Octave copies the output arrays on return, so at its peak it holds them twice.
+#ifdef HAVE_OCTAVE
+constexpr int host_output_copies = 2;
+#else
+constexpr int host_output_copies = 1;
+#endif
+
 input_problem problem(const char* id, std::string message) {
   return {id, std::move(message)};
 }
@@ -100,5 +107,5 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
     return p;
   }
   in.n_keep = compute_n_keep(in.controls);
-  return check_memory_for_call(in.n_keep, series_length(in.y), nlhs >= 2);
+  return check_memory_for_run(in.n_keep, series_length(in.y), nlhs >= 2, host_output_copies);
 }

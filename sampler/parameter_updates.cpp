@@ -59,12 +59,13 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
                 "least-squares estimate of phi is %.6g and the proposal's standard deviation "
                 "is %.6g. The starting phi (2*phi01_init - 1) may lie below 0.",
                 static_cast<long long>(phi_proposal_limit), phi_hat, sd);
-  throw std::runtime_error(message);
+  throw phi_proposals_exhausted(message);
 }
 
 }  // namespace
 
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng) {
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
+              const iteration_hook& poll) {
   const arma::vec& h = state.h;
   const double mu = state.mu;
   const double d0 = h(0) - mu;
@@ -85,6 +86,9 @@ void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream&
   for (int64_t outside = 1; x <= 0 || x >= 1; ++outside) {
     if (outside == phi_proposal_limit) {
       throw_phi_proposals_exhausted(phi_hat, sd);
+    }
+    if (outside % 1000000 == 0) {
+      call_hook(poll);
     }
     x = draw_normal(chain_rng) * sd + phi_hat;
   }

@@ -60,9 +60,9 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
   return result;
 }
 
-void run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
-                      text_sink sink, iteration_hook hook, arma::mat& param_draws,
-                      arma::mat* path_draws) {
+run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
+                            text_sink sink, iteration_hook hook, arma::mat& param_draws,
+                            arma::mat* path_draws) {
   const int32_t T = series_length(y);
   check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
 
@@ -85,6 +85,7 @@ void run_sampler_into(const arma::vec& y, sampler_settings settings, run_control
   print_ruler(sink);
   send_text(sink, "\n MCMC Loops Start Here! \n");
 
+  run_health health;
   arma::uword n_stored = 0;
   // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
@@ -93,7 +94,12 @@ void run_sampler_into(const arma::vec& y, sampler_settings settings, run_control
     update_path(y, settings.k, state, chain_rng, sweep);
     draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
     draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
-    draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng);
+    draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, hook);
+    // A non-finite path makes mu's draw non-finite in the same iteration.
+    if (health.first_non_finite_iteration == 0 &&
+        !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma))) {
+      health.first_non_finite_iteration = i;
+    }
     if (is_stored(it, controls)) {
       store_parameters(state, n_stored, param_draws);
       if (path_draws != nullptr) {
@@ -109,4 +115,5 @@ void run_sampler_into(const arma::vec& y, sampler_settings settings, run_control
   }
 
   send_text(sink, "\n Done for MCMC Loop \n");
+  return health;
 }

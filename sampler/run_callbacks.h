@@ -14,13 +14,17 @@ text_sink text_sink_to(Show& show_text) {
   return {[](void* target, const char* text) { (*static_cast<Show*>(target))(text); }, &show_text};
 }
 
-// Shows `text` unchanged: no newline or other character is added.
+// Shows `text` unchanged: no newline or other character is added. An empty
+// sink shows nothing.
 inline void send_text(const text_sink& sink, const char* text) {
-  sink.show(sink.target, text);
+  if (sink.show != nullptr) {
+    sink.show(sink.target, text);
+  }
 }
 
-// Called once at the end of every iteration, so that a host can notice an
-// interrupt or refresh its console. It draws nothing and cannot change the
+// Called once at the end of every iteration (and now and then inside a long
+// search for a proposal), so that a host can notice an interrupt or refresh
+// its console. It draws nothing and cannot change the
 // chain; an exception it throws ends the run like any other. Empty by default.
 struct iteration_hook {
   void (*call)(void* target) = nullptr;

@@ -8,6 +8,7 @@
 #include <armadillo>
 
 #include "run_callbacks.h"
+#include "run_health.h"
 
 // Prior hyperparameters and starting values, in the host's slot order 0..9.
 struct sampler_settings {
@@ -74,8 +75,9 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
 // n_keep x 3 and n_keep x T and zero-filled; they may lie over a host's own
 // memory (Armadillo's auxiliary-memory constructor), so that no second copy
 // of the results is made. Without path_draws the paths are not stored.
-void run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
-                      text_sink sink, iteration_hook hook, arma::mat& param_draws,
-                      arma::mat* path_draws);
+// Returns whether and where the state stopped being finite.
+run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
+                            text_sink sink, iteration_hook hook, arma::mat& param_draws,
+                            arma::mat* path_draws);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "draws_output.h"
 #include "draws_summary.h"
 #include "frozen_points.h"
+#include "message_text.h"
 #include "number_text.h"
 #include "options.h"
 #include "output_files.h"
@@ -23,6 +25,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,11 +65,14 @@ arma::vec series_from_text(const std::string& text) {
 }
 
 TEST(ReadSeries, OneNumberPerLineBlankLinesSkipped) {
-  const arma::vec y = series_from_text("1.5\n  -2e-3 \r\n\n0.1");
-  ASSERT_EQ(y.n_elem, 3u);
+  const arma::vec y = series_from_text("1.5\n  -2e-3 \r\n\n0.1\n\t+.5e+1\t\n7.\nNaN\n");
+  ASSERT_EQ(y.n_elem, 6u);
   EXPECT_EQ(y(0), 1.5);
   EXPECT_EQ(y(1), -2e-3);
   EXPECT_EQ(y(2), 0.1);
+  EXPECT_EQ(y(3), 5);
+  EXPECT_EQ(y(4), 7);
+  EXPECT_TRUE(std::isnan(y(5)));  // read, so that the input check can name it
 }
 
 TEST(ReadSeries, RefusesWhatIsNotANumberNamingTheLine) {
@@ -74,6 +80,11 @@ TEST(ReadSeries, RefusesWhatIsNotANumberNamingTheLine) {
       {"1\n2\nabc\n", "series line 3 'abc' is not a number"},
       {"1\n2.5x\n", "series line 2 '2.5x' is not a number"},
       {"1 2\n", "series line 1 '1 2' is not a number"},
+      {std::string("1.5\0junk\n", 10), "series line 1 '1.5\\0junk' is not a number"},
+      {std::string("1\0\n\0", 4), "series line 1 '1\\0' is not a number"},  // UTF-16
+      {"0x10\n", "series line 1 '0x10' is not a number"},
+      {"1e\n", "series line 1 '1e' is not a number"},
+      {".\n", "series line 1 '.' is not a number"},
       {"", "series holds no observation"},
       {"\n \n", "series holds no observation"},
   };
@@ -130,6 +141,11 @@ TEST(WriteDraws, CsvAsTextAndBinaryInTheDocumentedLayout) {
   ::unlink(name);
 }
 
+TEST(MessageText, ControlCharactersAreEscaped) {
+  EXPECT_EQ(printable_text(std::string("a\rb\0c\x1b\td\n", 9)), "a\\rb\\0c\\x1b\\td\\n");
+  EXPECT_EQ(printable_text("plain, 1.5 and ü"), "plain, 1.5 and ü");
+}
+
 TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   char dir_template[] = "/tmp/svmh_write_XXXXXX";
   const std::string dir = mkdtemp(dir_template);
@@ -142,7 +158,7 @@ TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   auto write_and_publish = [&](const std::string& text) {
     pending_file f = open_pending_file(path);
     write_pending_file(f, writing(text));
-    publish_pending_file(f);
+    publish_pending_files({&f});
   };
   write_and_publish("first\n");
   EXPECT_EQ(contents_of(path), "first\n");
@@ -157,6 +173,79 @@ TEST(PendingFile, ReplacesOnlyWhenPublishedAndLeavesNoTemporaryBehind) {
   EXPECT_EQ(contents_of(path), "third\n");
   EXPECT_THROW(open_pending_file(dir + "/missing/draws.csv"), std::runtime_error);
   EXPECT_EQ(std::system(("test $(ls " + dir + " | wc -l) -eq 1").c_str()), 0);
+  EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
+}
+
+// Two outputs commit together: when the second rename fails, the first
+// output's earlier file comes back, and nothing temporary is left.
+TEST(PendingFile, CommitIsAllOrNothing) {
+  char dir_template[] = "/tmp/svmh_commit_XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string params = dir + "/p.csv", paths = dir + "/h.csv", fresh = dir + "/new.csv";
+  std::ofstream(params) << "OLD\n";
+  auto text = [](const char* t) {
+    return [t](int fd) { return ::write(fd, t, 4) == 4 ? 0 : EIO; };
+  };
+  for (const std::string& first : {params, fresh}) {
+    pending_file a = open_pending_file(first), b = open_pending_file(paths);
+    write_pending_file(a, text("NEW\n"));
+    write_pending_file(b, text("NEW\n"));
+    ASSERT_EQ(::mkdir(paths.c_str(), 0700), 0);  // the second name turns into a directory
+    EXPECT_THROW(publish_pending_files({&a, &b}), std::runtime_error);
+    EXPECT_EQ(contents_of(params), "OLD\n");
+    EXPECT_NE(::access(fresh.c_str(), F_OK), 0) << "a new output must not appear alone";
+    ASSERT_EQ(::rmdir(paths.c_str()), 0);
+  }
+  EXPECT_EQ(std::system(("test \"$(ls " + dir + ")\" = p.csv").c_str()), 0);
+  EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
+}
+
+// A replaced file keeps its mode; a symlink's target is replaced, the link
+// kept; a device or FIFO is written in place; a directory is refused at once.
+TEST(PendingFile, WhatANameHoldsDecidesHowItIsWritten) {
+  char dir_template[] = "/tmp/svmh_kinds_XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  auto publish = [](const std::string& path, const char* t) {
+    pending_file f = open_pending_file(path);
+    write_pending_file(f, [t](int fd) {
+      return ::write(fd, t, std::strlen(t)) == static_cast<ssize_t>(std::strlen(t)) ? 0 : EIO;
+    });
+    publish_pending_files({&f});
+    return f.kind;
+  };
+  const std::string private_file = dir + "/private.csv";
+  std::ofstream(private_file) << "old\n";
+  ::chmod(private_file.c_str(), 0600);
+  EXPECT_EQ(publish(private_file, "new\n"), output_kind::replaced);
+  struct stat st;
+  ASSERT_EQ(::stat(private_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string target = dir + "/target.csv", link = dir + "/link.csv";
+  std::ofstream(target) << "old\n";
+  ASSERT_EQ(::symlink("target.csv", link.c_str()), 0);
+  publish(link, "via link\n");
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(contents_of(target), "via link\n");
+
+  EXPECT_EQ(publish("/dev/null", "gone\n"), output_kind::in_place);
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string read_back = dir + "/from_fifo";
+  ASSERT_EQ(std::system(("cat " + fifo + " > " + read_back + " &").c_str()), 0);
+  EXPECT_EQ(publish(fifo, "through the pipe\n"), output_kind::in_place);
+  EXPECT_EQ(
+      std::system(
+          ("for i in $(seq 50); do test -s " + read_back + " && break; sleep 0.1; done").c_str()),
+      0);
+  EXPECT_EQ(contents_of(read_back), "through the pipe\n");
+
+  EXPECT_THROW(open_pending_file(dir), std::runtime_error);
+  EXPECT_EQ(std::system(("ls " + dir + " | grep -q partial").c_str()) == 0, false);
   EXPECT_EQ(std::system(("rm -r " + dir).c_str()), 0);
 }
 

@@ -46,8 +46,9 @@ struct scratch_dir {
 // Runs a shell script in which $SVMH is the tool, capturing what it prints.
 outcome run_script(const scratch_dir& dir, const std::string& script) {
   const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";
-  const std::string command = "SVMH='" + std::string(SVMH_BINARY) + "'; { " + script + "; } >" +
-                              out + " 2>" + err + " </dev/null";
+  const std::string file = dir.path + "/script.sh";
+  std::ofstream(file) << "SVMH='" << SVMH_BINARY << "'\n{ " << script << "\n}\n";
+  const std::string command = "bash " + file + " >" + out + " 2>" + err + " </dev/null";
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
 }
@@ -204,19 +205,127 @@ TEST(SvmhTool, FullDiskOrFileSizeLimitIsStatusOneAndKeepsTheEarlierFile) {
 }
 
 TEST(SvmhTool, InterruptedRunLeavesNoPartialFileAndNoneReplaced) {
-  for (const char* signal : {"INT", "TERM"}) {
+  // (SIGQUIT is left out: a shell starts background jobs with it ignored, and
+  // an ignored signal stays ignored.) A signal that is missed fails, not hangs.
+  const std::pair<const char*, int> signals[] = {{"INT", 2},   {"TERM", 15}, {"HUP", 1},
+                                                 {"USR1", 10}, {"ALRM", 14}, {"XCPU", 24}};
+  for (const auto& [signal, number] : signals) {
     scratch_dir dir;
     const std::string y = dir.file("y.txt", series_text(500));
     const std::string earlier = dir.file("p.csv", "phi,mu,sigma\n0.9,0,0.1\n");
     const outcome o =
         run_script(dir, "\"$SVMH\" --quiet --iter 100000000 --thin 100000 --params-out " + earlier +
                             " --paths-out " + dir.path + "/h.csv " + y +
-                            " & pid=$!; sleep 0.5; kill -" + signal + " $pid; wait $pid");
-    EXPECT_EQ(o.status, 128 + (std::string(signal) == "INT" ? 2 : 15)) << signal;
+                            " & pid=$!; (sleep 20; kill -KILL $pid) 2>/dev/null & watchdog=$!; "
+                            "sleep 0.5; kill -" +
+                            signal + " $pid; wait $pid; status=$?; kill $watchdog; exit $status");
+    EXPECT_EQ(o.status, 128 + number) << signal;
     EXPECT_EQ(contents_of(earlier), "phi,mu,sigma\n0.9,0,0.1\n") << signal;
     EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0) << signal;
     EXPECT_NE(std::system(("ls " + dir.path + " | grep -q partial").c_str()), 0) << signal;
   }
+  // A reader that goes away: the next write raises SIGPIPE.
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(200));
+  const outcome piped =
+      run_script(dir, "\"$SVMH\" --quiet --iter 4000 --burn 0 --thin 1 --paths-out " + dir.path +
+                          "/h.csv " + y + " | head -1; echo \"${PIPESTATUS[0]}\"");
+  EXPECT_EQ(piped.out, "phi,mu,sigma\n141\n");
+  EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0);
+  EXPECT_NE(std::system(("ls " + dir.path + " | grep -q partial").c_str()), 0);
+}
+
+// Where each output goes: all outputs appear together or none does; devices,
+// FIFOs and pipes are written in place; a symlink's target is replaced; "-" is
+// standard output; two outputs naming one file, or the input, are refused.
+TEST(SvmhTool, OutputsGoWhereTheirNamesPointAllOrNone) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(30));
+  const std::string d = dir.path;
+  const std::string run = "\"$SVMH\" --quiet --iter 40 --burn 0 --thin 4 ";
+  struct row {
+    std::string what, script;
+    int status;
+    std::string out, err;  // err: its start
+    std::string check;     // a shell test that must hold afterwards
+  };
+  const std::string name_254(254, 'n');
+  const row rows[] = {
+      {"a later output that cannot be written",
+       "echo OLD > " + d + "/p.csv; mkdir " + d + "/h.csv; " + run + "--params-out " + d +
+           "/p.csv --paths-out " + d + "/h.csv " + y,
+       1, "", "svmh: cannot write " + d + "/h.csv: Is a directory\n",
+       "test \"$(cat " + d + "/p.csv)\" = OLD"},
+      {"a device", run + "--params-out /dev/null --paths-out /dev/null " + y, 0, "", "",
+       "test -c /dev/null"},
+      {"a pipe by process substitution",
+       run + "--params-out >(wc -l > " + d + "/count) " + y + "; sleep 0.3", 0, "", "",
+       "test \"$(cat " + d + "/count)\" = 11"},
+      {"a symlink",
+       "echo OLD > " + d + "/target.csv; ln -sf target.csv " + d + "/link.csv; " + run +
+           "--params-out " + d + "/link.csv " + y,
+       0, "", "", "test -L " + d + "/link.csv && test $(wc -l < " + d + "/target.csv) = 11"},
+      {"paths to standard output", run + "--params-out " + d + "/p2.csv --paths-out - " + y, 0, "",
+       "", "true"},
+      {"the same file twice",
+       run + "--params-out " + d + "/same.csv --paths-out " + d + "/same.csv " + y, 2, "",
+       "svmh: --params-out and --paths-out name the same file (", "test ! -e " + d + "/same.csv"},
+      {"the same file by two names",
+       "touch " + d + "/one.csv; ln -sf one.csv " + d + "/two.csv; " + run + "--params-out " + d +
+           "/one.csv --paths-out " + d + "/two.csv " + y,
+       2, "", "svmh: --params-out and --paths-out name the same file (", "true"},
+      {"both to standard output", run + "--paths-out - " + y, 2, "",
+       "svmh: the parameter draws (standard output) and --paths-out name the same file (standard "
+       "output)",
+       "true"},
+      {"the input as output", run + "--paths-out " + y + " " + y, 2, "",
+       "svmh: --paths-out names the input series " + y, "test $(wc -l < " + y + ") = 30"},
+      {"a name of 254 characters", run + "--params-out " + d + "/" + name_254 + " " + y, 0, "", "",
+       "test -s " + d + "/" + name_254},
+  };
+  for (const row& r : rows) {
+    const outcome o = run_script(dir, r.script);
+    EXPECT_EQ(o.status, r.status) << r.what << ": " << o.err;
+    EXPECT_EQ(o.err.substr(0, r.err.size()), r.err) << r.what;
+    if (r.status != 0) {
+      EXPECT_EQ(o.out, r.out) << r.what;
+    }
+    EXPECT_EQ(run_script(dir, r.check).status, 0) << r.what;
+    EXPECT_NE(std::system(("ls " + d + " | grep -q partial").c_str()), 0) << r.what;
+  }
+  // "-" for the paths: they are what standard output holds.
+  const outcome paths = run_script(dir, run + "--params-out " + d + "/p3.csv --paths-out - " + y);
+  EXPECT_EQ(paths.out.substr(0, 8), "h_1,h_2,");
+}
+
+// Too large a run, a lost summary, and a summary of nothing.
+TEST(SvmhTool, SizesAndSummariesAreReportedHonestly) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(30));
+  const outcome huge =
+      run_svmh(dir, "--quiet --iter 2147483647 --burn 0 --thin 1 --params-out " + dir.path +
+                        "/keep.csv --paths-out " + dir.path + "/h.csv " + y);
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.err.substr(0, 47), "svmh: run refused: the results of 2147483647 st");
+  EXPECT_EQ(huge.err.find('\n'), huge.err.size() - 1);
+  EXPECT_EQ(std::system(("test -z \"$(ls " + dir.path +
+                         " | grep -v -e y.txt -e script.sh "
+                         "-e stdout -e stderr)\"")
+                            .c_str()),
+            0);
+
+  const outcome full = run_script(dir,
+                                  "\"$SVMH\" --quiet --iter 40 --burn 0 --summary "
+                                  "--params-out " +
+                                      dir.path + "/p.csv " + y + " > /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err,
+            "svmh: cannot write the summary to standard output: No space left on device\n");
+
+  const outcome none = run_svmh(
+      dir, "--quiet --iter 100 --burn 100 --summary --params-out " + dir.path + "/p0.csv " + y);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "no draws were stored (n_keep = 0), so there is nothing to summarise\n");
 }
 
 TEST(SvmhTool, ReturnsAndSummary) {

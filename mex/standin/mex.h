@@ -40,6 +40,8 @@ int mexPrintf(const char* format, ...);
 /* Ends the call with an error the caller can catch by its identifier; does
  * not return. */
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+/* Shows a warning with an identifier in the host's way; returns. */
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 /* Evaluates a command in the host; also where the host notices an interrupt. */
 int mexEvalString(const char* command);
 

@@ -248,6 +248,17 @@ int mexPrintf(const char* format, ...) {
   return static_cast<int>(text.size());
 }
 
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  host_state& h = host();
+  if (h.call != nullptr) {
+    h.call->warnings.push_back(std::string(id) + ": " + text);
+  }
+}
+
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -45,9 +45,10 @@ loaded_module load_module(const std::string& path);
 void unload_module(loaded_module& module);
 
 struct module_call {
-  std::vector<mxArray*> outputs;     // the host's output slots (at least one)
-  std::vector<std::string> printed;  // each mexPrintf, in order
-  bool raised_error = false;         // ended by mexErrMsgIdAndTxt
+  std::vector<mxArray*> outputs;      // the host's output slots (at least one)
+  std::vector<std::string> printed;   // each mexPrintf, in order
+  std::vector<std::string> warnings;  // each mexWarnMsgIdAndTxt, as "id: text"
+  bool raised_error = false;          // ended by mexErrMsgIdAndTxt
   std::string error_id, error_message;
   bool interrupted = false;  // ended by the host's interrupt
   bool escaped = false;      // an exception the host does not know left the module
