@@ -18,6 +18,12 @@ std::optional<input_problem> check_controls(const run_controls& c) {
     return input_problem{"svmh:badThin",
                          "n_thin is " + std::to_string(c.n_thin) + ", but must be >= 1"};
   }
+  // A negative burn-in would count rows for iterations that never run and
+  // return their zeros as draws.
+  if (c.n_burn < 0) {
+    return input_problem{"svmh:negativeBurn",
+                         "n_burn is " + std::to_string(c.n_burn) + ", but must be >= 0"};
+  }
   if (c.n_iter < c.n_burn) {
     return input_problem{"svmh:burnExceedsIter", "n_iter is " + std::to_string(c.n_iter) +
                                                      ", but must be >= n_burn (" +
@@ -56,11 +62,16 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
         return slot_problem("svmh:badSetting", slot, v, ">= 0");
       }
       break;
-    case 7:  // phi01_init is (phi+1)/2, so phi starts in (-1, 1)
+    case 7:  // phi01_init is (phi+1)/2, so phi starts in (-1, 1), also once rounded
       if (v <= 0 || v >= 1) {
         return slot_problem(
             "svmh:badSetting", slot, v,
             "in (0, 1): it is (phi+1)/2, so the starting phi is " + number_text((v + v) - 1));
+      }
+      if ((v + v) - 1 == -1) {
+        return slot_problem("svmh:badSetting", slot, v,
+                            "larger: the starting phi 2*phi01_init - 1 rounds to -1, where the "
+                            "stationary variance of h_0 is infinite");
       }
       break;
     default:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -103,10 +105,11 @@ TEST_F(Gateway, ReadsSeriesSettingsAndControlsAsTheHostGivesThem) {
     run_controls as_used;
   };
   const row rows[] = {
-      {"truncation toward zero", 2.9, -2.9, 1, {2, -2, 1, 3}},
+      {"truncation toward zero", 2.9, 1.9, 1, {2, 1, 1, 3}},
+      {"a burn-in that truncates to 0", 3, -0.9, 1, {3, 0, 1, 3}},
       {"1e3", 1e3, 990, 2, {1000, 990, 2, 3}},
       {"n_iter = n_burn", 40, 40, 3, {40, 40, 3, 3}},
-      {"no iteration", 0, -3, 1, {0, -3, 1, 3}},
+      {"no iteration", 0, 0, 1, {0, 0, 1, 3}},
   };
   for (const row& r : rows) {
     // Slots from 10 on are ignored, and a matrix series gives its first column.
@@ -197,6 +200,7 @@ TEST_F(Gateway, RefusesBadCallsBeforeCreatingOrShowingAnything) {
   rows.push_back({"n_iter 2^31", 2, ok(2, make_scalar(big)), "svmh:badControl"});
   rows.push_back({"n_thin 0", 2, ok(4, make_scalar(0.5)), "svmh:badThin"});
   rows.push_back({"burn past iter", 2, ok(3, make_scalar(101)), "svmh:burnExceedsIter"});
+  rows.push_back({"negative burn", 2, ok(3, make_scalar(-5)), "svmh:negativeBurn"});
   rows.push_back({"mu_var 0", 2, ok(1, make_double(10, 1, bad_settings)), "svmh:badSetting"});
   rows.push_back({"results of 740 GB",
                   2,
@@ -259,6 +263,62 @@ TEST_F(Gateway, HostErrorsAndInterruptsPassThroughUnchanged) {
   EXPECT_FALSE(after.raised_error || after.escaped || after.interrupted);
   EXPECT_EQ(mxGetM(after.outputs[0]), 10u);
   release_outputs(after);
+}
+
+// The phi search of a start far from the data: 10^8 proposals, about 1.5 s.
+call_inputs phi_search_call() {
+  std::ifstream dax(SVMH_DAX_SERIES);
+  std::vector<double> y(200);
+  for (double& v : y) {
+    dax >> v;
+  }
+  std::vector<double> s = settings_slots;
+  s[7] = 0.3;
+  call_inputs in;
+  fill_inputs(in, make_double(200, 1, y), make_double(10, 1, s), 5, 0, 1, 1);
+  return in;
+}
+
+TEST_F(Gateway, APhiSearchThatFailsIsNamedAndCanBeInterrupted) {
+  {
+    const call_inputs in = phi_search_call();
+    const module_call call = call_module(module, 1, in.view());
+    EXPECT_TRUE(call.raised_error);
+    EXPECT_EQ(call.error_id, "svmh:phiProposalsExhausted");
+    EXPECT_GE(call.polls, 1);  // the host heard from the run during the search
+  }
+  host_settings interrupt;
+  interrupt.interrupt_at_poll = 1;
+  set_host_settings(interrupt);
+  const call_inputs in = phi_search_call();
+  const module_call call = call_module(module, 1, in.view());
+  set_host_settings({});
+  EXPECT_TRUE(call.interrupted);
+  EXPECT_FALSE(call.raised_error || call.escaped) << call.error_id << call.escaped_what;
+}
+
+// Text goes to the console as data, never as a format; a state that stops
+// being finite is a warning with its identifier.
+TEST_F(Gateway, TextIsShownAsDataAndNonFiniteDrawsWarn) {
+  const arma::vec y = lcg_series(40, 6);
+  std::vector<double> s = settings_slots;
+  s[3] = 1e300;  // mu_mean: the conditional law of mu has an infinite mean
+  call_inputs in;
+  fill_inputs(in, series_array(y), make_double(10, 1, s), 20, 0, 1, 1);
+  module_call call = call_module(module, 2, in.view());
+  ASSERT_FALSE(call.raised_error || call.escaped) << call.error_message;
+  for (const std::string& f : call.formats) {
+    EXPECT_EQ(f, "%s");
+  }
+  ASSERT_EQ(call.warnings.size(), 1u);
+  EXPECT_EQ(call.warnings[0].substr(0, 70),
+            "svmh:nonFiniteDraws: the chain's state became infinite or NaN at itera");
+  release_outputs(call);
+  call_inputs fine;
+  fill_inputs(fine, series_array(y), settings_array(), 20, 0, 1, 1);
+  module_call ok = call_module(module, 2, fine.view());
+  EXPECT_TRUE(ok.warnings.empty());
+  release_outputs(ok);
 }
 
 }  // namespace

@@ -148,4 +148,32 @@ TEST(RunSampler, ImproperConditionalLawFlowsAsNonFiniteValuesWithoutAborting) {
   EXPECT_TRUE(std::isnan(r.param_draws(4, 1)));  // mu follows from the NaN sigma
 }
 
+// The run says where its state stopped being finite, and an empty sink (or
+// hook) is allowed: it shows nothing.
+TEST(RunSampler, ReportsTheFirstNonFiniteIterationAndTakesEmptyCallbacks) {
+  const arma::vec y = lcg_series(30, 2);
+  struct row {
+    const char* what;
+    int setting;
+    double value;
+    int64_t first;
+  };
+  const row rows[] = {
+      {"proper", 3, 0.0, 0},
+      {"sigma2_rate -1e6: NaN sigma at once", 6, -1e6, 1},
+      {"mu_mean 1e300", 3, 1e300, 1},
+  };
+  for (const row& r : rows) {
+    double slots[n_settings];
+    for (int i = 0; i < n_settings; ++i) {
+      slots[i] = setting_slot(typical_settings(), i);
+    }
+    slots[r.setting] = r.value;
+    arma::mat params(8, 3, arma::fill::zeros);
+    const run_health health = run_sampler_into(y, settings_from_slots(slots), {8, 0, 1, 1},
+                                               text_sink{}, iteration_hook{}, params, nullptr);
+    EXPECT_EQ(health.first_non_finite_iteration, r.first) << r.what;
+  }
+}
+
 }  // namespace

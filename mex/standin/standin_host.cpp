@@ -244,6 +244,7 @@ int mexPrintf(const char* format, ...) {
   host_state& h = host();
   if (h.call != nullptr) {
     h.call->printed.push_back(text);
+    h.call->formats.push_back(format);
   }
   return static_cast<int>(text.size());
 }

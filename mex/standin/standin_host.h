@@ -47,6 +47,7 @@ void unload_module(loaded_module& module);
 struct module_call {
   std::vector<mxArray*> outputs;      // the host's output slots (at least one)
   std::vector<std::string> printed;   // each mexPrintf, in order
+  std::vector<std::string> formats;   // the format string of each mexPrintf
   std::vector<std::string> warnings;  // each mexWarnMsgIdAndTxt, as "id: text"
   bool raised_error = false;          // ended by mexErrMsgIdAndTxt
   std::string error_id, error_message;

@@ -36,9 +36,18 @@ end
 % series with no iteration, which runs.
 [caught, err] = call_fails(@() svmh(zeros(0, 1), s, 0, 0, 1, 1));
 assert(caught && strcmp(err.identifier, 'svmh:indexError'), 'T = 0 gave no index error');
-[p, h] = svmh(0.5, s, 0, -2, 1, 1);
-assert(size(p), [2 3]);
-assert(size(h), [2 1]);
+[p, h] = svmh(0.5, s, 0, 0, 1, 1);
+assert(size(p), [0 3]);
+assert(size(h), [0 1]);
+
+% A state that stops being finite is said, with its identifier.
+lastwarn('');
+degenerate = s;
+degenerate(4) = 1e300;
+p = svmh(y(1:50), degenerate, 20, 0, 1, 1);
+[message, id] = lastwarn();
+assert(id, 'svmh:nonFiniteDraws');
+assert(! isempty(strfind(message, 'at iteration 1')), message);
 
 % Memory stays flat: valid calls, refusals and run failures, 1000 in all.
 for i = 1:30

@@ -30,6 +30,7 @@ cases = {
   'svmh:badControl',       {y, s, 60, 10, 1, 1i}
   'svmh:badThin',          {y, s, 60, 10, 0, 7}
   'svmh:burnExceedsIter',  {y, s, 60, 61, 1, 7}
+  'svmh:negativeBurn',     {y, s, 10, -5, 1, 7}
   'svmh:badSetting',       {y, bad_s, 60, 10, 1, 7}
   'svmh:nonFiniteSeries',  {[y; NaN], s, 60, 10, 1, 7}
   'svmh:outOfMemory',      {y, s, 2^31 - 1, 0, 1, 7}
