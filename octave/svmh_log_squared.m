@@ -15,12 +15,12 @@ function y = svmh_log_squared(r, varargin)
 %   Example:  y = svmh_log_squared(100 * diff(log(prices)));
 
 opts = svmh_options('svmh_log_squared', struct('demean', true, 'offset', []), varargin);
-demean = logical(opts.demean);
-offset = opts.offset;
+demean = svmh_check_option('svmh_log_squared', 'demean', opts.demean, 'flag');
+offset = svmh_check_option('svmh_log_squared', 'offset', opts.offset, 'offset');
 if ~isnumeric(r) || ~isreal(r) || isempty(r)
   error('svmh:badReturns', 'svmh_log_squared: r must be a non-empty real numeric vector');
 end
-r = double(r(:));
+r = full(double(r(:)));
 bad = find(~isfinite(r), 1);
 if ~isempty(bad)
   error('svmh:nonFiniteReturns', 'svmh_log_squared: return %d is %g, but every return must be finite', bad, r(bad));
@@ -28,6 +28,10 @@ end
 d = r;
 if demean
   d = r - mean(r);
+end
+if any(~isfinite(d .^ 2))
+  error('svmh:badReturns', ['svmh_log_squared: r holds returns as large as %g, whose squares overflow: ' ...
+        'rescale them (daily percent returns are near 1)'], max(abs(r)));
 end
 if isempty(offset)
   offset = 0.001 * mean(d .^ 2);

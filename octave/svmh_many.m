@@ -16,10 +16,16 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   a chain that fails carries its error as data instead of ending the others.
 
 opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2), varargin);
-workers = opts.workers;
+workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
+if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
+  error('svmh:badArgument', 'svmh_many: ''outputs'' must be 1 or 2');
+end
 if ~iscell(ys)
   ys = {ys};
+end
+if isempty(ys) || isempty(seeds) || ~isnumeric(seeds)
+  error('svmh:badArgument', 'svmh_many: give at least one series (ys) and one seed (seeds)');
 end
 n = max(numel(ys), numel(seeds));
 if (numel(ys) ~= 1 && numel(ys) ~= n) || (numel(seeds) ~= 1 && numel(seeds) ~= n)

@@ -10,14 +10,23 @@ function svmh_plot(param_draws, path_draws, varargin)
 %   (octave-cli, with gnuplot).
 
 opts = svmh_options('svmh_plot', struct('file', 'svmh.png', 'dates', []), varargin);
-file = opts.file;
+file = svmh_check_option('svmh_plot', 'file', opts.file, 'file');
 x = opts.dates;
-if size(param_draws, 2) ~= 3 || isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1)
-  error('svmh:badArgument', 'svmh_plot: give the n_keep x 3 and n_keep x T draws of one run');
+if ~isnumeric(param_draws) || ~isnumeric(path_draws) || size(param_draws, 2) ~= 3 || ...
+   isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1) || size(param_draws, 1) < 2
+  error('svmh:badArgument', 'svmh_plot: give the n_keep x 3 and n_keep x T draws of one run, n_keep >= 2');
+end
+if ~all(isfinite(param_draws(:))) || ~all(isfinite(path_draws(:)))
+  error('svmh:nonFiniteDraws', 'svmh_plot: the draws hold NaN or Inf values, which cannot be drawn');
 end
 T = size(path_draws, 2);
 if isempty(x)
   x = 1:T;
+end
+x = svmh_check_option('svmh_plot', 'dates', x, 'axis', T);
+folder = fileparts(file);
+if ~isempty(folder) && ~exist(folder, 'dir')
+  error('svmh:badArgument', 'svmh_plot: the folder of ''file'' (%s) does not exist', folder);
 end
 device = '-dpng';
 if exist('OCTAVE_VERSION', 'builtin') && isempty(getenv('DISPLAY')) && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
@@ -31,6 +40,7 @@ if exist('OCTAVE_VERSION', 'builtin') && isempty(getenv('DISPLAY')) && any(strcm
   restore_gs = onCleanup(@() warning(old_gs));
 end
 f = figure('visible', 'off', 'position', [0 0 900 900]);
+close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
 names = {'phi', 'mu', 'sigma'};
 for i = 1:3
   subplot(4, 2, 2 * i - 1);
@@ -49,5 +59,4 @@ plot(x, pick(0.05), 'color', [0.6 0.7 0.9], x, pick(0.95), 'color', [0.6 0.7 0.9
 title('volatility exp(h_t/2): posterior median and 5-95% band');
 axis tight;
 print(f, file, device, '-r80');
-close(f);
 end

@@ -20,9 +20,25 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 
 opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
 times = opts.times;
-quiet = logical(opts.quiet);
-if size(param_draws, 2) ~= 3
-  error('svmh:badArgument', 'svmh_summary: param_draws must have the three columns phi, mu, sigma');
+quiet = svmh_check_option('svmh_summary', 'quiet', opts.quiet, 'flag');
+if ~isnumeric(param_draws) || ~isreal(param_draws) || ndims(param_draws) ~= 2 || size(param_draws, 2) ~= 3
+  error('svmh:badArgument', 'svmh_summary: param_draws must be the n_keep x 3 draws of phi, mu, sigma');
+end
+if ~isempty(path_draws) && (~isnumeric(path_draws) || ~isreal(path_draws) || ...
+                            size(path_draws, 1) ~= size(param_draws, 1))
+  error('svmh:badArgument', 'svmh_summary: path_draws must have a row for each row of param_draws (%d)', ...
+        size(param_draws, 1));
+end
+if size(param_draws, 1) == 0
+  backtrace = warning('query', 'backtrace');
+  warning('off', 'backtrace');
+  warning('svmh:noDraws', 'svmh_summary: no draws were stored (n_keep = 0), so there is nothing to summarise');
+  warning(backtrace.state, 'backtrace');
+  rows = struct('name', {}, 'mean', {}, 'sd', {}, 'q05', {}, 'q50', {}, 'q95', {}, 'ess', {}, 'mcse', {});
+  if nargout == 0
+    clear rows;
+  end
+  return;
 end
 names = {'phi', 'mu', 'sigma'};
 columns = {param_draws(:, 1), param_draws(:, 2), param_draws(:, 3)};
@@ -31,6 +47,7 @@ if ~isempty(path_draws)
   if isempty(times)
     times = unique([1, floor((T + 1) / 2), T]);
   end
+  times = svmh_check_option('svmh_summary', 'times', times, 'times', T);
   for t = times(:)'
     names{end + 1} = sprintf('vol(%d)', t);
     columns{end + 1} = exp(path_draws(:, t) / 2);

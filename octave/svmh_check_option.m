@@ -1,0 +1,47 @@
+function v = svmh_check_option(caller, name, v, kind, n)
+% SVMH_CHECK_OPTION  Checks one argument of the svmh functions.
+%
+%   v = svmh_check_option(caller, name, v, kind)
+%   v = svmh_check_option(caller, name, v, kind, n)
+%
+%   Returns v in its working form, or raises svmh:badArgument naming the
+%   caller and the argument. Kinds:
+%     'flag'   true or false (logical, or the numbers 0 and 1)
+%     'count'  a whole number >= 1
+%     'file'   a non-empty text
+%     'times'  whole numbers in 1..n
+%     'offset' a finite number >= 0, or [] for the default
+%     'axis'   n finite numbers (dates or times of the n points)
+switch kind
+  case 'flag'
+    ok = isscalar(v) && (islogical(v) || (isnumeric(v) && isreal(v) && any(v == [0 1])));
+    what = 'true or false';
+    if ok
+      v = logical(v);
+    end
+  case 'count'
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v == fix(v);
+    what = 'a whole number >= 1';
+  case 'file'
+    ok = ischar(v) && ~isempty(v) && rows(v) == 1;
+    what = 'a file name';
+  case 'times'
+    ok = isnumeric(v) && isreal(v) && ~isempty(v) && isvector(v) && all(isfinite(v(:))) && ...
+         all(v(:) == fix(v(:))) && all(v(:) >= 1 & v(:) <= n);
+    what = sprintf('whole numbers from 1 to %d', n);
+  case 'offset'
+    ok = isempty(v) || (isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 0);
+    what = 'a finite number >= 0';
+    if ok && ~isempty(v)
+      v = double(v);
+    end
+  case 'axis'
+    ok = isnumeric(v) && isreal(v) && numel(v) == n && all(isfinite(v(:)));
+    what = sprintf('%d finite numbers, one for each point', n);
+  otherwise
+    error('svmh:badArgument', 'svmh_check_option: unknown kind %s', kind);
+end
+if ~ok
+  error('svmh:badArgument', '%s: ''%s'' must be %s', caller, name, what);
+end
+end
