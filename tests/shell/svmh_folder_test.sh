@@ -10,7 +10,17 @@ mkdir -p "$work/in"
 for i in 1 2 3 4 5; do
   sed -n "$((i * 40)),$((i * 40 + 149))p" "$series" > "$work/in/index_$i.txt"
 done
-SVMH=$svmh "$script" "$work/in" "$work/out" 3 --iter 300 --burn 50 --thin 5
+# Two bad series among them: the good ones still finish, the bad ones are
+# listed, and the status says so.
+printf '1\n2\nabc\n' > "$work/in/broken.txt"
+printf '0.5\n' > "$work/in/short.txt"
+status=0
+SVMH=$svmh "$script" "$work/in" "$work/out" 3 --iter 300 --burn 50 --thin 5 2> "$work/err" || status=$?
+[ "$status" = 1 ] || { echo "exit status $status, expected 1"; cat "$work/err"; exit 1; }
+grep -q '2 series failed' "$work/err" || { cat "$work/err"; exit 1; }
+grep -q "^  $work/in/broken.txt$" "$work/err" || { cat "$work/err"; exit 1; }
+grep -q "^  $work/in/short.txt$" "$work/err" || { cat "$work/err"; exit 1; }
+grep -q "line 3 'abc' is not a number" "$work/err" || { cat "$work/err"; exit 1; }
 for i in 1 2 3 4 5; do
   name=index_$i
   seed=$(($(printf '%s' "$name" | cksum | cut -d' ' -f1) % 2147483648))
