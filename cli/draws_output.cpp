@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -109,27 +110,54 @@ std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword e
 // Formatting the shortest round-trip form dominates the writing, so rows are
 // formatted in parallel, a batch at a time, and written in their order: the
 // text is the same whatever the number of threads, and the memory a batch.
-constexpr arma::uword rows_per_task = 256;
+// A task takes up to 256 rows, fewer when rows are wide, so that a batch's
+// text stays within about 8 MB a thread.
+constexpr arma::uword max_rows_per_task = 256;
+constexpr std::size_t task_text_bytes = std::size_t{8} << 20;
 
-void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws) {
+arma::uword rows_per_task(arma::uword cols) {
+  const std::size_t row_bytes = cols * (max_number_chars + 1) + 1;
+  return std::max<arma::uword>(
+      1, std::min<arma::uword>(max_rows_per_task, task_text_bytes / row_bytes));
+}
+
+unsigned default_threads() {
+  return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+}
+
+void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws,
+             unsigned threads) {
   put(out, header.data(), header.size());
   put(out, "\n", 1);
-  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  const arma::uword per_task = rows_per_task(draws.n_cols);
   std::vector<std::vector<char>> texts(threads);
   std::vector<std::size_t> lengths(threads);
-  for (arma::uword batch = 0; batch < draws.n_rows; batch += threads * rows_per_task) {
+  // A failure inside a thread (memory for its text, say) is carried out of it
+  // and thrown here, instead of ending the process.
+  std::vector<std::exception_ptr> failures(threads);
+  for (arma::uword batch = 0; batch < draws.n_rows; batch += threads * per_task) {
     std::vector<std::thread> workers;
     for (unsigned k = 0; k < threads; ++k) {
-      const arma::uword begin = std::min(draws.n_rows, batch + k * rows_per_task);
-      const arma::uword end = std::min(draws.n_rows, begin + rows_per_task);
+      const arma::uword begin = std::min(draws.n_rows, batch + k * per_task);
+      const arma::uword end = std::min(draws.n_rows, begin + per_task);
       lengths[k] = 0;
       if (begin < end) {
-        workers.emplace_back(
-            [&, k, begin, end] { lengths[k] = format_rows(draws, begin, end, texts[k]); });
+        workers.emplace_back([&, k, begin, end] {
+          try {
+            lengths[k] = format_rows(draws, begin, end, texts[k]);
+          } catch (...) {
+            failures[k] = std::current_exception();
+          }
+        });
       }
     }
     for (std::thread& w : workers) {
       w.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) {
+        std::rethrow_exception(failure);
+      }
     }
     for (unsigned k = 0; k < threads; ++k) {
       put(out, texts[k].data(), lengths[k]);
@@ -167,9 +195,9 @@ std::string path_header(arma::uword T) {
   return out;
 }
 
-std::string draws_csv(const std::string& header, const arma::mat& draws) {
+std::string draws_csv(const std::string& header, const arma::mat& draws, unsigned threads) {
   text_buffer out;
-  put_csv(out, header, draws);
+  put_csv(out, header, draws, threads == 0 ? default_threads() : threads);
   flush(out);
   return out.kept;
 }
@@ -179,7 +207,7 @@ int write_draws(int fd, draws_format format, const std::string& csv_header,
   text_buffer out;
   out.fd = fd;
   if (format == draws_format::csv) {
-    put_csv(out, csv_header, draws);
+    put_csv(out, csv_header, draws, default_threads());
   } else {
     put_binary(out, draws);
   }

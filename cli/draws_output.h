@@ -7,13 +7,14 @@
 
 enum class draws_format { csv, binary };
 
-// "h_0,h_1,...,h_{T-1}".
+// "h_1,h_2,...,h_T".
 std::string path_header(arma::uword T);
 
 // The draws as CSV: the header line, then one line per matrix row, each
 // number in the shortest form that reads back as the same double and
-// non-finite values as nan, inf and -inf.
-std::string draws_csv(const std::string& header, const arma::mat& draws);
+// non-finite values as nan, inf and -inf. Formatted on `threads` threads (0:
+// as many as write_draws uses); the text does not depend on how many.
+std::string draws_csv(const std::string& header, const arma::mat& draws, unsigned threads = 0);
 
 // Writes the draws to the file descriptor in the given format, through a
 // large buffer. Returns 0, or the errno value of the write that failed.

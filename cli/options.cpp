@@ -293,7 +293,7 @@ std::string usage_text() {
       "                         options win over --settings, in any order, and a value\n"
       "                         given either way is used as it is)\n"
       "  --iter N               iterations to run [%d]\n"
-      "  --burn N               burn-in: iterations 1..N are never stored [%d]\n"
+      "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
       "  --thin N               store every N-th iteration after the burn-in [%d]\n"
       "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
       "  --params-out FILE      CSV, header \"phi,mu,sigma\", one row per stored draw\n"

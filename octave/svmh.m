@@ -25,7 +25,7 @@
 %                                  leaves points of the path that never move)
 %                10  sigma2_init   starting sigma^2
 %     n_iter    number of iterations
-%     n_burn    burn-in: iterations 1..n_burn are never stored
+%     n_burn    burn-in (>= 0): iterations 1..n_burn are never stored
 %     n_thin    after the burn-in, every n_thin-th iteration is stored
 %     seed      seed of the chain (a 32-bit integer); the same inputs and seed
 %               give the same draws, bit for bit

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -139,6 +140,39 @@ TEST(WriteDraws, CsvAsTextAndBinaryInTheDocumentedLayout) {
     EXPECT_EQ(u64_at(24 + 8 * i), bits_of(m(i))) << i;
   }
   ::unlink(name);
+}
+
+// Rows are formatted in parallel batches (256 rows a task, 8 tasks a batch,
+// fewer rows a task when rows are wide): across every boundary the text is
+// the one-thread writer's, and write_draws writes that text.
+TEST(ConcurrencyOfWriting, CsvThreadsGiveTheOneThreadTextAcrossBatchBoundaries) {
+  stream rng(17u);
+  const std::pair<arma::uword, arma::uword> shapes[] = {
+      {0, 3},    {1, 3},    {255, 3},  {256, 3},    {257, 3},
+      {2048, 3}, {2049, 3}, {5000, 3}, {13, 40000},  // wide: 6 rows a task
+  };
+  for (const auto& [rows, cols] : shapes) {
+    arma::mat m(rows, cols);
+    for (double& e : m) {
+      e = draw_normal(rng);
+    }
+    const std::string header = path_header(cols);
+    const std::string one_thread = draws_csv(header, m, 1);
+    EXPECT_EQ(draws_csv(header, m, 8), one_thread) << rows << " x " << cols;
+    char name[] = "/tmp/svmh_csv_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_EQ(write_draws(fd, draws_format::csv, header, m), 0);
+    ::close(fd);
+    EXPECT_EQ(contents_of(name), one_thread) << rows << " x " << cols;
+    ::unlink(name);
+    // The one-thread text is one line a row, in order.
+    if (rows > 0) {
+      EXPECT_EQ(std::count(one_thread.begin(), one_thread.end(), '\n'),
+                static_cast<std::ptrdiff_t>(rows + 1));
+      EXPECT_EQ(std::stod(one_thread.substr(one_thread.rfind('\n', one_thread.size() - 2) + 1)),
+                m(rows - 1, 0));
+    }
+  }
 }
 
 TEST(MessageText, ControlCharactersAreEscaped) {
@@ -307,6 +341,14 @@ TEST(StartingValues, DigammaAndTheMeanOfTheLogChiSquare) {
   EXPECT_NEAR(log_chi_square_mean(1), -1.2703628454614782, 2e-15);
   EXPECT_NEAR(log_chi_square_mean(2), std::log(2.0) - euler_gamma, 2e-15);
   EXPECT_EQ(mu_init_from_series(arma::vec{1.0, 2.0, 6.0}, 2), 3 - log_chi_square_mean(2));
+}
+
+TEST(ParseOptions, SpaceAroundANumberIsTakenAlikeAtBothEnds) {
+  const char* argv[] = {"svmh", "--k", " 2 ", "--iter", "\t50 ", "--mu-var", "1e1\n", "y.txt"};
+  const cli_options o = parse_options(8, argv);
+  EXPECT_EQ(o.settings.k, 2);
+  EXPECT_EQ(o.controls.n_iter, 50);
+  EXPECT_EQ(o.settings.mu_var, 10);
 }
 
 TEST(ParseOptions, OnlyWhatIsNotGivenIsTakenFromTheSeries) {

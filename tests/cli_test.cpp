@@ -85,6 +85,8 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--iter 2.5 " + y, "svmh: --iter '2.5' is not an integer\n"},
       {"--seed 2147483648 " + y, "svmh: --seed 2147483648 lies outside the 32-bit range\n"},
       {"--k 1.5x " + y, "svmh: --k '1.5x' is not a number\n"},
+      {"--k 0x10 " + y, "svmh: --k '0x10' is not a number\n"},
+      {"--k $'1\\r5' " + y, "svmh: --k '1\\r5' is not a number\n"},  // a raw CR, shown escaped
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
       {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
