@@ -241,10 +241,9 @@ int mexPrintf(const char* format, ...) {
   va_start(args, format);
   const std::string text = formatted(format, args);
   va_end(args);
-  host_state& h = host();
-  if (h.call != nullptr) {
-    h.call->printed.push_back(text);
-    h.call->formats.push_back(format);
+  if (module_call* call = host().call) {
+    call->printed.push_back(text);
+    call->formats.push_back(format);
   }
   return static_cast<int>(text.size());
 }
@@ -252,11 +251,10 @@ int mexPrintf(const char* format, ...) {
 void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = formatted(format, args);
+  std::string text = std::string(id) + ": " + formatted(format, args);
   va_end(args);
-  host_state& h = host();
-  if (h.call != nullptr) {
-    h.call->warnings.push_back(std::string(id) + ": " + text);
+  if (module_call* call = host().call) {
+    call->warnings.push_back(std::move(text));
   }
 }
 
