@@ -54,6 +54,14 @@ void print_summary(recording_reporter& r) {
         "for T >= 1000)\n",
         T, sampler, floor, floor > 0 ? sampler / floor : 0.0);
   }
+  if (ran(r, "BM_Sweep/1000") && ran(r, "BM_LiteralSweep/1000")) {
+    const double ours = counter(r, "BM_Sweep/1000", "ns_per_point");
+    const double literal = counter(r, "BM_LiteralSweep/1000", "ns_per_point");
+    std::printf(
+        "  the path sweep, T = 1000: %.1f ns per point, the literal sweep %.1f ns: %.2f x faster "
+        "(target >= 2)\n",
+        ours, literal, ours > 0 ? literal / ours : 0.0);
+  }
   const double copy = r.entries["BM_ContiguousCopy"].ns;
   if (ran(r, "BM_StorePathByElement") && ran(r, "BM_StorePathInBlocks") && copy > 0) {
     std::printf(

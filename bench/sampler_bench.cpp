@@ -14,6 +14,8 @@
 #include "bench_series.h"
 #include "draws_output.h"
 #include "initial_path.h"
+#include "iteration.h"
+#include "literal_path_update.h"
 #include "parameter_updates.h"
 #include "path_storage.h"
 #include "path_update.h"
@@ -32,18 +34,39 @@ void BM_SamplerIteration(benchmark::State& bench) {
                                           phi01_out, sigma2_out, stream(0u))};
   path_sweep_workspace ws = make_path_sweep_workspace(y, s.k, state.h);
   stream rng(1u);
-  auto iterate = [&] {
-    state.sigma = std::sqrt(state.sigma2);
-    update_path(y, s.k, state, rng, ws);
-    draw_mu(state, T, s.mu_mean, s.mu_var, rng);
-    draw_sigma(state, T, s.sigma2_shape, s.sigma2_rate, rng);
-    draw_phi(state, T, s.phi_a, s.phi_b, rng);
-  };
+  auto iterate = [&] { run_iteration(y, s, state, rng, ws); };
   for (int i = 0; i < 20; ++i) {
     iterate();  // past the starting path
   }
   for (auto _ : bench) {
     iterate();
+  }
+  benchmark::DoNotOptimize(state.h.memptr());
+  bench.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(bench.iterations()) * T * 1e-9,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The path sweep alone, ours and the literal one kept in tests/ (every term
+// afresh at every point, the ratio capped, the draws where the algorithm names
+// them), at the benchmark's starting parameters: the same bits, per point.
+template <bool literal>
+void BM_Sweep(benchmark::State& bench) {
+  const auto T = static_cast<int32_t>(bench.range(0));
+  const arma::vec y = bench_series(T);
+  const sampler_settings s = bench_settings();
+  double mu_out, phi01_out, sigma2_out;
+  model_state state{s.phi01_init * 2.0 - 1.0, s.mu_init, std::sqrt(s.sigma2_init), s.sigma2_init,
+                    simulate_initial_path(T, s.mu_init, s.phi01_init, s.sigma2_init, mu_out,
+                                          phi01_out, sigma2_out, stream(0u))};
+  path_sweep_workspace ws = make_path_sweep_workspace(y, s.k, state.h);
+  stream rng(1u);
+  for (auto _ : bench) {
+    if (literal) {
+      literal_update_path(y, s.k, state, rng);
+    } else {
+      update_path(y, s.k, state, rng, ws);
+    }
   }
   benchmark::DoNotOptimize(state.h.memptr());
   bench.counters["ns_per_point"] =
@@ -159,6 +182,8 @@ void BM_WriteDraws(benchmark::State& bench) {
 
 BENCHMARK(BM_SamplerIteration)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK_TEMPLATE(BM_Sweep, false)->Name("BM_Sweep")->Arg(1000);
+BENCHMARK_TEMPLATE(BM_Sweep, true)->Name("BM_LiteralSweep")->Arg(1000);
 BENCHMARK(BM_StorePathByElement);
 BENCHMARK(BM_StorePathInBlocks);
 BENCHMARK(BM_ContiguousCopy);

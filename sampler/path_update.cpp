@@ -8,12 +8,13 @@ namespace {
 // The normal proposal's parts that depend only on its standard deviation D.
 struct normal_scale {
   double D;
-  double V;      // D*D
-  double log_D;  // log(D)
+  double V;       // D*D
+  double log_D;   // log(D)
+  double half_V;  // (D*0.5)*D, the step of the proposal mean per unit of slope
 };
 
 normal_scale scale_of(double D) {
-  return {D, D * D, std::log(D)};
+  return {D, D * D, std::log(D), (D * 0.5) * D};
 }
 
 // Observation log-density of value x at a point with observation y_t, up to a
@@ -28,24 +29,12 @@ double normal_term(double x, double M, const normal_scale& s, double half_log_tw
   return ((((x - M) * (-0.5)) * (x - M)) / s.V - s.log_D) - half_log_two_pi;
 }
 
-// The sweep's draws, in the stream's order: the first point's extra normal,
-// then each point's proposal normal and uniform. None depends on the path, so
-// drawing them first leaves the stream exactly as drawing them in the sweep.
-void draw_sweep(stream& chain_rng, int32_t T, path_sweep_workspace& ws) {
-  ws.normals[0] = draw_normal(chain_rng);
-  for (int32_t t = 0; t < T; ++t) {
-    ws.normals[static_cast<std::size_t>(t) + 1] = draw_normal(chain_rng);
-    ws.log_u[static_cast<std::size_t>(t)] = std::log(draw_uniform(chain_rng));
-  }
-}
-
 }  // namespace
 
 path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, const arma::vec& h) {
   const int32_t T = series_length(y);
   const auto n = static_cast<std::size_t>(T > 0 ? T : 0);
-  path_sweep_workspace ws{std::vector<double>(n), std::vector<double>(n),
-                          std::vector<double>(n + 1), std::vector<double>(n)};
+  path_sweep_workspace ws{std::vector<double>(n), std::vector<double>(n)};
   const double half_k = k * 0.5;
   for (int32_t t = 0; t < T; ++t) {
     ws.ey[static_cast<std::size_t>(t)] = std::exp(y(t));
@@ -53,6 +42,43 @@ path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, con
   }
   return ws;
 }
+
+namespace {
+
+// What every point of one sweep shares.
+struct sweep_constants {
+  double k, half_k, half_log_two_pi;
+  normal_scale inner;  // given both neighbours
+  normal_scale last;   // the last point, given its predecessor
+};
+
+// One point's Metropolis-Hastings step around the centre G of its
+// conditional prior: draws the proposal's normal, then the uniform, and
+// returns the point's new value (updating its observation term on acceptance).
+[[gnu::always_inline]] inline double step_point(double G, const normal_scale& s, double ey,
+                                                double y_t, double current, double& current_obs,
+                                                const sweep_constants& c, stream& chain_rng) {
+  const double D = s.D;
+  const double m = ((std::exp(-G) * ey) - c.k) * s.half_V + G;
+  const double proposal = draw_normal(chain_rng) * D + m;
+  const double proposal_obs = observation_term(c.half_k, y_t, proposal);
+  const double r = ((proposal_obs + normal_term(proposal, G, s, c.half_log_two_pi)) -
+                    normal_term(proposal, m, s, c.half_log_two_pi)) -
+                   ((current_obs + normal_term(current, G, s, c.half_log_two_pi)) -
+                    normal_term(current, m, s, c.half_log_two_pi));
+  // The ratio capped at 0 is not needed: log(u) < 0 for every u in [0, 1),
+  // so log(u) < min(r, 0) and log(u) < r decide alike, a NaN r rejecting in
+  // both. Without the cap there is no branch on the sign of r, which is
+  // positive at about half of the points and so mispredicted.
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (log_u < r) {
+    current_obs = proposal_obs;
+    return proposal;
+  }
+  return current;
+}
+
+}  // namespace
 
 void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                  path_sweep_workspace& ws) {
@@ -68,54 +94,35 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
   const double w = phi * phi + 1;
   const double D0 = sigma / std::sqrt(w);  // sd of a point given both neighbours
   const double E = phi / w;                // weight of the neighbours' deviations
-  const normal_scale inner = scale_of(D0);
-  const normal_scale last = scale_of(sigma);
-  const double half_log_two_pi = std::log(6.283185307179586) * 0.5;
-  const double half_k = k * 0.5;
+  const sweep_constants c{k, k * 0.5, std::log(6.283185307179586) * 0.5, scale_of(D0),
+                          scale_of(sigma)};
 
-  draw_sweep(chain_rng, T, ws);
   // With T = 1 this read is the index error; past it every index below lies
   // inside y and h, whose length is T, so they are read unchecked.
   const double h1 = h(1);
   double* hp = h.memptr();
   const double* yp = y.memptr();
+  const double* ey = ws.ey.data();
+  double* obs = ws.current_obs.data();
 
-  for (int32_t t = 0; t < T; ++t) {
+  // The first point: its prior centre has an auxiliary predecessor drawn from
+  // the transition out of its current value, and h_1 from before the sweep.
+  const double z0 = draw_normal(chain_rng);
+  const double h_prev = ((hp[0] - mu) * phi + mu) + z0 * sigma;
+  double left = step_point(((h_prev + h1) - mu * 2) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0],
+                           c, chain_rng);
+  hp[0] = left;
+  // Interior points: the left neighbour is this sweep's result, carried here;
+  // the right one is from before the sweep.
+  for (int32_t t = 1; t < T - 1; ++t) {
     const auto i = static_cast<std::size_t>(t);
-    // Centre G of the point's conditional prior. The first point takes an
-    // auxiliary predecessor drawn from the transition out of its current value.
-    double G;
-    const normal_scale* s;
-    if (t == 0) {
-      const double h_prev = ((hp[0] - mu) * phi + mu) + ws.normals[0] * sigma;
-      G = ((h_prev + h1) - mu * 2) * E + mu;
-      s = &inner;
-    } else if (t == T - 1) {
-      G = (hp[i - 1] - mu) * phi + mu;
-      s = &last;
-    } else {
-      G = ((hp[i + 1] + hp[i - 1]) - mu * 2) * E + mu;
-      s = &inner;
-    }
-    const double D = s->D;
-    const double y_t = yp[i];
-
-    const double m = ((std::exp(-G) * ws.ey[i]) - k) * ((D * 0.5) * D) + G;
-    const double proposal = ws.normals[i + 1] * D + m;
-    const double current = hp[i];
-    const double proposal_obs = observation_term(half_k, y_t, proposal);
-
-    const double r = ((proposal_obs + normal_term(proposal, G, *s, half_log_two_pi)) -
-                      normal_term(proposal, m, *s, half_log_two_pi)) -
-                     ((ws.current_obs[i] + normal_term(current, G, *s, half_log_two_pi)) -
-                      normal_term(current, m, *s, half_log_two_pi));
-    const double a = (0 < r) ? 0.0 : r;  // a NaN ratio stays NaN and rejects
-
-    if (ws.log_u[i] < a) {
-      hp[i] = proposal;
-      ws.current_obs[i] = proposal_obs;
-    }
+    const double G = ((hp[i + 1] + left) - mu * 2) * E + mu;
+    left = step_point(G, c.inner, ey[i], yp[i], hp[i], obs[i], c, chain_rng);
+    hp[i] = left;
   }
+  // The last point, given its predecessor only.
+  const auto n = static_cast<std::size_t>(T - 1);
+  hp[n] = step_point((left - mu) * phi + mu, c.last, ey[n], yp[n], hp[n], obs[n], c, chain_rng);
 }
 
 void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng) {

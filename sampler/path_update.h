@@ -9,15 +9,12 @@
 #include "streams.h"
 
 // What the sweeps of one run keep: exp(y_t), which the proposal means use and
-// which never changes; the observation term of every point's current value,
-// computed where that value was proposed (or at the start); and room for one
-// sweep's draws. Valid for one series and for a path that only update_path
-// changes.
+// which never changes, and the observation term of every point's current
+// value, computed where that value was proposed (or at the start). Valid for
+// one series and for a path that only update_path changes.
 struct path_sweep_workspace {
   std::vector<double> ey;           // exp(y_t)
   std::vector<double> current_obs;  // observation term of the current h_t
-  std::vector<double> normals;      // the first point's extra normal, then one per point
-  std::vector<double> log_u;        // log of each point's uniform
 };
 
 path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, const arma::vec& h);

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "initial_path.h"
-#include "parameter_updates.h"
+#include "iteration.h"
 #include "path_storage.h"
 #include "path_update.h"
 #include "progress.h"
@@ -90,11 +90,7 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
   // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
     const auto it = static_cast<int32_t>(i);
-    state.sigma = std::sqrt(state.sigma2);
-    update_path(y, settings.k, state, chain_rng, sweep);
-    draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
-    draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
-    draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, hook);
+    run_iteration(y, settings, state, chain_rng, sweep, hook);
     // A non-finite path makes mu's draw non-finite in the same iteration.
     if (health.first_non_finite_iteration == 0 &&
         !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma))) {

@@ -5,9 +5,8 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
+#include "iteration.h"
 #include "model_simulation.h"
-#include "parameter_updates.h"
-#include "path_update.h"
 #include "streams.h"
 
 namespace {
@@ -90,12 +89,9 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
   std::vector<double> chain[n_quantities];
   for (int64_t it = 0; it < d.iterations; ++it) {
     const arma::vec y = simulate_observations(state.h, d.prior.k, data_rng);
-    // One iteration, as the sampler's run makes it.
-    state.sigma = std::sqrt(state.sigma2);
-    update_path(y, d.prior.k, state, chain_rng);
-    draw_mu(state, d.T, d.prior.mu_mean, d.prior.mu_var, chain_rng);
-    draw_sigma(state, d.T, d.prior.sigma2_shape, d.prior.sigma2_rate, chain_rng);
-    draw_phi(state, d.T, d.prior.phi_a, d.prior.phi_b, chain_rng);
+    // The sampler's own iteration; the sweep's workspace belongs to the new y.
+    path_sweep_workspace sweep = make_path_sweep_workspace(y, d.prior.k, state.h);
+    run_iteration(y, d.prior, state, chain_rng, sweep);
     record(chain, state.phi, state.mu, state.sigma2, state.h(0));
   }
 

@@ -1,0 +1,15 @@
+#include "iteration.h"
+
+#include <cmath>
+
+#include "parameter_updates.h"
+
+void run_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
+                   stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll) {
+  const int32_t T = series_length(y);
+  state.sigma = std::sqrt(state.sigma2);
+  update_path(y, settings.k, state, chain_rng, sweep);
+  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+}
