@@ -62,6 +62,69 @@ TEST(PathUpdate, SweepsSampleTheJointConditionalOfTheWholePath) {
   }
 }
 
+// T = 3 has an interior point: its step must have the exact conditional given
+// both neighbours, so the sweeps keep the joint law of (h_0, h_1, h_2). The
+// exact moments come from a grid over the cube, for a few phi, sigma and y.
+TEST(PathUpdate, InteriorPointSamplesItsExactConditional) {
+  struct row {
+    double phi, sigma;
+    arma::vec y;
+  };
+  const row rows[] = {
+      {0.6, 0.8, {0.3, -1.7, 0.9}},
+      {0.95, 0.3, {-2.0, 1.5, -0.5}},
+      {0.2, 1.2, {1.0, 1.0, -3.0}},
+  };
+  const double k = 1.0, mu = -0.5;
+  for (const row& r : rows) {
+    const double phi = r.phi, sigma = r.sigma, s2 = sigma * sigma;
+    auto log_joint = [&](const double h[3]) {
+      double lp = -0.5 * (1 - phi * phi) / s2 * (h[0] - mu) * (h[0] - mu);
+      for (int t = 0; t < 3; ++t) {
+        lp += (k / 2) * (r.y(t) - h[t]) - std::exp(r.y(t) - h[t]) / 2;
+        if (t > 0) {
+          const double e = h[t] - mu - phi * (h[t - 1] - mu);
+          lp -= 0.5 * e * e / s2;
+        }
+      }
+      return lp;
+    };
+    const int n = 140;
+    const double lo = -10, hi = 5, step = (hi - lo) / n;
+    double w = 0, m[3] = {0, 0, 0}, sq[3] = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        for (int l = 0; l < n; ++l) {
+          const double h[3] = {lo + (i + 0.5) * step, lo + (j + 0.5) * step, lo + (l + 0.5) * step};
+          const double p = std::exp(log_joint(h));
+          w += p;
+          for (int t = 0; t < 3; ++t) {
+            m[t] += p * h[t];
+            sq[t] += p * h[t] * h[t];
+          }
+        }
+      }
+    }
+    model_state state = state_with(phi, mu, sigma, arma::vec{mu, mu, mu});
+    path_sweep_workspace ws = make_path_sweep_workspace(r.y, k, state.h);
+    stream rng(99u);
+    std::vector<double> draws[6];
+    for (int i = 0; i < 300000; ++i) {
+      update_path(r.y, k, state, rng, ws);
+      for (int t = 0; t < 3; ++t) {
+        draws[t].push_back(state.h(t));
+        draws[3 + t].push_back(state.h(t) * state.h(t));
+      }
+    }
+    for (int q = 0; q < 6; ++q) {
+      const double exact = q < 3 ? m[q] / w : sq[q - 3] / w;
+      const chain_mean got = batch_mean(draws[q]);
+      EXPECT_NEAR(got.mean, exact, 4.5 * got.standard_error)
+          << (q < 3 ? "E h_" : "E h_^2 ") << q % 3 << " at phi " << phi << ", sigma " << sigma;
+    }
+  }
+}
+
 // The sweep computes some terms once and carries others between sweeps; over
 // many sweeps of random states it must give the literal sweep's bits and
 // leave the stream where the literal sweep leaves it.
