@@ -88,6 +88,20 @@ void print_summary(recording_reporter& r) {
     std::printf("  gateway call, %s output(s): peak %.1f MB, outputs %.1f MB, target <= %.1f MB\n",
                 nlhs, counter(r, name, "peak_MB"), outputs, 1.1 * outputs + 16);
   }
+  const std::string svmh_call = "BM_SvmhWholeCall/";
+  const std::string call_suffix = "/iterations:1/manual_time";
+  if (ran(r, svmh_call + "0" + call_suffix) && ran(r, svmh_call + "2" + call_suffix)) {
+    const double none = r.entries[svmh_call + "2" + call_suffix].ns;
+    const double csv = r.entries[svmh_call + "0" + call_suffix].ns;
+    const double binary = r.entries[svmh_call + "1" + call_suffix].ns;
+    std::printf(
+        "  svmh, 10,000 x 1000 draws on one core: peak %.1f MB with csv paths, %.1f MB with binary "
+        "(target < 32 MB); binary paths %.2f x the run without (target <= 1.1), csv paths %.2f x "
+        "(target <= 1.5)\n",
+        counter(r, svmh_call + "0" + call_suffix, "peak_MB"),
+        counter(r, svmh_call + "1" + call_suffix, "peak_MB"), none > 0 ? binary / none : 0.0,
+        none > 0 ? csv / none : 0.0);
+  }
   const std::string octave = "BM_OctaveWholeCall/";
   const std::string suffix = "/iterations:1/manual_time";
   if (ran(r, octave + "0" + suffix) && ran(r, octave + "3" + suffix)) {

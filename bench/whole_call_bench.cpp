@@ -94,19 +94,36 @@ void BM_GatewayWholeCall(benchmark::State& bench) {
   }
 }
 
+// svmh on one core (taskset -c 0), storing call_n_keep draws: 0 with CSV paths,
+// 1 with binary paths, 2 without paths. The paths are written as they are
+// made, so the peak does not grow with n_keep.
 void BM_SvmhWholeCall(benchmark::State& bench) {
-  const std::string format = bench.range(0) == 0 ? "csv" : "binary";
+  const int mode = static_cast<int>(bench.range(0));
+  const char* labels[3] = {"csv paths", "binary paths", "no paths"};
   const std::string out = "/tmp/svmh_bench_out_" + std::to_string(getpid());
+  std::vector<std::string> args = {"/usr/bin/taskset",
+                                   "-c",
+                                   "0",
+                                   SVMH_BINARY,
+                                   "--quiet",
+                                   "--iter",
+                                   std::to_string(call_n_keep),
+                                   "--burn",
+                                   "0",
+                                   "--thin",
+                                   "1",
+                                   "--params-out",
+                                   out + ".p"};
+  if (mode < 2) {
+    args.insert(args.end(), {"--format", mode == 0 ? "csv" : "binary", "--paths-out", out + ".h"});
+  }
+  args.push_back(series_file());
   for (auto _ : bench) {
-    report(bench,
-           run_measured({SVMH_BINARY, "--quiet", "--iter", std::to_string(call_n_keep), "--burn",
-                         "0", "--thin", "1", "--format", format, "--params-out", out + ".p",
-                         "--paths-out", out + ".h", series_file()}),
-           output_megabytes(true));
+    report(bench, run_measured(args), output_megabytes(mode < 2));
   }
   std::remove((out + ".p").c_str());
   std::remove((out + ".h").c_str());
-  bench.SetLabel(format);
+  bench.SetLabel(labels[mode]);
 }
 
 #ifdef SVMH_OCTAVE_MODULE_DIR
@@ -151,8 +168,7 @@ BENCHMARK(BM_GatewayWholeCall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvmhWholeCall)
-    ->Arg(0)
-    ->Arg(1)
+    ->DenseRange(0, 2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -15,15 +15,6 @@
 
 namespace {
 
-// Collects output text and hands it on in large pieces.
-struct text_buffer {
-  int fd = -1;       // where full pieces go; -1 keeps everything in `kept`
-  std::string kept;  // the text, when fd is -1
-  std::vector<char> piece = std::vector<char>(1 << 20);
-  std::size_t used = 0;
-  int error = 0;
-};
-
 void write_straight(text_buffer& out, const char* p, std::size_t left) {
   while (left > 0 && out.error == 0) {
     const ssize_t n = ::write(out.fd, p, left);
@@ -73,6 +64,16 @@ constexpr arma::uword block_rows = 8;
 // Room for one number: to_chars' shortest form of a double is at most 24 characters.
 constexpr std::size_t max_number_chars = 32;
 
+// Writes x at `at` in the shortest form that reads back as x (nan for any NaN);
+// returns the end.
+char* put_number(char* at, double x) {
+  if (std::isnan(x)) {
+    std::memcpy(at, "nan", 3);
+    return at + 3;
+  }
+  return std::to_chars(at, at + max_number_chars, x).ptr;
+}
+
 // Formats rows [begin, end) as CSV lines into `text`, sized here; returns the length.
 std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword end,
                         std::vector<char>& text) {
@@ -93,13 +94,7 @@ std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword e
         if (c > 0) {
           *at++ = ',';
         }
-        const double x = block[j * cols + c];
-        if (std::isnan(x)) {
-          std::memcpy(at, "nan", 3);
-          at += 3;
-        } else {
-          at = std::to_chars(at, at + max_number_chars, x).ptr;
-        }
+        at = put_number(at, block[j * cols + c]);
       }
       *at++ = '\n';
     }
@@ -213,4 +208,121 @@ int write_draws(int fd, draws_format format, const std::string& csv_header,
   }
   flush(out);
   return out.error;
+}
+
+namespace {
+
+// Writes all of [p, p + n) at `offset`; returns 0 or the errno value.
+int write_at(int fd, const char* p, std::size_t n, off_t offset) {
+  while (n > 0) {
+    const ssize_t done = ::pwrite(fd, p, n, offset);
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return errno;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += done;
+  }
+  return 0;
+}
+
+// The binary layout's paths are column after column: a block of rows is kept
+// row after row (each path a contiguous copy), turned column-major in tiles
+// that stay in cache, and each column's piece written at its place in the file.
+void flush_binary_block(path_stream& s) {
+  if (s.in_block == 0 || s.text.error != 0) {
+    s.in_block = 0;
+    return;
+  }
+  const arma::uword n = s.in_block, cols = s.cols, tile = 8;
+  for (arma::uword r0 = 0; r0 < n; r0 += tile) {
+    for (arma::uword c0 = 0; c0 < cols; c0 += tile) {
+      for (arma::uword r = r0; r < std::min(n, r0 + tile); ++r) {
+        for (arma::uword c = c0; c < std::min(cols, c0 + tile); ++c) {
+          s.columns[c * n + r] = s.block[r * cols + c];
+        }
+      }
+    }
+  }
+  const arma::uword first_row = s.next_row - n;
+  for (arma::uword c = 0; c < cols && s.text.error == 0; ++c) {
+    const off_t at = static_cast<off_t>(24 + 8 * (c * s.rows + first_row));
+    s.text.error = write_at(s.text.fd, reinterpret_cast<const char*>(&s.columns[c * n]),
+                            n * sizeof(double), at);
+  }
+  s.in_block = 0;
+}
+
+}  // namespace
+
+path_stream start_path_stream(int fd, draws_format format, const std::string& csv_header,
+                              arma::uword rows, arma::uword cols) {
+  path_stream s;
+  s.format = format;
+  s.rows = rows;
+  s.cols = cols;
+  s.text.fd = fd;
+  if (format == draws_format::csv) {
+    put(s.text, csv_header.data(), csv_header.size());
+    put(s.text, "\n", 1);
+    return s;
+  }
+  char header[24];
+  std::memcpy(header, "SVMHBIN1", 8);
+  for (int i = 0; i < 8; ++i) {
+    header[8 + i] = static_cast<char>((uint64_t{rows} >> (8 * i)) & 0xffu);
+    header[16 + i] = static_cast<char>((uint64_t{cols} >> (8 * i)) & 0xffu);
+  }
+  s.text.error = write_at(fd, header, sizeof header, 0);
+  // About 4 MB of rows a block, so that each column's piece is a long write.
+  s.block_rows =
+      std::max<arma::uword>(1, (arma::uword{4} << 20) / (8 * std::max<arma::uword>(cols, 1)));
+  s.block.assign(s.block_rows * cols, 0.0);
+  s.columns.assign(s.block_rows * cols, 0.0);
+  return s;
+}
+
+int add_path(path_stream& s, const arma::vec& h) {
+  if (s.text.error != 0) {
+    return s.text.error;
+  }
+  if (s.format == draws_format::csv) {
+    text_buffer& out = s.text;
+    const std::size_t need = h.n_elem * (max_number_chars + 1) + 1;
+    if (out.used + need > out.piece.size()) {
+      flush(out);
+    }
+    if (need > out.piece.size()) {
+      out.piece.resize(need);
+    }
+    char* at = out.piece.data() + out.used;
+    for (arma::uword t = 0; t < h.n_elem; ++t) {
+      if (t > 0) {
+        *at++ = ',';
+      }
+      at = put_number(at, h(t));
+    }
+    *at++ = '\n';
+    out.used = static_cast<std::size_t>(at - out.piece.data());
+  } else {
+    std::memcpy(&s.block[s.in_block * s.cols], h.memptr(), s.cols * sizeof(double));
+    ++s.in_block;
+    ++s.next_row;
+    if (s.in_block == s.block_rows) {
+      flush_binary_block(s);
+    }
+  }
+  return s.text.error;
+}
+
+int finish_path_stream(path_stream& s) {
+  if (s.format == draws_format::csv) {
+    flush(s.text);
+  } else {
+    flush_binary_block(s);
+  }
+  return s.text.error;
 }

@@ -82,27 +82,45 @@ summary_row summarize(const std::string& name, const std::vector<double>& x) {
   return r;
 }
 
+std::vector<arma::uword> summary_times(arma::uword T) {
+  if (T == 0) {
+    return {};
+  }
+  std::vector<arma::uword> times = {0, (T - 1) / 2, T - 1};
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  return times;
+}
+
 std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
-                                         const arma::mat* path_draws) {
+                                         const arma::mat& path_columns,
+                                         const std::vector<arma::uword>& times) {
   std::vector<summary_row> rows;
   const char* names[3] = {"phi", "mu", "sigma"};
   for (arma::uword c = 0; c < 3; ++c) {
     rows.push_back(
         summarize(names[c], arma::conv_to<std::vector<double>>::from(param_draws.col(c))));
   }
-  if (path_draws != nullptr && path_draws->n_cols > 0) {
-    const arma::uword T = path_draws->n_cols;
-    std::vector<arma::uword> times = {0, (T - 1) / 2, T - 1};
-    times.erase(std::unique(times.begin(), times.end()), times.end());
-    for (arma::uword t : times) {
-      std::vector<double> vol(path_draws->n_rows);
-      for (arma::uword r = 0; r < path_draws->n_rows; ++r) {
-        vol[r] = std::exp((*path_draws)(r, t) / 2);
-      }
-      rows.push_back(summarize("vol(" + std::to_string(t + 1) + ")", vol));
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    std::vector<double> vol(path_columns.n_rows);
+    for (arma::uword r = 0; r < path_columns.n_rows; ++r) {
+      vol[r] = std::exp(path_columns(r, j) / 2);
     }
+    rows.push_back(summarize("vol(" + std::to_string(times[j] + 1) + ")", vol));
   }
   return rows;
+}
+
+std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
+                                         const arma::mat* path_draws) {
+  if (path_draws == nullptr) {
+    return summarize_draws(param_draws, arma::mat(param_draws.n_rows, 0), {});
+  }
+  const std::vector<arma::uword> times = summary_times(path_draws->n_cols);
+  arma::mat columns(path_draws->n_rows, times.size());
+  for (std::size_t j = 0; j < times.size(); ++j) {
+    columns.col(j) = path_draws->col(times[j]);
+  }
+  return summarize_draws(param_draws, columns, times);
 }
 
 std::string summary_table(const std::vector<summary_row>& rows) {

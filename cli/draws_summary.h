@@ -18,8 +18,17 @@ struct summary_row {
 
 summary_row summarize(const std::string& name, const std::vector<double>& x);
 
-// phi, mu, sigma and, when paths are given, the volatility exp(h_t/2) at the
-// first, middle and last t.
+// The times (0-based) whose volatility the summary shows: the first, the
+// middle ((T-1)/2, shown as floor((T+1)/2) counted from 1) and the last.
+std::vector<arma::uword> summary_times(arma::uword T);
+
+// phi, mu, sigma and the volatility exp(h_t/2) at `times`, whose draws of h_t
+// are the columns of path_columns, in that order.
+std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
+                                         const arma::mat& path_columns,
+                                         const std::vector<arma::uword>& times);
+
+// The same from whole paths (or none): the volatility at summary_times.
 std::vector<summary_row> summarize_draws(const arma::mat& param_draws, const arma::mat* path_draws);
 
 // The table, and a warning line for effective sample sizes below 100.

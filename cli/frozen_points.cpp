@@ -2,24 +2,43 @@
 
 #include <cmath>
 
-std::vector<arma::uword> frozen_points(const arma::mat& path_draws) {
+void observe_path(frozen_tracker& tracker, const arma::vec& h) {
+  if (tracker.paths == 0) {
+    tracker.first.assign(h.begin(), h.end());
+    tracker.moved.assign(h.n_elem, 0);
+    tracker.unmoved = h.n_elem;
+  } else if (tracker.unmoved > 0) {
+    for (arma::uword t = 0; t < h.n_elem; ++t) {
+      const double first = tracker.first[t];
+      // A NaN that stays NaN counts as frozen too.
+      if (!tracker.moved[t] && !(h(t) == first || (std::isnan(h(t)) && std::isnan(first)))) {
+        tracker.moved[t] = 1;
+        --tracker.unmoved;
+      }
+    }
+  }
+  ++tracker.paths;
+}
+
+std::vector<arma::uword> frozen_points(const frozen_tracker& tracker) {
   std::vector<arma::uword> times;
-  if (path_draws.n_rows < 2) {
+  if (tracker.paths < 2) {
     return times;
   }
-  for (arma::uword t = 0; t < path_draws.n_cols; ++t) {
-    const double first = path_draws(0, t);
-    arma::uword r = 1;
-    // A NaN that stays NaN counts as frozen too.
-    while (r < path_draws.n_rows &&
-           (path_draws(r, t) == first || (std::isnan(path_draws(r, t)) && std::isnan(first)))) {
-      ++r;
-    }
-    if (r == path_draws.n_rows) {
+  for (std::size_t t = 0; t < tracker.moved.size(); ++t) {
+    if (!tracker.moved[t]) {
       times.push_back(t + 1);
     }
   }
   return times;
+}
+
+std::vector<arma::uword> frozen_points(const arma::mat& path_draws) {
+  frozen_tracker tracker;
+  for (arma::uword r = 0; r < path_draws.n_rows; ++r) {
+    observe_path(tracker, path_draws.row(r).t());
+  }
+  return frozen_points(tracker);
 }
 
 std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T) {

@@ -13,6 +13,16 @@
 // neighbours' level.
 std::vector<arma::uword> frozen_points(const arma::mat& path_draws);
 
+// The same, one stored path at a time, holding O(T).
+struct frozen_tracker {
+  std::vector<double> first;  // the first stored path
+  std::vector<char> moved;    // whether h_t has differed from it since
+  arma::uword unmoved = 0;  // how many have not, so that a path that moved everywhere costs nothing
+  arma::uword paths = 0;
+};
+void observe_path(frozen_tracker& tracker, const arma::vec& h);
+std::vector<arma::uword> frozen_points(const frozen_tracker& tracker);
+
 // The warning for them (empty when there are none): how many, which (the
 // first few), and what helps.
 std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T);

@@ -65,14 +65,26 @@ void discard_outputs(outputs& out) {
   discard_pending_file(out.paths);
 }
 
-// Every file is written whole, then all are renamed onto their names at once,
-// so that a failure leaves none of them looking like a finished result.
-void write_results(const cli_options& o, const arma::mat& param_draws, const arma::mat& path_draws,
-                   outputs& out) {
-  if (out.have_paths) {
-    const std::string header = path_header(path_draws.n_cols);
+// How the paths reach their file: streamed as they are made, so that the tool
+// holds none of them; or, for the binary layout (column after column) into a
+// pipe or device, which cannot be written at offsets, held and written at the
+// end.
+bool streams_paths(const cli_options& o, const outputs& out) {
+  return out.have_paths &&
+         (o.format == draws_format::csv || out.paths.kind == output_kind::replaced);
+}
+
+// Every file is complete before any is renamed onto its name, and all are
+// renamed at once, so that a failure leaves none of them looking like a
+// finished result.
+void finish_results(const cli_options& o, const arma::mat& param_draws, const arma::mat& held_paths,
+                    path_stream* streamed, outputs& out) {
+  if (streamed != nullptr) {
+    write_pending_file(out.paths, [&](int) { return finish_path_stream(*streamed); });
+  } else if (out.have_paths) {
+    const std::string header = path_header(held_paths.n_cols);
     write_pending_file(out.paths,
-                       [&](int fd) { return write_draws(fd, o.format, header, path_draws); });
+                       [&](int fd) { return write_draws(fd, o.format, header, held_paths); });
   }
   write_pending_file(
       out.params, [&](int fd) { return write_draws(fd, o.format, "phi,mu,sigma", param_draws); });
@@ -84,14 +96,14 @@ void write_results(const cli_options& o, const arma::mat& param_draws, const arm
 }
 
 // The summary goes to standard output unless draws go there.
-void print_summary(const cli_options& o, const arma::mat& param_draws,
-                   const arma::mat& path_draws) {
+void print_summary(const cli_options& o, const arma::mat& param_draws, const arma::mat& vol_columns,
+                   const std::vector<arma::uword>& times) {
   const bool draws_on_stdout = o.params_out.empty() || o.params_out == "-" || o.paths_out == "-";
   std::FILE* to = draws_on_stdout ? stderr : stdout;
   const std::string text =
       param_draws.n_rows == 0
           ? "no draws were stored (n_keep = 0), so there is nothing to summarise\n"
-          : summary_table(summarize_draws(param_draws, &path_draws));
+          : summary_table(summarize_draws(param_draws, vol_columns, times));
   if (std::fputs(text.c_str(), to) < 0 || std::fflush(to) != 0) {
     throw std::runtime_error(std::string("cannot write the summary to ") +
                              (to == stdout ? "standard output" : "standard error") + ": " +
@@ -116,43 +128,73 @@ int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
       show_progress(text);
     }
   };
-  // The paths are stored only when they are written or summarised.
-  const bool store_paths = !o.paths_out.empty() || o.summary;
-  const int32_t n_keep = compute_n_keep(o.controls);
-  if (const auto problem =
-          check_memory_for_run(n_keep, series_length(y), store_paths, 1, writing_bytes)) {
-    return report(exit_run_failed, "run refused: " + problem->message);
-  }
   install_output_signal_handlers();
   open_outputs(o, out);
-
+  const int32_t n_keep = compute_n_keep(o.controls);
   const auto rows = static_cast<arma::uword>(n_keep);
-  arma::mat param_draws(rows, 3, arma::fill::zeros);
-  arma::mat path_draws;
-  if (store_paths) {
-    path_draws.zeros(rows, y.n_elem);
+  const arma::uword T = y.n_elem;
+  const bool stream = streams_paths(o, out);
+  const bool hold = out.have_paths && !stream;
+  // What is held: the parameters, the summary's three columns of h, and the
+  // paths only where they cannot be streamed.
+  if (const auto problem =
+          check_memory_for_run(n_keep, series_length(y), hold, 1, writing_bytes + 24.0 * n_keep)) {
+    discard_outputs(out);
+    return report(exit_run_failed, "run refused: " + problem->message);
   }
+
+  arma::mat param_draws(rows, 3, arma::fill::zeros);
+  arma::mat held_paths(hold ? rows : 0, T, arma::fill::zeros);
+  const std::vector<arma::uword> times = o.summary ? summary_times(T) : std::vector<arma::uword>{};
+  arma::mat vol_columns(rows, times.size(), arma::fill::zeros);
+  frozen_tracker frozen;
+  const bool track = out.have_paths || o.summary;
+  path_stream streamed;
+  if (stream) {
+    streamed = start_path_stream(out.paths.fd, o.format, path_header(T), rows, T);
+  }
+  auto take = [&](arma::uword row, const model_state& state) {
+    param_draws(row, 0) = state.phi;
+    param_draws(row, 1) = state.mu;
+    param_draws(row, 2) = state.sigma;
+    if (stream && add_path(streamed, state.h) != 0) {
+      throw std::runtime_error("cannot write " + out.paths.path + ": " +
+                               std::strerror(streamed.text.error));
+    }
+    if (hold) {
+      held_paths.row(row) = state.h.t();
+    }
+    for (std::size_t j = 0; j < times.size(); ++j) {
+      vol_columns(row, j) = state.h(times[j]);
+    }
+    if (track) {
+      observe_path(frozen, state.h);
+    }
+  };
   run_health health;
   try {
-    health = run_sampler_into(y, o.settings, o.controls, text_sink_to(show), {}, param_draws,
-                              store_paths ? &path_draws : nullptr);
+    health = run_sampler_streamed(y, o.settings, o.controls, text_sink_to(show), {},
+                                  draw_consumer_to(take));
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
     discard_outputs(out);
-    return report(exit_run_failed, std::string("run failed: ") + e.what());
+    const std::string what = e.what();
+    // A write that failed while streaming is the file's failure, not the run's.
+    return report(exit_run_failed,
+                  what.compare(0, 13, "cannot write ") == 0 ? what : "run failed: " + what);
   }
-  write_results(o, param_draws, path_draws, out);
+  finish_results(o, param_draws, held_paths, stream ? &streamed : nullptr, out);
   if (o.summary) {
-    print_summary(o, param_draws, path_draws);
+    print_summary(o, param_draws, vol_columns, times);
   }
   if (health.first_non_finite_iteration > 0) {
     warn(non_finite_draws_warning(health));
   }
-  if (store_paths) {
-    const std::string frozen = frozen_points_warning(frozen_points(path_draws), y.n_elem);
-    if (!frozen.empty()) {
-      warn(frozen);
+  if (track) {
+    const std::string message = frozen_points_warning(frozen_points(frozen), T);
+    if (!message.empty()) {
+      warn(message);
     }
   }
   return 0;

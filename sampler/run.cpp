@@ -60,12 +60,15 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
   return result;
 }
 
-run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
-                            text_sink sink, iteration_hook hook, arma::mat& param_draws,
-                            arma::mat* path_draws) {
-  const int32_t T = series_length(y);
-  check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
+namespace {
 
+// The run: seeding, the starting path, the iterations and the progress text.
+// `store(row, state)` takes each stored draw as it is made.
+template <typename Store>
+run_health run_chain(const arma::vec& y, const sampler_settings& settings,
+                     const run_controls& controls, text_sink sink, iteration_hook hook,
+                     Store&& store) {
+  const int32_t T = series_length(y);
   stream chain_rng = seeded_stream(controls.seed);
   const stream init_rng(0u);
 
@@ -80,7 +83,6 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
 
   // Everything the loop uses is made here: it allocates nothing.
   path_sweep_workspace sweep = make_path_sweep_workspace(y, settings.k, state.h);
-  path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
 
   print_ruler(sink);
   send_text(sink, "\n MCMC Loops Start Here! \n");
@@ -97,19 +99,45 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
       health.first_non_finite_iteration = i;
     }
     if (is_stored(it, controls)) {
-      store_parameters(state, n_stored, param_draws);
-      if (path_draws != nullptr) {
-        store_path(state.h, n_stored, block, *path_draws);
-      }
+      store(n_stored, state);
       ++n_stored;
     }
     progress_tick(it, controls.n_iter, sink);
     call_hook(hook);
   }
+  return health;
+}
+
+}  // namespace
+
+run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
+                            text_sink sink, iteration_hook hook, arma::mat& param_draws,
+                            arma::mat* path_draws) {
+  const int32_t T = series_length(y);
+  check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
+  path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
+  const run_health health =
+      run_chain(y, settings, controls, sink, hook, [&](arma::uword row, const model_state& state) {
+        store_parameters(state, row, param_draws);
+        if (path_draws != nullptr) {
+          store_path(state.h, row, block, *path_draws);
+        }
+      });
   if (path_draws != nullptr) {
     flush_path_block(block, *path_draws);
   }
+  send_text(sink, "\n Done for MCMC Loop \n");
+  return health;
+}
 
+run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
+                                run_controls controls, text_sink sink, iteration_hook hook,
+                                draw_consumer consumer) {
+  compute_n_keep(controls);  // refuses what has no 32-bit row count
+  const run_health health =
+      run_chain(y, settings, controls, sink, hook, [&](arma::uword row, const model_state& state) {
+        consumer.take(consumer.target, row, state);
+      });
   send_text(sink, "\n Done for MCMC Loop \n");
   return health;
 }

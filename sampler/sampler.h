@@ -80,4 +80,26 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
                             text_sink sink, iteration_hook hook, arma::mat& param_draws,
                             arma::mat* path_draws);
 
+// Takes each stored draw as it is made: its row (0-based) and the chain's
+// state after that iteration. Refers to a callable of the caller's.
+struct draw_consumer {
+  void (*take)(void* target, arma::uword row, const model_state& state) = nullptr;
+  void* target = nullptr;
+};
+
+template <typename Take>
+draw_consumer draw_consumer_to(Take& take) {
+  return {[](void* target, arma::uword row, const model_state& state) {
+            (*static_cast<Take*>(target))(row, state);
+          },
+          &take};
+}
+
+// The same run handing each stored draw to `consumer` instead of storing it,
+// so that a caller can write the draws as they come and hold none of them.
+// An exception the consumer throws ends the run like any other.
+run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
+                                run_controls controls, text_sink sink, iteration_hook hook,
+                                draw_consumer consumer);
+
 #endif

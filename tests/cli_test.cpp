@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draws_output.h"
 #include "starting_values.h"
 #include "test_support.h"
 
@@ -139,6 +140,7 @@ TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   EXPECT_TRUE(same_bits(params, want.param_draws));
   EXPECT_TRUE(same_bits(paths, want.path_draws));
   EXPECT_EQ(o.out.substr(0, 13), "phi,mu,sigma\n");
+  EXPECT_EQ(contents_of(dir.path + "/h.csv"), draws_csv(path_header(12), want.path_draws));
   EXPECT_EQ(contents_of(dir.path + "/h.csv").substr(0, 36), "h_1,h_2,h_3,h_4,h_5,h_6,h_7,h_8,h_9,");
 }
 
@@ -298,6 +300,25 @@ TEST(SvmhTool, OutputsGoWhereTheirNamesPointAllOrNone) {
   // "-" for the paths: they are what standard output holds.
   const outcome paths = run_script(dir, run + "--params-out " + d + "/p3.csv --paths-out - " + y);
   EXPECT_EQ(paths.out.substr(0, 8), "h_1,h_2,");
+}
+
+// The paths are written as they are made; in either format the bytes are those
+// of the whole matrix written at once (binary to a pipe is held and written so).
+TEST(SvmhTool, StreamedPathsHaveTheBytesOfTheWholeMatrix) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(3000));  // 174 rows a binary block
+  const std::string d = dir.path;
+  const std::string run = "\"$SVMH\" --quiet --iter 450 --burn 50 --thin 1 --params-out " + d;
+  const outcome o =
+      run_script(dir, run + "/p1.csv --format binary --paths-out " + d + "/h.bin " + y + " && " +
+                          run + "/p2.csv --format binary --paths-out >(cat > " + d +
+                          "/piped.bin) " + y + " && sleep 0.3 && cmp " + d + "/h.bin " + d +
+                          "/piped.bin && " + run + "/p3.csv --paths-out " + d + "/h.csv " + y);
+  ASSERT_EQ(o.status, 0) << o.err << o.out;
+  EXPECT_EQ(contents_of(d + "/h.bin").size(), 24u + 8u * 400 * 3000);
+  arma::mat paths;
+  ASSERT_TRUE(paths.load(arma::csv_name(d + "/h.csv", arma::csv_opts::with_header)));
+  EXPECT_EQ(contents_of(d + "/h.csv"), draws_csv(path_header(3000), paths));
 }
 
 // Too large a run, a lost summary, and a summary of nothing.
