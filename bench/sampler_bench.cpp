@@ -23,50 +23,44 @@
 
 namespace {
 
-// One iteration of the chain, as a run makes it, per latent point.
-void BM_SamplerIteration(benchmark::State& bench) {
-  const auto T = static_cast<int32_t>(bench.range(0));
-  const arma::vec y = bench_series(T);
-  const sampler_settings s = bench_settings();
+// The chain's state at the start of a run with these settings.
+model_state start_state(int32_t T, const sampler_settings& s) {
   double mu_out, phi01_out, sigma2_out;
-  model_state state{s.phi01_init * 2.0 - 1.0, s.mu_init, std::sqrt(s.sigma2_init), s.sigma2_init,
-                    simulate_initial_path(T, s.mu_init, s.phi01_init, s.sigma2_init, mu_out,
-                                          phi01_out, sigma2_out, stream(0u))};
-  path_sweep_workspace ws = make_path_sweep_workspace(y, s.k, state.h);
-  stream rng(1u);
-  auto iterate = [&] { run_iteration(y, s, state, rng, ws); };
-  for (int i = 0; i < 20; ++i) {
-    iterate();  // past the starting path
-  }
-  for (auto _ : bench) {
-    iterate();
-  }
-  benchmark::DoNotOptimize(state.h.memptr());
-  bench.counters["ns_per_point"] =
-      benchmark::Counter(static_cast<double>(bench.iterations()) * T * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  return {s.phi01_init * 2.0 - 1.0, s.mu_init, std::sqrt(s.sigma2_init), s.sigma2_init,
+          simulate_initial_path(T, s.mu_init, s.phi01_init, s.sigma2_init, mu_out, phi01_out,
+                                sigma2_out, stream(0u))};
 }
 
-// The path sweep alone, ours and the literal one kept in tests/ (every term
-// afresh at every point, the ratio capped, the draws where the algorithm names
-// them), at the benchmark's starting parameters: the same bits, per point.
-template <bool literal>
-void BM_Sweep(benchmark::State& bench) {
+// What BM_PerPoint measures.
+enum class measured { iteration, sweep, literal_sweep };
+
+// Per latent point: one iteration of the chain as a run makes it (past 20
+// iterations from the starting path); or the path sweep alone, ours or the
+// literal one kept in tests/ (every term afresh at every point, the ratio
+// capped, the draws where the algorithm names them), at the starting
+// parameters, with the same bits.
+template <measured what>
+void BM_PerPoint(benchmark::State& bench) {
   const auto T = static_cast<int32_t>(bench.range(0));
   const arma::vec y = bench_series(T);
   const sampler_settings s = bench_settings();
-  double mu_out, phi01_out, sigma2_out;
-  model_state state{s.phi01_init * 2.0 - 1.0, s.mu_init, std::sqrt(s.sigma2_init), s.sigma2_init,
-                    simulate_initial_path(T, s.mu_init, s.phi01_init, s.sigma2_init, mu_out,
-                                          phi01_out, sigma2_out, stream(0u))};
+  model_state state = start_state(T, s);
   path_sweep_workspace ws = make_path_sweep_workspace(y, s.k, state.h);
   stream rng(1u);
-  for (auto _ : bench) {
-    if (literal) {
-      literal_update_path(y, s.k, state, rng);
-    } else {
+  auto step = [&] {
+    if (what == measured::iteration) {
+      run_iteration(y, s, state, rng, ws);
+    } else if (what == measured::sweep) {
       update_path(y, s.k, state, rng, ws);
+    } else {
+      literal_update_path(y, s.k, state, rng);
     }
+  };
+  for (int i = 0; what == measured::iteration && i < 20; ++i) {
+    step();
+  }
+  for (auto _ : bench) {
+    step();
   }
   benchmark::DoNotOptimize(state.h.memptr());
   bench.counters["ns_per_point"] =
@@ -180,10 +174,15 @@ void BM_WriteDraws(benchmark::State& bench) {
 
 }  // namespace
 
-BENCHMARK(BM_SamplerIteration)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK_TEMPLATE(BM_PerPoint, measured::iteration)
+    ->Name("BM_SamplerIteration")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000);
 BENCHMARK(BM_Floor)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK_TEMPLATE(BM_Sweep, false)->Name("BM_Sweep")->Arg(1000);
-BENCHMARK_TEMPLATE(BM_Sweep, true)->Name("BM_LiteralSweep")->Arg(1000);
+BENCHMARK_TEMPLATE(BM_PerPoint, measured::sweep)->Name("BM_Sweep")->Arg(1000);
+BENCHMARK_TEMPLATE(BM_PerPoint, measured::literal_sweep)->Name("BM_LiteralSweep")->Arg(1000);
 BENCHMARK(BM_StorePathByElement);
 BENCHMARK(BM_StorePathInBlocks);
 BENCHMARK(BM_ContiguousCopy);
