@@ -136,7 +136,9 @@ run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
   compute_n_keep(controls);  // refuses what has no 32-bit row count
   const run_health health =
       run_chain(y, settings, controls, sink, hook, [&](arma::uword row, const model_state& state) {
-        consumer.take(consumer.target, row, state);
+        if (consumer.take != nullptr) {  // an empty consumer takes nothing
+          consumer.take(consumer.target, row, state);
+        }
       });
   send_text(sink, "\n Done for MCMC Loop \n");
   return health;

@@ -148,6 +148,24 @@ TEST(RunSampler, ImproperConditionalLawFlowsAsNonFiniteValuesWithoutAborting) {
   EXPECT_TRUE(std::isnan(r.param_draws(4, 1)));  // mu follows from the NaN sigma
 }
 
+// A streamed run hands over exactly the draws a stored run keeps.
+TEST(RunSampler, StreamedDrawsAreTheStoredOnes) {
+  const arma::vec y = lcg_series(25, 4);
+  const sampler_result want = run_quietly(y, {60, 10, 7, 5}, typical_settings());
+  arma::mat params(want.param_draws.n_rows, 3), paths(want.path_draws.n_rows, 25);
+  arma::uword taken = 0;
+  auto take = [&](arma::uword row, const model_state& state) {
+    params.row(row) = arma::rowvec{state.phi, state.mu, state.sigma};
+    paths.row(row) = state.h.t();
+    ++taken;
+  };
+  run_sampler_streamed(y, typical_settings(), {60, 10, 7, 5}, text_sink{}, iteration_hook{},
+                       draw_consumer_to(take));
+  EXPECT_EQ(taken, want.param_draws.n_rows);
+  EXPECT_TRUE(same_bits(params, want.param_draws));
+  EXPECT_TRUE(same_bits(paths, want.path_draws));
+}
+
 // The run says where its state stopped being finite, and an empty sink (or
 // hook) is allowed: it shows nothing.
 TEST(RunSampler, ReportsTheFirstNonFiniteIterationAndTakesEmptyCallbacks) {
@@ -173,6 +191,10 @@ TEST(RunSampler, ReportsTheFirstNonFiniteIterationAndTakesEmptyCallbacks) {
     const run_health health = run_sampler_into(y, settings_from_slots(slots), {8, 0, 1, 1},
                                                text_sink{}, iteration_hook{}, params, nullptr);
     EXPECT_EQ(health.first_non_finite_iteration, r.first) << r.what;
+    const run_health streamed =
+        run_sampler_streamed(y, settings_from_slots(slots), {8, 0, 1, 1}, text_sink{},
+                             iteration_hook{}, draw_consumer{});
+    EXPECT_EQ(streamed.first_non_finite_iteration, r.first) << r.what;
   }
 }
 
