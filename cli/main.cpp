@@ -19,8 +19,6 @@
 #include "sampler.h"
 #include "series_input.h"
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int exit_run_failed = 1;
