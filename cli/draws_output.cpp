@@ -160,20 +160,26 @@ void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws
   }
 }
 
-void put_u64_le(text_buffer& out, uint64_t v) {
-  char bytes[8];
+// The binary layout's 24 bytes before the doubles: SVMHBIN1, rows, columns.
+struct binary_header {
+  char bytes[24];
+};
+
+binary_header binary_header_of(arma::uword rows, arma::uword cols) {
+  static_assert(sizeof(double) == 8, "doubles are IEEE-754 binary64");
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the layout is little-endian");
+  binary_header h;
+  std::memcpy(h.bytes, "SVMHBIN1", 8);
   for (int i = 0; i < 8; ++i) {
-    bytes[i] = static_cast<char>((v >> (8 * i)) & 0xffu);
+    h.bytes[8 + i] = static_cast<char>((uint64_t{rows} >> (8 * i)) & 0xffu);
+    h.bytes[16 + i] = static_cast<char>((uint64_t{cols} >> (8 * i)) & 0xffu);
   }
-  put(out, bytes, 8);
+  return h;
 }
 
 void put_binary(text_buffer& out, const arma::mat& draws) {
-  static_assert(sizeof(double) == 8, "doubles are IEEE-754 binary64");
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the layout is little-endian");
-  put(out, "SVMHBIN1", 8);
-  put_u64_le(out, draws.n_rows);
-  put_u64_le(out, draws.n_cols);
+  const binary_header h = binary_header_of(draws.n_rows, draws.n_cols);
+  put(out, h.bytes, sizeof h.bytes);
   put(out, reinterpret_cast<const char*>(draws.memptr()), draws.n_elem * sizeof(double));
 }
 
@@ -270,13 +276,8 @@ path_stream start_path_stream(int fd, draws_format format, const std::string& cs
     put(s.text, "\n", 1);
     return s;
   }
-  char header[24];
-  std::memcpy(header, "SVMHBIN1", 8);
-  for (int i = 0; i < 8; ++i) {
-    header[8 + i] = static_cast<char>((uint64_t{rows} >> (8 * i)) & 0xffu);
-    header[16 + i] = static_cast<char>((uint64_t{cols} >> (8 * i)) & 0xffu);
-  }
-  s.text.error = write_at(fd, header, sizeof header, 0);
+  const binary_header header = binary_header_of(rows, cols);
+  s.text.error = write_at(fd, header.bytes, sizeof header.bytes, 0);
   // About 4 MB of rows a block, so that each column's piece is a long write.
   s.block_rows =
       std::max<arma::uword>(1, (arma::uword{4} << 20) / (8 * std::max<arma::uword>(cols, 1)));

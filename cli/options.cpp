@@ -12,6 +12,15 @@
 #include "message_text.h"
 #include "starting_values.h"
 
+std::string without_outer_space(const std::string& s) {
+  const char* const white_space = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(white_space);
+  if (first == std::string::npos) {
+    return "";
+  }
+  return s.substr(first, s.find_last_not_of(white_space) - first + 1);
+}
+
 namespace {
 
 // Command-line names of the ten settings, in slot order.
@@ -24,10 +33,7 @@ const char* const slot_options[n_settings] = {
 }
 
 int32_t parse_int32(const std::string& raw, const std::string& what) {
-  const auto first = raw.find_first_not_of(" \t\r\n\v\f");
-  const std::string text = first == std::string::npos
-                               ? ""
-                               : raw.substr(first, raw.find_last_not_of(" \t\r\n\v\f") - first + 1);
+  const std::string text = without_outer_space(raw);
   if (text.empty()) {
     refuse(what + " is empty, but must be an integer");
   }
@@ -87,16 +93,6 @@ int slot_of_option(const std::string& name) {
 }  // namespace
 
 namespace {
-
-const char* const white_space = " \t\r\n\v\f";
-
-std::string without_outer_space(const std::string& s) {
-  const auto first = s.find_first_not_of(white_space);
-  if (first == std::string::npos) {
-    return "";
-  }
-  return s.substr(first, s.find_last_not_of(white_space) - first + 1);
-}
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';

@@ -35,6 +35,9 @@ cli_options parse_options(int argc, const char* const* argv);
 // The text of --help, with the defaults.
 std::string usage_text();
 
+// `s` without the white space at either end.
+std::string without_outer_space(const std::string& s);
+
 // Parses all of `text` as a double; throws std::invalid_argument naming `what`.
 double parse_double(const std::string& text, const std::string& what);
 

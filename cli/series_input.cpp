@@ -8,19 +8,6 @@
 
 #include "options.h"
 
-namespace {
-
-std::string trimmed(const std::string& s) {
-  const char* space = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(space);
-  if (first == std::string::npos) {
-    return "";
-  }
-  return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
-}  // namespace
-
 arma::vec read_series(std::FILE* in, const std::string& name) {
   std::vector<double> values;
   std::string line;
@@ -37,7 +24,7 @@ arma::vec read_series(std::FILE* in, const std::string& name) {
       break;
     }
     ++line_number;
-    const std::string item = trimmed(line);
+    const std::string item = without_outer_space(line);
     if (!item.empty()) {
       values.push_back(parse_double(item, name + " line " + std::to_string(line_number)));
     }

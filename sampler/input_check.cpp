@@ -24,15 +24,11 @@ std::optional<input_problem> check_controls(const run_controls& c) {
     return input_problem{"svmh:negativeBurn",
                          "n_burn is " + std::to_string(c.n_burn) + ", but must be >= 0"};
   }
+  // With 0 <= n_burn <= n_iter, n_iter - n_burn fits in 32 bits.
   if (c.n_iter < c.n_burn) {
     return input_problem{"svmh:burnExceedsIter", "n_iter is " + std::to_string(c.n_iter) +
                                                      ", but must be >= n_burn (" +
                                                      std::to_string(c.n_burn) + ")"};
-  }
-  if (int64_t{c.n_iter} - c.n_burn > std::numeric_limits<int32_t>::max()) {
-    return input_problem{"svmh:badBurn", "n_iter - n_burn is " +
-                                             std::to_string(int64_t{c.n_iter} - c.n_burn) +
-                                             ", but must fit in 32 bits (<= 2147483647)"};
   }
   return std::nullopt;
 }

@@ -94,6 +94,7 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
   const double w = phi * phi + 1;
   const double D0 = sigma / std::sqrt(w);  // sd of a point given both neighbours
   const double E = phi / w;                // weight of the neighbours' deviations
+  const double two_mu = mu * 2;
   const sweep_constants c{k, k * 0.5, std::log(6.283185307179586) * 0.5, scale_of(D0),
                           scale_of(sigma)};
 
@@ -109,14 +110,14 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
   // the transition out of its current value, and h_1 from before the sweep.
   const double z0 = draw_normal(chain_rng);
   const double h_prev = ((hp[0] - mu) * phi + mu) + z0 * sigma;
-  double left = step_point(((h_prev + h1) - mu * 2) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0],
+  double left = step_point(((h_prev + h1) - two_mu) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0],
                            c, chain_rng);
   hp[0] = left;
   // Interior points: the left neighbour is this sweep's result, carried here;
   // the right one is from before the sweep.
   for (int32_t t = 1; t < T - 1; ++t) {
     const auto i = static_cast<std::size_t>(t);
-    const double G = ((hp[i + 1] + left) - mu * 2) * E + mu;
+    const double G = ((hp[i + 1] + left) - two_mu) * E + mu;
     left = step_point(G, c.inner, ey[i], yp[i], hp[i], obs[i], c, chain_rng);
     hp[i] = left;
   }

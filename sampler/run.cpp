@@ -62,7 +62,8 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
 
 namespace {
 
-// The run: seeding, the starting path, the iterations and the progress text.
+// The run: seeding, the starting path, the iterations and the progress text
+// (the end message once the last iteration is done).
 // `store(row, state)` takes each stored draw as it is made.
 template <typename Store>
 run_health run_chain(const arma::vec& y, const sampler_settings& settings,
@@ -105,6 +106,7 @@ run_health run_chain(const arma::vec& y, const sampler_settings& settings,
     progress_tick(it, controls.n_iter, sink);
     call_hook(hook);
   }
+  send_text(sink, "\n Done for MCMC Loop \n");
   return health;
 }
 
@@ -126,7 +128,6 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
   if (path_draws != nullptr) {
     flush_path_block(block, *path_draws);
   }
-  send_text(sink, "\n Done for MCMC Loop \n");
   return health;
 }
 
@@ -140,6 +141,5 @@ run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
           consumer.take(consumer.target, row, state);
         }
       });
-  send_text(sink, "\n Done for MCMC Loop \n");
   return health;
 }
