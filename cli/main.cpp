@@ -133,17 +133,18 @@ int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
   const arma::uword T = y.n_elem;
   const bool stream = streams_paths(o, out);
   const bool hold = out.have_paths && !stream;
-  // What is held: the parameters, the summary's three columns of h, and the
-  // paths only where they cannot be streamed.
+  const std::vector<arma::uword> times = o.summary ? summary_times(T) : std::vector<arma::uword>{};
+  // What is held: the parameters, the summary's columns of h, and the paths
+  // only where they cannot be streamed.
+  const double summary_bytes = 8.0 * n_keep * static_cast<double>(times.size());
   if (const auto problem =
-          check_memory_for_run(n_keep, series_length(y), hold, 1, writing_bytes + 24.0 * n_keep)) {
+          check_memory_for_run(n_keep, series_length(y), hold, 1, writing_bytes + summary_bytes)) {
     discard_outputs(out);
     return report(exit_run_failed, "run refused: " + problem->message);
   }
 
   arma::mat param_draws(rows, 3, arma::fill::zeros);
   arma::mat held_paths(hold ? rows : 0, T, arma::fill::zeros);
-  const std::vector<arma::uword> times = o.summary ? summary_times(T) : std::vector<arma::uword>{};
   arma::mat vol_columns(rows, times.size(), arma::fill::zeros);
   frozen_tracker frozen;
   const bool track = out.have_paths || o.summary;
