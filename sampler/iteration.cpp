@@ -10,6 +10,7 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
   state.sigma = std::sqrt(state.sigma2);
   update_path(y, settings.k, state, chain_rng, sweep);
   draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
-  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+  const path_deviation_sums sums = sum_path_deviations(state.h, T, state.mu, state.phi);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
+  draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
 }

@@ -22,24 +22,36 @@ void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, strea
   state.mu = z * sd + (a * S1 / s2 + c0 + mu_mean / mu_var) * (sd * sd);
 }
 
-void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
-                stream& chain_rng) {
-  const arma::vec& h = state.h;
-  const double phi = state.phi;
-  const double mu = state.mu;
-  const double alpha = T * 0.5 + sigma2_shape;
-  const double b = 1 - phi * phi;
+path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi) {
   const double d0 = h(0) - mu;
-  const double R0 = d0 * 0.5 * d0 * b + sigma2_rate;
-  double SS = 0;
-  for (int32_t t = 0; t < T - 1; ++t) {
-    const double e = (h(t + 1) - mu) - (h(t) - mu) * phi;
-    SS += e * e;
+  path_deviation_sums sums{0, d0 * d0, 0};
+  for (int32_t t = 1; t < T; ++t) {
+    const double d_prev = h(t - 1) - mu;
+    const double dt = h(t) - mu;
+    const double e = dt - d_prev * phi;
+    sums.SS += e * e;
+    sums.Q0 += dt * dt;
+    sums.Q1 += d_prev * dt;
   }
-  const double theta = 1 / (SS * 0.5 + R0);
+  return sums;
+}
+
+void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
+                const path_deviation_sums& sums, stream& chain_rng) {
+  const double alpha = T * 0.5 + sigma2_shape;
+  const double b = 1 - state.phi * state.phi;
+  const double d0 = state.h(0) - state.mu;
+  const double R0 = d0 * 0.5 * d0 * b + sigma2_rate;
+  const double theta = 1 / (sums.SS * 0.5 + R0);
   const double g = draw_gamma(chain_rng, alpha, theta);
   state.sigma = 1 / std::sqrt(g);
   state.sigma2 = state.sigma * state.sigma;
+}
+
+void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
+                stream& chain_rng) {
+  draw_sigma(state, T, sigma2_shape, sigma2_rate,
+             sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng);
 }
 
 namespace {
@@ -64,21 +76,14 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
 
 }  // namespace
 
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
-              const iteration_hook& poll) {
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
+              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
   const arma::vec& h = state.h;
   const double mu = state.mu;
   const double d0 = h(0) - mu;
-  double Q0 = d0 * d0;
-  double Q1 = 0;
-  for (int32_t t = 1; t < T; ++t) {
-    const double dt = h(t) - mu;
-    Q0 += dt * dt;
-    Q1 += (h(t - 1) - mu) * dt;
-  }
   const double d_last = h(T - 1) - mu;
-  Q0 = Q0 - d_last * d_last;
-  const double phi_hat = Q1 / Q0;
+  const double Q0 = sums.Q0 - d_last * d_last;
+  const double phi_hat = sums.Q1 / Q0;
   const double sd = state.sigma / std::sqrt(Q0);
 
   // A NaN proposal fails both tests and ends the loop.
@@ -100,4 +105,10 @@ void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream&
   if (std::log(u) < log_ratio) {
     state.phi = x;
   }
+}
+
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
+              const iteration_hook& poll) {
+  draw_phi(state, T, phi_a, phi_b, sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng,
+           poll);
 }

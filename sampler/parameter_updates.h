@@ -14,7 +14,22 @@
 // mu from its normal conditional law; uses phi and sigma from the iteration's start.
 void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng);
 
+// The sums over the path that the sigma and phi steps need, with d_t = h_t - mu,
+// each added in increasing t: SS of (d_t - d_{t-1}*phi)^2 for t >= 1, Q0 of
+// d_t^2 for all t, Q1 of d_{t-1}*d_t. Both steps take them from one pass made
+// after mu's step, while phi is still the iteration's old value.
+struct path_deviation_sums {
+  double SS;
+  double Q0;
+  double Q1;
+};
+
+path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi);
+
 // 1/sigma2 from its gamma conditional law; sets sigma = 1/sqrt(g) and sigma2 = sigma*sigma.
+void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
+                const path_deviation_sums& sums, stream& chain_rng);
+// The same with the sums taken here.
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
                 stream& chain_rng);
 
@@ -31,6 +46,9 @@ struct phi_proposals_exhausted : std::runtime_error {
 // phi_proposals_exhausted after phi_proposal_limit consecutive proposals
 // outside. `poll` is called every million proposals of that search (about
 // 20 ms), so that a host can notice an interrupt during it.
+void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
+              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll = {});
+// The same with the sums taken here (phi in them is not used).
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
               const iteration_hook& poll = {});
 
