@@ -89,18 +89,24 @@ void print_summary(recording_reporter& r) {
                 nlhs, counter(r, name, "peak_MB"), outputs, 1.1 * outputs + 16);
   }
   const std::string svmh_call = "BM_SvmhWholeCall/";
-  const std::string call_suffix = "/iterations:1/manual_time";
-  if (ran(r, svmh_call + "0" + call_suffix) && ran(r, svmh_call + "2" + call_suffix)) {
-    const double none = r.entries[svmh_call + "2" + call_suffix].ns;
-    const double csv = r.entries[svmh_call + "0" + call_suffix].ns;
-    const double binary = r.entries[svmh_call + "1" + call_suffix].ns;
+  auto svmh_run = [&](int mode, int one_core) {
+    return svmh_call + std::to_string(mode) + "/" + std::to_string(one_core) +
+           "/iterations:3/manual_time";
+  };
+  if (ran(r, svmh_run(2, 1)) && ran(r, svmh_run(2, 0))) {
     std::printf(
-        "  svmh, 10,000 x 1000 draws on one core: peak %.1f MB with csv paths, %.1f MB with binary "
-        "(target < 32 MB); binary paths %.2f x the run without (target <= 1.1), csv paths %.2f x "
-        "(target <= 1.5)\n",
-        counter(r, svmh_call + "0" + call_suffix, "peak_MB"),
-        counter(r, svmh_call + "1" + call_suffix, "peak_MB"), none > 0 ? binary / none : 0.0,
-        none > 0 ? csv / none : 0.0);
+        "  svmh, 10,000 x 1000 draws: peak %.1f MB with csv paths, %.1f MB with binary "
+        "(target < 32 MB)\n",
+        std::max(counter(r, svmh_run(0, 1), "peak_MB"), counter(r, svmh_run(0, 0), "peak_MB")),
+        std::max(counter(r, svmh_run(1, 1), "peak_MB"), counter(r, svmh_run(1, 0), "peak_MB")));
+    for (const int one_core : {1, 0}) {
+      const double none = r.entries[svmh_run(2, one_core)].ns;
+      const double csv = r.entries[svmh_run(0, one_core)].ns;
+      const double binary = r.entries[svmh_run(1, one_core)].ns;
+      std::printf("  %s: binary paths %.2f x the run without (target <= 1.1), csv paths %.2f x%s\n",
+                  one_core ? "on one core" : "on every processor", none > 0 ? binary / none : 0.0,
+                  none > 0 ? csv / none : 0.0, one_core ? " (target <= 1.5)" : "");
+    }
   }
   const std::string octave = "BM_OctaveWholeCall/";
   const std::string suffix = "/iterations:1/manual_time";

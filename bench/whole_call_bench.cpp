@@ -94,26 +94,21 @@ void BM_GatewayWholeCall(benchmark::State& bench) {
   }
 }
 
-// svmh on one core (taskset -c 0), storing call_n_keep draws: 0 with CSV paths,
-// 1 with binary paths, 2 without paths. The paths are written as they are
-// made, so the peak does not grow with n_keep.
+// svmh storing call_n_keep draws: 0 with CSV paths, 1 with binary paths, 2
+// without paths; on one core (taskset -c 0) when the second argument is 1, on
+// every processor when it is 0. The paths are written as they are made, so
+// the peak does not grow with n_keep.
 void BM_SvmhWholeCall(benchmark::State& bench) {
   const int mode = static_cast<int>(bench.range(0));
+  const bool one_core = bench.range(1) == 1;
   const char* labels[3] = {"csv paths", "binary paths", "no paths"};
   const std::string out = "/tmp/svmh_bench_out_" + std::to_string(getpid());
-  std::vector<std::string> args = {"/usr/bin/taskset",
-                                   "-c",
-                                   "0",
-                                   SVMH_BINARY,
-                                   "--quiet",
-                                   "--iter",
-                                   std::to_string(call_n_keep),
-                                   "--burn",
-                                   "0",
-                                   "--thin",
-                                   "1",
-                                   "--params-out",
-                                   out + ".p"};
+  std::vector<std::string> args = {SVMH_BINARY,    "--quiet", "--iter", std::to_string(call_n_keep),
+                                   "--burn",       "0",       "--thin", "1",
+                                   "--params-out", out + ".p"};
+  if (one_core) {
+    args.insert(args.begin(), {"/usr/bin/taskset", "-c", "0"});
+  }
   if (mode < 2) {
     args.insert(args.end(), {"--format", mode == 0 ? "csv" : "binary", "--paths-out", out + ".h"});
   }
@@ -123,7 +118,7 @@ void BM_SvmhWholeCall(benchmark::State& bench) {
   }
   std::remove((out + ".p").c_str());
   std::remove((out + ".h").c_str());
-  bench.SetLabel(labels[mode]);
+  bench.SetLabel(std::string(labels[mode]) + (one_core ? ", one core" : ", all processors"));
 }
 
 #ifdef SVMH_OCTAVE_MODULE_DIR
@@ -168,7 +163,7 @@ BENCHMARK(BM_GatewayWholeCall)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SvmhWholeCall)
-    ->DenseRange(0, 2)
-    ->Iterations(1)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -116,8 +117,17 @@ arma::uword rows_per_task(arma::uword cols) {
       1, std::min<arma::uword>(max_rows_per_task, task_text_bytes / row_bytes));
 }
 
+// The processors this process may run on (taskset and cgroup cpusets narrow them).
+unsigned available_processors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned default_threads() {
-  return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  return std::min(8u, available_processors());
 }
 
 void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws,
@@ -235,95 +245,253 @@ int write_at(int fd, const char* p, std::size_t n, off_t offset) {
   return 0;
 }
 
-// The binary layout's paths are column after column: a block of rows is kept
-// row after row (each path a contiguous copy), turned column-major in tiles
-// that stay in cache, and each column's piece written at its place in the file.
-void flush_binary_block(path_stream& s) {
-  if (s.in_block == 0 || s.text.error != 0) {
-    s.in_block = 0;
+// Writes one path as a CSV line at `at`, which has room for it; returns the end.
+char* put_csv_line(char* at, const double* row, arma::uword cols) {
+  for (arma::uword t = 0; t < cols; ++t) {
+    if (t > 0) {
+      *at++ = ',';
+    }
+    at = put_number(at, row[t]);
+  }
+  *at++ = '\n';
+  return at;
+}
+
+// Appends one path as a CSV line.
+void put_csv_row(text_buffer& out, const double* row, arma::uword cols) {
+  const std::size_t need = cols * (max_number_chars + 1) + 1;
+  if (out.used + need > out.piece.size()) {
+    flush(out);
+  }
+  if (need > out.piece.size()) {
+    out.piece.resize(need);
+  }
+  char* at = put_csv_line(out.piece.data() + out.used, row, cols);
+  out.used = static_cast<std::size_t>(at - out.piece.data());
+}
+
+// Formats rows [begin, end) of a block kept row after row into `text`
+// (whose capacity is kept from block to block).
+void format_block_rows(const double* rows, arma::uword begin, arma::uword end, arma::uword cols,
+                       std::string& text) {
+  text.resize((end - begin) * (cols * (max_number_chars + 1) + 1));
+  char* const first = &text[0];
+  char* at = first;
+  for (arma::uword r = begin; r < end; ++r) {
+    at = put_csv_line(at, rows + r * cols, cols);
+  }
+  text.resize(static_cast<std::size_t>(at - first));
+}
+
+// Writes a block's n rows as CSV lines. On one processor they are formatted
+// into the writer's buffer; on more, the block is cut into consecutive parts
+// formatted side by side and written in their order: the same text.
+void write_csv_rows(block_writer& w, const double* rows, arma::uword n) {
+  const arma::uword cols = w.cols;
+  const arma::uword parts = std::min<arma::uword>(default_threads(), n / 16);
+  if (parts <= 1) {
+    for (arma::uword r = 0; r < n; ++r) {
+      put_csv_row(w.text, rows + r * cols, cols);
+    }
+    flush(w.text);
     return;
   }
-  const arma::uword n = s.in_block, cols = s.cols, tile = 8;
+  w.part_texts.resize(parts);
+  std::vector<std::exception_ptr> failures(parts);
+  std::vector<std::thread> helpers;
+  auto part = [&](arma::uword k) {
+    try {
+      format_block_rows(rows, n * k / parts, n * (k + 1) / parts, cols, w.part_texts[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  for (arma::uword k = 1; k < parts; ++k) {
+    helpers.emplace_back(part, k);
+  }
+  part(0);
+  for (std::thread& h : helpers) {
+    h.join();
+  }
+  for (arma::uword k = 0; k < parts; ++k) {
+    if (failures[k]) {
+      std::rethrow_exception(failures[k]);
+    }
+    put(w.text, w.part_texts[k].data(), w.part_texts[k].size());
+  }
+  flush(w.text);
+}
+
+// The binary layout's paths are column after column: a block of rows, kept
+// row after row (each path a contiguous copy), is turned column-major in tiles
+// that stay in cache, and each column's piece written at its place in the file.
+int write_binary_rows(int fd, const double* rows, arma::uword n, arma::uword cols,
+                      arma::uword file_rows, arma::uword first_row, std::vector<double>& columns) {
+  columns.resize(n * cols);
+  const arma::uword tile = 8;
   for (arma::uword r0 = 0; r0 < n; r0 += tile) {
     for (arma::uword c0 = 0; c0 < cols; c0 += tile) {
       for (arma::uword r = r0; r < std::min(n, r0 + tile); ++r) {
         for (arma::uword c = c0; c < std::min(cols, c0 + tile); ++c) {
-          s.columns[c * n + r] = s.block[r * cols + c];
+          columns[c * n + r] = rows[r * cols + c];
         }
       }
     }
   }
-  const arma::uword first_row = s.next_row - n;
-  for (arma::uword c = 0; c < cols && s.text.error == 0; ++c) {
-    const off_t at = static_cast<off_t>(24 + 8 * (c * s.rows + first_row));
-    s.text.error = write_at(s.text.fd, reinterpret_cast<const char*>(&s.columns[c * n]),
-                            n * sizeof(double), at);
+  for (arma::uword c = 0; c < cols; ++c) {
+    const off_t at = static_cast<off_t>(24 + 8 * (c * file_rows + first_row));
+    if (const int error =
+            write_at(fd, reinterpret_cast<const char*>(&columns[c * n]), n * sizeof(double), at)) {
+      return error;
+    }
+  }
+  return 0;
+}
+
+// Writes n rows of a block, the first of them row first_row of the file;
+// returns 0 or the errno value of a failed write.
+int write_block(block_writer& w, const double* rows, arma::uword n, arma::uword first_row) {
+  try {
+    if (w.format == draws_format::csv) {
+      write_csv_rows(w, rows, n);
+      return w.text.error;
+    }
+    return write_binary_rows(w.fd, rows, n, w.cols, w.file_rows, first_row, w.columns);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+// The writer's thread: each block handed over is written whole before the
+// next is taken; after a failed write the rest are not written.
+void run_block_writer(block_writer& w) {
+  std::unique_lock<std::mutex> held(w.lock);
+  for (;;) {
+    w.changed.wait(held, [&] { return w.busy || w.stop; });
+    if (!w.busy) {
+      return;
+    }
+    held.unlock();
+    const int error = write_block(w, w.rows.data(), w.n, w.first_row);
+    held.lock();
+    if (w.error == 0) {
+      w.error = error;
+    }
+    w.busy = false;
+    w.changed.notify_all();
+  }
+}
+
+// Writes the filled part of the stream's block, or gives it to the writer's
+// thread once that is done with the one before, taking back that block's
+// buffer to fill next.
+void hand_over_block(path_stream& s) {
+  block_writer& w = *s.writer;
+  const arma::uword first_row = s.next_row - s.in_block;
+  if (!w.thread.joinable()) {
+    if (s.error == 0 && s.in_block > 0) {
+      s.error = write_block(w, s.block.data(), s.in_block, first_row);
+    }
+    s.in_block = 0;
+    return;
+  }
+  std::unique_lock<std::mutex> held(w.lock);
+  w.changed.wait(held, [&] { return !w.busy; });
+  if (w.error == 0 && s.in_block > 0) {
+    std::swap(w.rows, s.block);
+    w.n = s.in_block;
+    w.first_row = first_row;
+    w.busy = true;
+    w.changed.notify_all();
   }
   s.in_block = 0;
+  if (s.error == 0) {
+    s.error = w.error;
+  }
+}
+
+// Waits until the writer's thread has written every block handed over.
+void wait_for_writer(path_stream& s) {
+  block_writer& w = *s.writer;
+  std::unique_lock<std::mutex> held(w.lock);
+  w.changed.wait(held, [&] { return !w.busy; });
+  if (s.error == 0) {
+    s.error = w.error;
+  }
 }
 
 }  // namespace
+
+block_writer::~block_writer() {
+  {
+    const std::lock_guard<std::mutex> held(lock);
+    stop = true;
+  }
+  changed.notify_all();
+  if (thread.joinable()) {
+    thread.join();
+  }
+}
 
 path_stream start_path_stream(int fd, draws_format format, const std::string& csv_header,
                               arma::uword rows, arma::uword cols) {
   path_stream s;
   s.format = format;
+  s.fd = fd;
   s.rows = rows;
   s.cols = cols;
-  s.text.fd = fd;
   if (format == draws_format::csv) {
-    put(s.text, csv_header.data(), csv_header.size());
-    put(s.text, "\n", 1);
-    return s;
+    text_buffer header;
+    header.fd = fd;
+    put(header, csv_header.data(), csv_header.size());
+    put(header, "\n", 1);
+    flush(header);
+    s.error = header.error;
+  } else {
+    const binary_header header = binary_header_of(rows, cols);
+    s.error = write_at(fd, header.bytes, sizeof header.bytes, 0);
   }
-  const binary_header header = binary_header_of(rows, cols);
-  s.text.error = write_at(fd, header.bytes, sizeof header.bytes, 0);
-  // About 4 MB of rows a block, so that each column's piece is a long write.
-  s.block_rows =
-      std::max<arma::uword>(1, (arma::uword{4} << 20) / (8 * std::max<arma::uword>(cols, 1)));
+  // About 4 MB of rows a block for binary, so that each column's piece is a
+  // long write; 2 MB for CSV, whose text is up to four times as large.
+  const arma::uword block_bytes =
+      format == draws_format::csv ? arma::uword{2} << 20 : arma::uword{4} << 20;
+  s.block_rows = std::max<arma::uword>(1, block_bytes / (8 * std::max<arma::uword>(cols, 1)));
   s.block.assign(s.block_rows * cols, 0.0);
-  s.columns.assign(s.block_rows * cols, 0.0);
+  s.writer = std::make_unique<block_writer>();
+  block_writer& w = *s.writer;
+  w.format = format;
+  w.fd = fd;
+  w.text.fd = fd;
+  w.file_rows = rows;
+  w.cols = cols;
+  if (available_processors() > 1) {
+    w.rows.assign(s.block_rows * cols, 0.0);
+    w.thread = std::thread([&w] { run_block_writer(w); });
+  }
   return s;
 }
 
 int add_path(path_stream& s, const arma::vec& h) {
-  if (s.text.error != 0) {
-    return s.text.error;
+  if (s.error != 0) {
+    return s.error;
   }
-  if (s.format == draws_format::csv) {
-    text_buffer& out = s.text;
-    const std::size_t need = h.n_elem * (max_number_chars + 1) + 1;
-    if (out.used + need > out.piece.size()) {
-      flush(out);
-    }
-    if (need > out.piece.size()) {
-      out.piece.resize(need);
-    }
-    char* at = out.piece.data() + out.used;
-    for (arma::uword t = 0; t < h.n_elem; ++t) {
-      if (t > 0) {
-        *at++ = ',';
-      }
-      at = put_number(at, h(t));
-    }
-    *at++ = '\n';
-    out.used = static_cast<std::size_t>(at - out.piece.data());
-  } else {
-    std::memcpy(&s.block[s.in_block * s.cols], h.memptr(), s.cols * sizeof(double));
-    ++s.in_block;
-    ++s.next_row;
-    if (s.in_block == s.block_rows) {
-      flush_binary_block(s);
-    }
+  std::memcpy(&s.block[s.in_block * s.cols], h.memptr(), s.cols * sizeof(double));
+  ++s.in_block;
+  ++s.next_row;
+  if (s.in_block == s.block_rows) {
+    hand_over_block(s);
   }
-  return s.text.error;
+  return s.error;
 }
 
 int finish_path_stream(path_stream& s) {
-  if (s.format == draws_format::csv) {
-    flush(s.text);
-  } else {
-    flush_binary_block(s);
+  if (s.writer) {
+    if (s.error == 0) {
+      hand_over_block(s);
+    }
+    if (s.writer->thread.joinable()) {
+      wait_for_writer(s);
+    }
   }
-  return s.text.error;
+  return s.error;
 }

@@ -1,7 +1,11 @@
 #ifndef SVMH_CLI_DRAWS_OUTPUT_H
 #define SVMH_CLI_DRAWS_OUTPUT_H
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <armadillo>
@@ -39,17 +43,40 @@ std::string draws_csv(const std::string& header, const arma::mat& draws, unsigne
 //   d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double'); fclose(f);
 int write_draws(int fd, draws_format format, const std::string& csv_header, const arma::mat& draws);
 
+// Formats and writes the full blocks of a path_stream, one at a time and in
+// their order. With more than one processor to run on, it does so on a thread
+// of its own (and formats CSV on several), so that sampling goes on meanwhile;
+// with one, in the sampling thread, as threads would only take turns.
+struct block_writer {
+  draws_format format = draws_format::csv;
+  int fd = -1;
+  arma::uword file_rows = 0, cols = 0;
+  text_buffer text;                     // CSV
+  std::vector<std::string> part_texts;  // CSV: a block's parts formatted side by side
+  std::vector<double> columns;          // binary: a block turned column-major
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<double> rows;  // the block handed over, row after row
+  arma::uword n = 0, first_row = 0;
+  bool busy = false, stop = false;
+  int error = 0;  // errno of the first write that failed
+  std::thread thread;
+  ~block_writer();  // lets a block being written finish, then ends the thread
+};
+
 // The paths of a run written as they are made, in the bytes that write_draws
 // gives the whole n_keep x T matrix: CSV through a large buffer; binary into
-// a file written at offsets (its layout is column after column), a block of
-// rows at a time, so the file must be a regular one.
+// a file written at offsets (its layout is column after column), so the file
+// must be a regular one. Paths are gathered a block of rows at a time, and
+// each full block is formatted and written by the writer's thread.
 struct path_stream {
   draws_format format = draws_format::csv;
-  text_buffer text;
+  int fd = -1;
   arma::uword rows = 0, cols = 0;
-  std::vector<double> block;    // binary: up to block_rows paths, row after row
-  std::vector<double> columns;  // the same turned column-major, for writing
+  std::vector<double> block;  // up to block_rows paths, row after row
   arma::uword block_rows = 0, in_block = 0, next_row = 0;
+  int error = 0;  // errno of the first write that failed
+  std::unique_ptr<block_writer> writer;
 };
 
 // Writes the header. The first write error is kept and returned from then on.

@@ -158,7 +158,7 @@ int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
     param_draws(row, 2) = state.sigma;
     if (stream && add_path(streamed, state.h) != 0) {
       throw std::runtime_error("cannot write " + out.paths.path + ": " +
-                               std::strerror(streamed.text.error));
+                               std::strerror(streamed.error));
     }
     if (hold) {
       held_paths.row(row) = state.h.t();

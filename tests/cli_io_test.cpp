@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,6 +176,87 @@ TEST(ConcurrencyOfWriting, CsvThreadsGiveTheOneThreadTextAcrossBatchBoundaries) 
                 m(rows - 1, 0));
     }
   }
+}
+
+// Paths streamed a draw at a time reach the file in the bytes of the whole
+// matrix written at once, across block boundaries (87 rows a CSV block and
+// 174 a binary one at T = 3000), with the writer's thread and CSV parts
+// formatted side by side, and with one processor, where both stay inline.
+TEST(ConcurrencyOfWriting, StreamedPathsGiveTheWholeMatrixBytes) {
+  stream rng(23u);
+  arma::mat m(400, 3000);
+  for (double& e : m) {
+    e = draw_normal(rng) - 9.0;
+  }
+  m(200, 7) = NAN;
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  for (const draws_format format : {draws_format::csv, draws_format::binary}) {
+    char whole[] = "/tmp/svmh_whole_XXXXXX";
+    const int fd_whole = mkstemp(whole);
+    ASSERT_EQ(write_draws(fd_whole, format, path_header(m.n_cols), m), 0);
+    ::close(fd_whole);
+    const std::string expected = contents_of(whole);
+    ::unlink(whole);
+    for (const cpu_set_t* processors : {&all, &one}) {
+      ASSERT_EQ(sched_setaffinity(0, sizeof *processors, processors), 0);
+      char name[] = "/tmp/svmh_streamed_XXXXXX";
+      const int fd = mkstemp(name);
+      {
+        path_stream s = start_path_stream(fd, format, path_header(m.n_cols), m.n_rows, m.n_cols);
+        EXPECT_EQ(s.writer->thread.joinable(), processors == &all && CPU_COUNT(&all) > 1);
+        for (arma::uword r = 0; r < m.n_rows; ++r) {
+          ASSERT_EQ(add_path(s, m.row(r).t()), 0);
+        }
+        EXPECT_EQ(finish_path_stream(s), 0);
+      }
+      ::close(fd);
+      EXPECT_TRUE(contents_of(name) == expected)
+          << (format == draws_format::csv ? "csv" : "binary") << ", "
+          << (processors == &one ? "one processor" : "all processors");
+      ::unlink(name);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  }
+}
+
+// A write that fails past the header (here the file size limit) is reported
+// by the stream, with the writer's thread or without, and later paths are
+// refused at once.
+TEST(ConcurrencyOfWriting, StreamedPathsReportAFailedWrite) {
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const arma::vec h(3000, arma::fill::value(-9.123456789));
+  for (const draws_format format : {draws_format::csv, draws_format::binary}) {
+    char name[] = "/tmp/svmh_limited_XXXXXX";
+    const int fd = mkstemp(name);
+    path_stream s = start_path_stream(fd, format, path_header(3000), 400, 3000);
+    int error = 0;
+    for (int r = 0; r < 400 && error == 0; ++r) {
+      error = add_path(s, h);
+    }
+    if (error == 0) {
+      error = finish_path_stream(s);
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(add_path(s, h), EFBIG);
+    ::close(fd);
+    ::unlink(name);
+  }
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  std::signal(SIGXFSZ, old_handler);
 }
 
 TEST(MessageText, ControlCharactersAreEscaped) {
