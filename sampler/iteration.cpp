@@ -14,3 +14,21 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
   draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
 }
+
+block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
+                                                         const arma::vec& h) {
+  return {make_block_sweep_workspace(y, k, h), make_noncentred_workspace(series_length(y))};
+}
+
+void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
+                         stream& chain_rng, block_iteration_workspace& workspace,
+                         const iteration_hook& poll) {
+  const int32_t T = series_length(y);
+  state.sigma = std::sqrt(state.sigma2);
+  update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
+  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+  interweave_mu_sigma(y, settings, state, chain_rng, workspace.sweep.current_obs,
+                      workspace.noncentred);
+  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+}

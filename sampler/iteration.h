@@ -3,6 +3,8 @@
 
 #include <armadillo>
 
+#include "block_path_update.h"
+#include "interweaving.h"
 #include "path_update.h"
 #include "sampler.h"
 #include "streams.h"
@@ -13,5 +15,23 @@
 // `sweep` belongs to y (see path_update.h); `poll` is passed to phi's search.
 void run_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll = {});
+
+// What the block kernel's iterations keep (see block_path_update.h and
+// interweaving.h); made for one series and a path that only they change.
+struct block_iteration_workspace {
+  block_sweep_workspace sweep;
+  noncentred_workspace noncentred;
+};
+
+block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
+                                                         const arma::vec& h);
+
+// One iteration of the block kernel: sigma = sqrt(sigma2), the block sweep of
+// the path, mu and sigma from their centred conditional steps, mu and sigma
+// again in the non-centred parameterisation (which moves the path with them),
+// then phi's step, all drawing on chain_rng in that order.
+void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
+                         stream& chain_rng, block_iteration_workspace& workspace,
+                         const iteration_hook& poll = {});
 
 #endif

@@ -49,14 +49,15 @@ void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
 }  // namespace
 
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
-                           text_sink sink, iteration_hook hook) {
+                           text_sink sink, iteration_hook hook, chain_kernel kernel) {
   const int32_t T = series_length(y);
   const int32_t n_keep = compute_n_keep(controls);
   // A negative count becomes a huge size here, which Armadillo refuses.
   const auto rows = static_cast<arma::uword>(n_keep);
   sampler_result result{arma::mat(rows, 3, arma::fill::zeros),
                         arma::mat(rows, static_cast<arma::uword>(T), arma::fill::zeros)};
-  run_sampler_into(y, settings, controls, sink, hook, result.param_draws, &result.path_draws);
+  run_sampler_into(y, settings, controls, sink, hook, result.param_draws, &result.path_draws,
+                   kernel);
   return result;
 }
 
@@ -67,8 +68,8 @@ namespace {
 // `store(row, state)` takes each stored draw as it is made.
 template <typename Store>
 run_health run_chain(const arma::vec& y, const sampler_settings& settings,
-                     const run_controls& controls, text_sink sink, iteration_hook hook,
-                     Store&& store) {
+                     const run_controls& controls, chain_kernel kernel, text_sink sink,
+                     iteration_hook hook, Store&& store) {
   const int32_t T = series_length(y);
   stream chain_rng = seeded_stream(controls.seed);
   const stream init_rng(0u);
@@ -83,7 +84,11 @@ run_health run_chain(const arma::vec& y, const sampler_settings& settings,
   state.sigma = std::sqrt(state.sigma2);
 
   // Everything the loop uses is made here: it allocates nothing.
-  path_sweep_workspace sweep = make_path_sweep_workspace(y, settings.k, state.h);
+  const bool single = kernel == chain_kernel::single;
+  path_sweep_workspace sweep =
+      single ? make_path_sweep_workspace(y, settings.k, state.h) : path_sweep_workspace{};
+  block_iteration_workspace blocks =
+      single ? block_iteration_workspace{} : make_block_iteration_workspace(y, settings.k, state.h);
 
   print_ruler(sink);
   send_text(sink, "\n MCMC Loops Start Here! \n");
@@ -93,7 +98,11 @@ run_health run_chain(const arma::vec& y, const sampler_settings& settings,
   // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
     const auto it = static_cast<int32_t>(i);
-    run_iteration(y, settings, state, chain_rng, sweep, hook);
+    if (single) {
+      run_iteration(y, settings, state, chain_rng, sweep, hook);
+    } else {
+      run_block_iteration(y, settings, state, chain_rng, blocks, hook);
+    }
     // A non-finite path makes mu's draw non-finite in the same iteration.
     if (health.first_non_finite_iteration == 0 &&
         !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma))) {
@@ -114,17 +123,17 @@ run_health run_chain(const arma::vec& y, const sampler_settings& settings,
 
 run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
                             text_sink sink, iteration_hook hook, arma::mat& param_draws,
-                            arma::mat* path_draws) {
+                            arma::mat* path_draws, chain_kernel kernel) {
   const int32_t T = series_length(y);
   check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
   path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
-  const run_health health =
-      run_chain(y, settings, controls, sink, hook, [&](arma::uword row, const model_state& state) {
-        store_parameters(state, row, param_draws);
-        if (path_draws != nullptr) {
-          store_path(state.h, row, block, *path_draws);
-        }
-      });
+  const run_health health = run_chain(y, settings, controls, kernel, sink, hook,
+                                      [&](arma::uword row, const model_state& state) {
+                                        store_parameters(state, row, param_draws);
+                                        if (path_draws != nullptr) {
+                                          store_path(state.h, row, block, *path_draws);
+                                        }
+                                      });
   if (path_draws != nullptr) {
     flush_path_block(block, *path_draws);
   }
@@ -133,10 +142,10 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
 
 run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
-                                draw_consumer consumer) {
+                                draw_consumer consumer, chain_kernel kernel) {
   compute_n_keep(controls);  // refuses what has no 32-bit row count
-  const run_health health =
-      run_chain(y, settings, controls, sink, hook, [&](arma::uword row, const model_state& state) {
+  const run_health health = run_chain(
+      y, settings, controls, kernel, sink, hook, [&](arma::uword row, const model_state& state) {
         if (consumer.take != nullptr) {  // an empty consumer takes nothing
           consumer.take(consumer.target, row, state);
         }

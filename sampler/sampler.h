@@ -33,6 +33,13 @@ const char* setting_name(int i);
 // Settings from ten doubles in slot order.
 sampler_settings settings_from_slots(const double* slots);
 
+// Which Markov chain a run makes. `single` is the module's chain, a
+// Metropolis-Hastings step for every point of the path in turn; `block` moves
+// the path in blocks and draws mu and sigma a second time in the
+// non-centred parameterisation: another chain for the same posterior, with
+// its own draws for a given seed.
+enum class chain_kernel { single, block };
+
 struct run_controls {
   int32_t n_iter;  // iterations to run
   int32_t n_burn;  // iterations it <= n_burn are never stored
@@ -69,7 +76,8 @@ int32_t compute_n_keep(const run_controls& controls);
 // the check that front ends make first). `hook` runs after every iteration's
 // progress mark.
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
-                           text_sink sink, iteration_hook hook = {});
+                           text_sink sink, iteration_hook hook = {},
+                           chain_kernel kernel = chain_kernel::single);
 
 // The same run writing its stored draws into matrices of the caller's, sized
 // n_keep x 3 and n_keep x T and zero-filled; they may lie over a host's own
@@ -78,7 +86,7 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
 // Returns whether and where the state stopped being finite.
 run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
                             text_sink sink, iteration_hook hook, arma::mat& param_draws,
-                            arma::mat* path_draws);
+                            arma::mat* path_draws, chain_kernel kernel = chain_kernel::single);
 
 // Takes each stored draw as it is made: its row (0-based) and the chain's
 // state after that iteration. Refers to a callable of the caller's.
@@ -100,6 +108,6 @@ draw_consumer draw_consumer_to(Take& take) {
 // An exception the consumer throws ends the run like any other.
 run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
-                                draw_consumer consumer);
+                                draw_consumer consumer, chain_kernel kernel = chain_kernel::single);
 
 #endif

@@ -1,0 +1,213 @@
+#include "block_path_update.h"
+
+#include <algorithm>
+#include <cmath>
+
+double block_observation_term(double k, double y_t, double x) {
+  return (k * 0.5) * (y_t - x) - std::exp(y_t - x) * 0.5;
+}
+
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h) {
+  const int32_t T = series_length(y);
+  const auto n = static_cast<std::size_t>(std::max(T, 0));
+  const auto m = static_cast<std::size_t>(path_block_length);
+  block_sweep_workspace ws;
+  ws.current_obs.resize(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    ws.current_obs[t] = block_observation_term(k, y(t), h(t));
+  }
+  for (std::vector<double>* v : {&ws.mode, &ws.e, &ws.diag, &ws.chol_diag, &ws.chol_off,
+                                 &ws.gradient, &ws.step, &ws.proposal, &ws.proposal_obs}) {
+    v->resize(m);
+  }
+  return ws;
+}
+
+namespace {
+
+// The exact conditional of the block h_a..h_{a+n-1} given everything else:
+// with d_t = h_t - mu, its log-density is, up to a constant, the observation
+// terms plus
+//   -(1/2) inv_s2 sum_t c_t d_t^2 + inv_s2 phi sum_t d_t d_{t+1}
+//   + left_pull d_a + right_pull d_{a+n-1},
+// where c_t = (t == 0 ? 1 - phi^2 : 1) + (t < T-1 ? phi^2 : 0) and each pull
+// is phi inv_s2 times the neighbour's deviation (0 at the series' ends).
+struct block_conditional {
+  int32_t a, n;
+  const double* y;  // y_a..
+  double mu, phi, inv_s2, k;
+  double left_pull, right_pull;
+};
+
+double prior_coefficient(int32_t t, int32_t T, double phi) {
+  return (t == 0 ? 1 - phi * phi : 1.0) + (t < T - 1 ? phi * phi : 0.0);
+}
+
+// The Gaussian part of the block's log-density at x (the block's values).
+double block_prior_term(const block_conditional& b, const double* c, const double* x) {
+  double quadratic = 0, cross = 0;
+  for (int32_t i = 0; i < b.n; ++i) {
+    const double d = x[i] - b.mu;
+    quadratic += c[i] * d * d;
+    if (i + 1 < b.n) {
+      cross += d * (x[i + 1] - b.mu);
+    }
+  }
+  return (quadratic * (-0.5) + cross * b.phi) * b.inv_s2 + b.left_pull * (x[0] - b.mu) +
+         b.right_pull * (x[b.n - 1] - b.mu);
+}
+
+// The factors L D L' of the symmetric tridiagonal matrix with diagonal `diag`
+// and every off-diagonal element `off`: D in `d`, and L's subdiagonal in `r`
+// (r[0] unused; L has a unit diagonal). No roots, one division a row on the
+// recursion.
+void factor_tridiagonal(int32_t n, const double* diag, double off, double* d, double* r) {
+  d[0] = diag[0];
+  for (int32_t i = 1; i < n; ++i) {
+    r[i] = off / d[i - 1];
+    d[i] = diag[i] - r[i] * off;
+  }
+}
+
+// Solves L D L' x = g in place of g.
+void solve_factored(int32_t n, const double* d, const double* r, double* g) {
+  for (int32_t i = 1; i < n; ++i) {
+    g[i] = g[i] - r[i] * g[i - 1];
+  }
+  g[n - 1] = g[n - 1] / d[n - 1];
+  for (int32_t i = n - 2; i >= 0; --i) {
+    g[i] = g[i] / d[i] - r[i + 1] * g[i + 1];
+  }
+}
+
+// Newton's method for the block's mode, from d = 0. Leaves the mode's
+// estimate in ws.mode and, in ws.diag, ws.chol_diag and ws.chol_off, the
+// negative Hessian of the last step and its factor: the proposal's precision.
+// Nothing here depends on the block's current values.
+void find_block_mode(const block_conditional& b, const double* c, block_sweep_workspace& ws) {
+  double* x = ws.mode.data();
+  double* e = ws.e.data();
+  double* g = ws.gradient.data();
+  const double off = -(b.phi * b.inv_s2);
+  for (int32_t i = 0; i < b.n; ++i) {
+    x[i] = b.mu;
+  }
+  for (int step = 0; step < path_newton_step_limit; ++step) {
+    for (int32_t i = 0; i < b.n; ++i) {
+      e[i] = std::exp(b.y[i] - x[i]);
+    }
+    for (int32_t i = 0; i < b.n; ++i) {
+      const double d = x[i] - b.mu;
+      double neighbours = 0;
+      if (i > 0) {
+        neighbours += x[i - 1] - b.mu;
+      }
+      if (i + 1 < b.n) {
+        neighbours += x[i + 1] - b.mu;
+      }
+      g[i] = (e[i] * 0.5 - b.k * 0.5) + (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      ws.diag[i] = c[i] * b.inv_s2 + e[i] * 0.5;
+    }
+    g[0] += b.left_pull;
+    g[b.n - 1] += b.right_pull;
+    factor_tridiagonal(b.n, ws.diag.data(), off, ws.chol_diag.data(), ws.chol_off.data());
+    solve_factored(b.n, ws.chol_diag.data(), ws.chol_off.data(), g);
+    double largest = 0;
+    for (int32_t i = 0; i < b.n; ++i) {
+      x[i] += g[i];
+      largest = std::max(largest, std::fabs(g[i]));
+    }
+    if (largest < path_newton_tolerance) {
+      break;
+    }
+  }
+}
+
+// (x - m)' P (x - m) for the tridiagonal precision P (diagonal `diag`,
+// off-diagonal `off`).
+double precision_form(int32_t n, const double* diag, double off, const double* x, const double* m) {
+  double sum = 0, cross = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = x[i] - m[i];
+    sum += diag[i] * v * v;
+    if (i + 1 < n) {
+      cross += v * (x[i + 1] - m[i + 1]);
+    }
+  }
+  return sum + (cross * off) * 2;
+}
+
+// One Metropolis-Hastings step for the block: an independence proposal from
+// the normal law with the mode's estimate as mean and the last Newton step's
+// negative Hessian as precision.
+void update_block(const block_conditional& b, const double* c, double* h, double* obs,
+                  stream& chain_rng, block_sweep_workspace& ws) {
+  find_block_mode(b, c, ws);
+  const int32_t n = b.n;
+  const double off = -(b.phi * b.inv_s2);
+  const double* m = ws.mode.data();
+  double* x = ws.proposal.data();
+  double* x_obs = ws.proposal_obs.data();
+  double zz = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = draw_normal(chain_rng);
+    zz += x[i] * x[i];
+  }
+  // x = m + L'^{-1} D^{-1/2} z, whose precision is L D L'.
+  const double* d = ws.chol_diag.data();
+  const double* r = ws.chol_off.data();
+  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
+  for (int32_t i = n - 2; i >= 0; --i) {
+    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
+  }
+  double proposal_obs = 0, current_obs = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = m[i] + x[i];
+    x_obs[i] = block_observation_term(b.k, b.y[i], x[i]);
+    proposal_obs += x_obs[i];
+    current_obs += obs[i];
+  }
+  const double log_target_ratio =
+      (proposal_obs + block_prior_term(b, c, x)) - (current_obs + block_prior_term(b, c, h));
+  const double log_proposal_ratio =
+      zz * (-0.5) + precision_form(n, ws.diag.data(), off, h, m) * 0.5;
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (log_u < log_target_ratio - log_proposal_ratio) {
+    std::copy(x, x + n, h);
+    std::copy(x_obs, x_obs + n, obs);
+  }
+}
+
+}  // namespace
+
+void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
+                           block_sweep_workspace& ws) {
+  const int32_t T = series_length(y);
+  if (T <= 0) {
+    return;
+  }
+  const double phi = state.phi;
+  const double mu = state.mu;
+  const double inv_s2 = 1 / state.sigma2;
+  double* h = state.h.memptr();
+  const double* yp = y.memptr();
+  double* obs = ws.current_obs.data();
+  double c[path_block_length];
+
+  const auto shift =
+      static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * path_block_length));
+  for (int32_t a = 0, end = std::min(shift, T);
+       a<T; a = end, end = T - end> path_block_length ? end + path_block_length : T) {
+    block_conditional b{a, end - a, yp + a, mu, phi, inv_s2, k, 0, 0};
+    if (a > 0) {
+      b.left_pull = (phi * inv_s2) * (h[a - 1] - mu);
+    }
+    if (end < T) {
+      b.right_pull = (phi * inv_s2) * (h[end] - mu);
+    }
+    for (int32_t i = 0; i < b.n; ++i) {
+      c[i] = prior_coefficient(a + i, T, phi);
+    }
+    update_block(b, c, h + a, obs + a, chain_rng, ws);
+  }
+}

@@ -1,0 +1,50 @@
+#ifndef SVMH_SAMPLER_BLOCK_PATH_UPDATE_H
+#define SVMH_SAMPLER_BLOCK_PATH_UPDATE_H
+
+// The block kernel's move of the latent path: the path is cut into blocks
+// whose boundaries move every sweep, and each block gets one
+// Metropolis-Hastings step with a joint proposal from the Gaussian
+// approximation of its exact conditional given its two boundary neighbours,
+// centred at that conditional's mode. The acceptance uses the exact densities,
+// so the step is exact for every k.
+
+#include <cstdint>
+#include <vector>
+
+#include <armadillo>
+
+#include "sampler.h"
+#include "streams.h"
+
+// Nominal block length; the first block of each sweep is shorter by a uniform
+// random shift, so that no point stays at a block's edge.
+constexpr int32_t path_block_length = 40;
+
+// Newton's method for a block's mode stops once no point moves by more than
+// this, or after path_newton_step_limit steps.
+constexpr double path_newton_tolerance = 1e-3;
+constexpr int path_newton_step_limit = 30;
+
+// What the block sweeps of one run keep: the observation term of every
+// point's current value (valid for one series and for a path that only the
+// block kernel changes), and scratch space for one block.
+struct block_sweep_workspace {
+  std::vector<double> current_obs;
+  std::vector<double> mode, e, diag, chol_diag, chol_off, gradient, step, proposal, proposal_obs;
+};
+
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h);
+
+// Observation log-density of value x at a point with observation y_t, up to a
+// constant: (k/2)(y_t - x) - exp(y_t - x)/2.
+double block_observation_term(double k, double y_t, double x);
+
+// One sweep over the blocks, left to right, so that each block sees its left
+// neighbour's new value. The first block is [0, shift) with shift = 1 +
+// floor(u * path_block_length) for a uniform u, the others path_block_length
+// long from there, the last cut at T. Draws u, then per block its normals (one
+// per point, in increasing t) and one uniform. Needs T >= 1.
+void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
+                           block_sweep_workspace& workspace);
+
+#endif

@@ -1,0 +1,152 @@
+#include "interweaving.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <boost/math/special_functions/digamma.hpp>
+
+#include "block_path_update.h"
+
+noncentred_workspace make_noncentred_workspace(int32_t T) {
+  const auto n = static_cast<std::size_t>(std::max(T, 0));
+  return {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+}
+
+double noncentred_log_prior(const sampler_settings& s, double mu, double sigma) {
+  const double dm = mu - s.mu_mean;
+  return ((dm * (-0.5)) * dm) / s.mu_var - (s.sigma2_shape * 2 + 1) * std::log(sigma) -
+         s.sigma2_rate / (sigma * sigma);
+}
+
+namespace {
+
+struct point2 {
+  double mu, sigma;
+};
+
+// The negative Hessian of the conditional's log-density, kept positive
+// definite: [a b; b c].
+struct precision2 {
+  double a, b, c;
+};
+
+// A start for Newton's method from eta and y alone: the least-squares line
+// of y_t - E[log chi-square(k)] on eta_t.
+point2 least_squares_start(const double* y, const double* eta, int32_t T, double k) {
+  double y_mean = 0, eta_mean = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    y_mean += y[t];
+    eta_mean += eta[t];
+  }
+  y_mean = y_mean / T;
+  eta_mean = eta_mean / T;
+  double cross = 0, squares = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    cross += (y[t] - y_mean) * (eta[t] - eta_mean);
+    squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
+  }
+  double sigma = cross / squares;
+  if (!(sigma >= 0.01)) {
+    sigma = 0.01;
+  }
+  const double offset = boost::math::digamma(k * 0.5) + std::log(2.0);
+  return {(y_mean - sigma * eta_mean) - offset, sigma};
+}
+
+// Newton's method for the conditional's mode; `P` is left as the negative
+// Hessian of the last step, the proposal's precision.
+point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
+                            const sampler_settings& s, precision2& P) {
+  point2 x = least_squares_start(y, eta, T, s.k);
+  double eta_sum = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    eta_sum += eta[t];
+  }
+  const double shape_term = s.sigma2_shape * 2 + 1;
+  for (int step = 0; step < noncentred_newton_step_limit; ++step) {
+    double se = 0, see = 0, seee = 0;
+    for (int32_t t = 0; t < T; ++t) {
+      const double e = std::exp(y[t] - (x.sigma * eta[t] + x.mu));
+      se += e;
+      see += e * eta[t];
+      seee += (e * eta[t]) * eta[t];
+    }
+    const double s2 = x.sigma * x.sigma;
+    const double g_mu = (se * 0.5 - (s.k * T) * 0.5) - (x.mu - s.mu_mean) / s.mu_var;
+    const double g_sigma = (see * 0.5 - (s.k * eta_sum) * 0.5) - shape_term / x.sigma +
+                           (s.sigma2_rate * 2) / (s2 * x.sigma);
+    P.a = se * 0.5 + 1 / s.mu_var;
+    P.b = see * 0.5;
+    P.c = seee * 0.5 + std::max(0.0, (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2);
+    const double det = P.a * P.c - P.b * P.b;
+    double d_mu = (P.c * g_mu - P.b * g_sigma) / det;
+    double d_sigma = (P.a * g_sigma - P.b * g_mu) / det;
+    const double decrement = d_mu * g_mu + d_sigma * g_sigma;
+    for (int halving = 0; halving < 60 && !(x.sigma + d_sigma > 0); ++halving) {
+      d_mu = d_mu * 0.5;
+      d_sigma = d_sigma * 0.5;
+    }
+    x.mu = x.mu + d_mu;
+    x.sigma = x.sigma + d_sigma;
+    if (!(decrement >= noncentred_newton_tolerance)) {
+      break;
+    }
+  }
+  return x;
+}
+
+double precision_form(const precision2& P, double d_mu, double d_sigma) {
+  return (P.a * d_mu * d_mu + P.c * d_sigma * d_sigma) + (P.b * d_mu * d_sigma) * 2;
+}
+
+}  // namespace
+
+void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_state& state,
+                         stream& chain_rng, std::vector<double>& current_obs,
+                         noncentred_workspace& ws) {
+  const int32_t T = series_length(y);
+  if (T <= 0) {
+    return;
+  }
+  const double* yp = y.memptr();
+  double* h = state.h.memptr();
+  double* eta = ws.eta.data();
+  for (int32_t t = 0; t < T; ++t) {
+    eta[t] = (h[t] - state.mu) / state.sigma;
+  }
+  precision2 P{0, 0, 0};
+  const point2 m = find_noncentred_mode(yp, eta, T, s, P);
+
+  // Proposal m + L'^{-1} z for P = L L'.
+  const double l11 = std::sqrt(P.a);
+  const double l21 = P.b / l11;
+  const double l22 = std::sqrt(P.c - l21 * l21);
+  const double z1 = draw_normal(chain_rng);
+  const double z2 = draw_normal(chain_rng);
+  const double v2 = z2 / l22;
+  const double v1 = (z1 - l21 * v2) / l11;
+  const point2 x{m.mu + v1, m.sigma + v2};
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (!(x.sigma > 0)) {
+    return;
+  }
+
+  double proposal_obs = 0, current = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    ws.proposal[t] = x.sigma * eta[t] + x.mu;
+    ws.proposal_obs[t] = block_observation_term(s.k, yp[t], ws.proposal[t]);
+    proposal_obs += ws.proposal_obs[t];
+    current += current_obs[t];
+  }
+  const double log_target_ratio = (proposal_obs + noncentred_log_prior(s, x.mu, x.sigma)) -
+                                  (current + noncentred_log_prior(s, state.mu, state.sigma));
+  const double log_proposal_ratio = (z1 * z1 + z2 * z2) * (-0.5) +
+                                    precision_form(P, state.mu - m.mu, state.sigma - m.sigma) * 0.5;
+  if (log_u < log_target_ratio - log_proposal_ratio) {
+    std::copy(ws.proposal.begin(), ws.proposal.begin() + T, h);
+    std::copy(ws.proposal_obs.begin(), ws.proposal_obs.begin() + T, current_obs.begin());
+    state.mu = x.mu;
+    state.sigma = x.sigma;
+    state.sigma2 = x.sigma * x.sigma;
+  }
+}
