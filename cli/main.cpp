@@ -173,7 +173,7 @@ int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
   run_health health;
   try {
     health = run_sampler_streamed(y, o.settings, o.controls, text_sink_to(show), {},
-                                  draw_consumer_to(take));
+                                  draw_consumer_to(take), o.kernel);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

@@ -222,6 +222,14 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.params_out = value;
       } else if (arg == "--paths-out") {
         o.paths_out = value;
+      } else if (arg == "--kernel") {
+        if (value == "single") {
+          o.kernel = chain_kernel::single;
+        } else if (value == "block") {
+          o.kernel = chain_kernel::block;
+        } else {
+          refuse("--kernel is '" + value + "', but must be single or block");
+        }
       } else if (arg == "--format") {
         if (value == "csv") {
           o.format = draws_format::csv;
@@ -292,6 +300,12 @@ std::string usage_text() {
       "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
       "  --thin N               store every N-th iteration after the burn-in [%d]\n"
       "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
+      "  --kernel single|block  the chain: single [default], a Metropolis-Hastings step\n"
+      "                         for each point of the path in turn; or block, the path\n"
+      "                         in blocks of about 40 points proposed jointly at their\n"
+      "                         conditional's mode, with mu and sigma drawn again in the\n"
+      "                         non-centred form: about 3 x the time per iteration, far\n"
+      "                         less dependent draws; each has its own draws per seed\n"
       "  --params-out FILE      CSV, header \"phi,mu,sigma\", one row per stored draw\n"
       "                         [standard output]\n"
       "  --paths-out FILE       CSV, header \"h_1,...,h_T\", one row per stored draw\n"

@@ -16,6 +16,7 @@ struct cli_options {
   std::string params_out;  // empty: standard output
   std::string paths_out;   // empty: not written
   draws_format format = draws_format::csv;
+  chain_kernel kernel = chain_kernel::single;
   bool quiet = false;
   bool returns = false;  // SERIES holds returns, turned into log squares
   bool summary = false;  // print the summary table after the run

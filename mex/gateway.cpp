@@ -106,6 +106,15 @@ arma::mat over_host_array(mxArray* array, int32_t rows, int32_t cols) {
                    false, true);
 }
 
+// The chain this module makes: one gateway source builds both modules, svmh
+// with the single-point kernel and svmh_block (SVMH_BLOCK_KERNEL) with the
+// block kernel.
+#ifdef SVMH_BLOCK_KERNEL
+constexpr chain_kernel module_kernel = chain_kernel::block;
+#else
+constexpr chain_kernel module_kernel = chain_kernel::single;
+#endif
+
 // Reads, creates the outputs and runs into them; returns false with `error` set when
 // the inputs are refused.
 bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], host_console& console,
@@ -128,7 +137,7 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], hos
   auto poll = [&console] { console.poll(); };
   const run_health health =
       run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
-                       param_draws, nlhs >= 2 ? &path_draws : nullptr);
+                       param_draws, nlhs >= 2 ? &path_draws : nullptr, module_kernel);
   if (health.first_non_finite_iteration > 0) {
     console.warn("svmh:nonFiniteDraws", non_finite_draws_warning(health).c_str());
   }

@@ -2,7 +2,7 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 % SVMH_MANY  svmh over many series or seeds, in parallel processes.
 %
 %   results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds)
-%   results = svmh_many(..., 'workers', 4, 'outputs', 1)
+%   results = svmh_many(..., 'workers', 4, 'outputs', 1, 'kernel', 'block')
 %
 %   ys is a cell array of series (or one series, run with every seed); seeds
 %   holds one seed per chain (or one for all). Every call stands alone and is
@@ -11,15 +11,23 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   through pararrayfun of Octave's parallel package (Debian: octave-parallel);
 %   without it, or with 'workers', 1, they run one after another.
 %
+%   'kernel' chooses the chain: 'single' (the default) runs svmh, 'block'
+%   runs svmh_block, the block kernel's chain for the same posterior (see
+%   help svmh_block).
+%
 %   results is a struct array, one element per chain, with fields
 %   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
 %   a chain that fails carries its error as data instead of ending the others.
 
-opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2), varargin);
+opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single'), varargin);
 workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
 if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
   error('svmh:badArgument', 'svmh_many: ''outputs'' must be 1 or 2');
+end
+kernel = opts.kernel;
+if ~(ischar(kernel) && any(strcmp(kernel, {'single', 'block'})))
+  error('svmh:badArgument', 'svmh_many: ''kernel'' must be ''single'' or ''block''');
 end
 if ~iscell(ys)
   ys = {ys};
@@ -33,7 +41,7 @@ if (numel(ys) ~= 1 && numel(ys) ~= n) || (numel(seeds) ~= 1 && numel(seeds) ~= n
 end
 pick = @(c, i) c{min(i, numel(c))};
 seed_cells = num2cell(seeds);
-chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), outputs);
+chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), outputs, kernel);
 if workers > 1 && parallel_available()
   % The chain is a function of its own file: a worker process cannot call a
   % subfunction of this one.

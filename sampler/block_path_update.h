@@ -22,7 +22,7 @@ constexpr int32_t path_block_length = 40;
 
 // Newton's method for a block's mode stops once no point moves by more than
 // this, or after path_newton_step_limit steps.
-constexpr double path_newton_tolerance = 1e-3;
+constexpr double path_newton_tolerance = 1e-2;
 constexpr int path_newton_step_limit = 30;
 
 // What the block sweeps of one run keep: the observation term of every

@@ -57,29 +57,76 @@ const golden goldens[] = {
      4877466798525212939u},
 };
 
+// The block kernel's chains, pinned the same way: a chain of their own.
+const golden block_goldens[] = {
+    {"block: daily",
+     200,
+     1,
+     {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
+     {2000, 500, 3, 12345},
+     0.99273260423516008,
+     -0.60489314052114773,
+     0.12005512208952439,
+     -1.8899028374946298,
+     15589643423733583960u,
+     939497286434227970u},
+    {"block: shortest series, seed -1",
+     2,
+     2,
+     {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05},
+     {50, 0, 1, -1},
+     0.90799445910854548,
+     -0.073223719457000708,
+     0.15045361075488248,
+     0.15723816910317306,
+     4259782455267735668u,
+     11268416255266004764u},
+    {"block: k 3, seed 0, longer than two blocks",
+     130,
+     3,
+     {3.0, 5.0, 2.0, -1.0, 10.0, 1.0, 0.1, 0.75, -1.0, 0.2},
+     {300, 100, 1, 0},
+     0.024708951535086208,
+     -0.97429292005784129,
+     0.8780052885055889,
+     -0.65833830021160922,
+     14736695073147813764u,
+     968726715619383917u},
+};
+
+void expect_pinned(const golden& g, chain_kernel kernel) {
+  text_log log;
+  const sampler_result r = run_sampler(lcg_series(g.T, g.series_seed), g.settings, g.controls,
+                                       text_sink_to(log), {}, kernel);
+  const arma::uword last = r.param_draws.n_rows - 1;
+  const bool same =
+      r.param_draws(last, 0) == g.last_phi && r.param_draws(last, 1) == g.last_mu &&
+      r.param_draws(last, 2) == g.last_sigma && r.path_draws(last, g.T - 1) == g.last_h &&
+      bits_hash(r.param_draws) == g.param_hash && bits_hash(r.path_draws) == g.path_hash;
+  if (!same) {
+    std::printf("  got ");
+    std::printf("    {%.17g, %.17g, %.17g, %.17g, %lluu, %lluu}  // %s\n", r.param_draws(last, 0),
+                r.param_draws(last, 1), r.param_draws(last, 2), r.path_draws(last, g.T - 1),
+                static_cast<unsigned long long>(bits_hash(r.param_draws)),
+                static_cast<unsigned long long>(bits_hash(r.path_draws)), g.name);
+  }
+  EXPECT_EQ(r.param_draws(last, 0), g.last_phi) << g.name;
+  EXPECT_EQ(r.param_draws(last, 1), g.last_mu) << g.name;
+  EXPECT_EQ(r.param_draws(last, 2), g.last_sigma) << g.name;
+  EXPECT_EQ(r.path_draws(last, g.T - 1), g.last_h) << g.name;
+  EXPECT_EQ(bits_hash(r.param_draws), g.param_hash) << g.name;
+  EXPECT_EQ(bits_hash(r.path_draws), g.path_hash) << g.name;
+}
+
 TEST(GoldenRun, ChainsAreBitForBitAsPinned) {
   for (const golden& g : goldens) {
-    text_log log;
-    const sampler_result r =
-        run_sampler(lcg_series(g.T, g.series_seed), g.settings, g.controls, text_sink_to(log));
-    const arma::uword last = r.param_draws.n_rows - 1;
-    const bool same =
-        r.param_draws(last, 0) == g.last_phi && r.param_draws(last, 1) == g.last_mu &&
-        r.param_draws(last, 2) == g.last_sigma && r.path_draws(last, g.T - 1) == g.last_h &&
-        bits_hash(r.param_draws) == g.param_hash && bits_hash(r.path_draws) == g.path_hash;
-    if (!same) {
-      std::printf("  got ");
-      std::printf("    {%.17g, %.17g, %.17g, %.17g, %lluu, %lluu}  // %s\n", r.param_draws(last, 0),
-                  r.param_draws(last, 1), r.param_draws(last, 2), r.path_draws(last, g.T - 1),
-                  static_cast<unsigned long long>(bits_hash(r.param_draws)),
-                  static_cast<unsigned long long>(bits_hash(r.path_draws)), g.name);
-    }
-    EXPECT_EQ(r.param_draws(last, 0), g.last_phi) << g.name;
-    EXPECT_EQ(r.param_draws(last, 1), g.last_mu) << g.name;
-    EXPECT_EQ(r.param_draws(last, 2), g.last_sigma) << g.name;
-    EXPECT_EQ(r.path_draws(last, g.T - 1), g.last_h) << g.name;
-    EXPECT_EQ(bits_hash(r.param_draws), g.param_hash) << g.name;
-    EXPECT_EQ(bits_hash(r.path_draws), g.path_hash) << g.name;
+    expect_pinned(g, chain_kernel::single);
+  }
+}
+
+TEST(GoldenRun, BlockKernelChainsAreBitForBitAsPinned) {
+  for (const golden& g : block_goldens) {
+    expect_pinned(g, chain_kernel::block);
   }
 }
 

@@ -1,0 +1,28 @@
+% SVMH_BLOCK  Posterior draws of the stochastic-volatility model by the block kernel.
+%
+%   [param_draws, path_draws] = svmh_block(y, settings, n_iter, n_burn, n_thin, seed)
+%
+%   The same model, priors, inputs, outputs, input checks, error identifiers,
+%   progress text and Ctrl-C behaviour as svmh (see help svmh), with another
+%   Markov chain for the same posterior. Each iteration:
+%     - cuts the path into blocks of about 40 points, whose boundaries move
+%       every iteration, and proposes each block jointly from the normal
+%       approximation of its exact conditional law given its two neighbours,
+%       at that law's mode (found by Newton's method); the proposal is accepted
+%       or not on the exact densities, so the chain is exact for every k;
+%     - draws mu and sigma given the path, then again given the standardised
+%       path (h_t - mu)/sigma and y, by a Metropolis-Hastings step, and moves
+%       the path with them (interweaving of the centred and non-centred forms);
+%     - gives phi the same step as svmh.
+%   An iteration costs about three times one of svmh, but its draws are far
+%   less dependent (on a simulated series of 1000 points, about 5 times the
+%   effective draws of phi, 10 times those of sigma and 25 times those of the
+%   path per iteration), and an isolated extreme observation moves as freely
+%   as the others. For given inputs and seed the draws are fixed, bit for bit,
+%   but they are not those of svmh.
+%
+%   Example
+%     settings = svmh_settings(y);
+%     [p, h] = svmh_block(y, settings, 6000, 1000, 5, 1);
+%
+%   See also SVMH, SVMH_MANY (its 'kernel' option).
