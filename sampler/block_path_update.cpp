@@ -7,17 +7,19 @@ double block_observation_term(double k, double y_t, double x) {
   return (k * 0.5) * (y_t - x) - std::exp(y_t - x) * 0.5;
 }
 
-block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h) {
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
+                                                 int32_t block_length) {
   const int32_t T = series_length(y);
   const auto n = static_cast<std::size_t>(std::max(T, 0));
-  const auto m = static_cast<std::size_t>(path_block_length);
+  const auto m = static_cast<std::size_t>(std::max(block_length, 1));
   block_sweep_workspace ws;
+  ws.block_length = std::max(block_length, 1);
   ws.current_obs.resize(n);
   for (std::size_t t = 0; t < n; ++t) {
     ws.current_obs[t] = block_observation_term(k, y(t), h(t));
   }
-  for (std::vector<double>* v : {&ws.mode, &ws.e, &ws.diag, &ws.chol_diag, &ws.chol_off,
-                                 &ws.gradient, &ws.step, &ws.proposal, &ws.proposal_obs}) {
+  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.e, &ws.diag, &ws.chol_diag, &ws.chol_off,
+                                 &ws.gradient, &ws.proposal, &ws.proposal_obs}) {
     v->resize(m);
   }
   return ws;
@@ -192,12 +194,11 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
   double* h = state.h.memptr();
   const double* yp = y.memptr();
   double* obs = ws.current_obs.data();
-  double c[path_block_length];
+  double* c = ws.prior.data();
+  const int32_t L = ws.block_length;
 
-  const auto shift =
-      static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * path_block_length));
-  for (int32_t a = 0, end = std::min(shift, T);
-       a<T; a = end, end = T - end> path_block_length ? end + path_block_length : T) {
+  const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
+  for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
     block_conditional b{a, end - a, yp + a, mu, phi, inv_s2, k, 0, 0};
     if (a > 0) {
       b.left_pull = (phi * inv_s2) * (h[a - 1] - mu);

@@ -29,11 +29,15 @@ constexpr int path_newton_step_limit = 30;
 // point's current value (valid for one series and for a path that only the
 // block kernel changes), and scratch space for one block.
 struct block_sweep_workspace {
+  int32_t block_length = path_block_length;
   std::vector<double> current_obs;
-  std::vector<double> mode, e, diag, chol_diag, chol_off, gradient, step, proposal, proposal_obs;
+  std::vector<double> prior, mode, e, diag, chol_diag, chol_off, gradient, proposal, proposal_obs;
 };
 
-block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h);
+// A workspace for blocks of `block_length` points (the checks of the kernel
+// use short blocks, so that short series have boundaries inside them).
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
+                                                 int32_t block_length = path_block_length);
 
 // Observation log-density of value x at a point with observation y_t, up to a
 // constant: (k/2)(y_t - x) - exp(y_t - x)/2.
@@ -41,8 +45,8 @@ double block_observation_term(double k, double y_t, double x);
 
 // One sweep over the blocks, left to right, so that each block sees its left
 // neighbour's new value. The first block is [0, shift) with shift = 1 +
-// floor(u * path_block_length) for a uniform u, the others path_block_length
-// long from there, the last cut at T. Draws u, then per block its normals (one
+// floor(u * L) for a uniform u and the workspace's block length L, the
+// others L long from there, the last cut at T. Draws u, then per block its normals (one
 // per point, in increasing t) and one uniform. Needs T >= 1.
 void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                            block_sweep_workspace& workspace);

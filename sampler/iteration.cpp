@@ -16,8 +16,9 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
 }
 
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
-                                                         const arma::vec& h) {
-  return {make_block_sweep_workspace(y, k, h), make_noncentred_workspace(series_length(y))};
+                                                         const arma::vec& h, int32_t block_length) {
+  return {make_block_sweep_workspace(y, k, h, block_length),
+          make_noncentred_workspace(series_length(y))};
 }
 
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,

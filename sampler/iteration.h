@@ -24,7 +24,8 @@ struct block_iteration_workspace {
 };
 
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
-                                                         const arma::vec& h);
+                                                         const arma::vec& h,
+                                                         int32_t block_length = path_block_length);
 
 // One iteration of the block kernel: sigma = sqrt(sigma2), the block sweep of
 // the path, mu and sigma from their centred conditional steps, mu and sigma

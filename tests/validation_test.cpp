@@ -11,8 +11,8 @@
 
 namespace {
 
-TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
-  const std::vector<joint_design> designs = joint_designs(false);
+void expect_joint_distribution_matches(chain_kernel kernel) {
+  const std::vector<joint_design> designs = joint_designs(false, kernel);
   const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
   for (std::size_t i = 0; i < designs.size(); ++i) {
     for (const moment_check& c : report.checks[i]) {
@@ -22,13 +22,29 @@ TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
   }
 }
 
-TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
-  const calibration_design d = calibration_design_for(false, 2);
+void expect_uniform_ranks(chain_kernel kernel) {
+  const calibration_design d = calibration_design_for(false, 2, kernel);
   const std::vector<rank_histogram> hists = run_calibration(d);
   const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
   for (const rank_histogram& h : hists) {
     EXPECT_LT(h.chi_square, threshold) << h.name;
   }
+}
+
+TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
+  expect_joint_distribution_matches(chain_kernel::single);
+}
+
+TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
+  expect_uniform_ranks(chain_kernel::single);
+}
+
+TEST(Validation, BlockKernelJointDistributionMatchesThePrior) {
+  expect_joint_distribution_matches(chain_kernel::block);
+}
+
+TEST(Validation, BlockKernelRanksAreUniform) {
+  expect_uniform_ranks(chain_kernel::block);
 }
 
 TEST(Validation, CalibrationDoesNotDependOnTheNumberOfThreads) {

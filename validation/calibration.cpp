@@ -41,7 +41,7 @@ void rank_one(const calibration_design& d, int32_t replication, int (&ranks)[n_r
   const run_controls controls{d.n_burn + d.n_thin * d.n_draws, d.n_burn, d.n_thin,
                               static_cast<int32_t>(rng())};
   auto quiet = [](const char*) {};
-  const sampler_result r = run_sampler(y, d.settings, controls, text_sink_to(quiet));
+  const sampler_result r = run_sampler(y, d.settings, controls, text_sink_to(quiet), {}, d.kernel);
   for (int q = 0; q < n_ranked; ++q) {
     int below = 0;
     for (int32_t i = 0; i < d.n_draws; ++i) {

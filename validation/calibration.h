@@ -23,6 +23,7 @@ struct calibration_design {
   int32_t bins;     // the rank histogram's bins; must divide L + 1
   uint32_t seed;
   int threads;
+  chain_kernel kernel = chain_kernel::single;
 };
 
 struct rank_histogram {

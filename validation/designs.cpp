@@ -9,6 +9,10 @@ const sampler_settings persistent = {1.0, 20.0, 3.0, -1.0, 0.5, 5.0, 0.25, 0.87,
 // A wide prior on phi, half of whose Beta mass lies below 0 and is cut off:
 const sampler_settings wide = {1.0, 3.0, 3.0, 0.5, 1.0, 6.0, 0.3, 0.65, 0.5, 0.06};
 
+// Large jumps of h (sigma about 1.4, phi near 0.74), so that single
+// observations stand far from their neighbours:
+const sampler_settings spiky = {1.0, 20.0, 3.0, -1.0, 0.5, 3.0, 4.0, 0.87, -1.0, 2.0};
+
 sampler_settings with_k(sampler_settings s, double k) {
   s.k = k;
   return s;
@@ -16,26 +20,34 @@ sampler_settings with_k(sampler_settings s, double k) {
 
 }  // namespace
 
-std::vector<joint_design> joint_designs(bool long_run) {
+std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel) {
   const int64_t iterations = long_run ? 4000000 : 400000;
   const int64_t prior_draws = long_run ? 4000000 : 1000000;
-  return {
+  std::vector<joint_design> designs = {
       {"persistent prior, k = 1", with_k(persistent, 1), 10, iterations, prior_draws, 11},
       {"persistent prior, k = 4", with_k(persistent, 4), 10, iterations, prior_draws, 12},
       {"wide prior, k = 1", with_k(wide, 1), 10, iterations, prior_draws, 13},
       {"wide prior, k = 4", with_k(wide, 4), 10, iterations, prior_draws, 14},
+      {"spiky prior (extreme observations), k = 1", spiky, 10, iterations, prior_draws, 15},
   };
+  for (joint_design& d : designs) {
+    d.kernel = kernel;
+    d.block_length = 4;
+  }
+  return designs;
 }
 
-calibration_design calibration_design_for(bool long_run, int threads) {
-  return {"persistent prior, k = 1, T = 60",
-          persistent,
-          60,
-          long_run ? 10000 : 1000,
-          500,
-          10,
-          99,
-          10,
-          2024,
-          threads};
+calibration_design calibration_design_for(bool long_run, int threads, chain_kernel kernel) {
+  calibration_design d = {"persistent prior, k = 1, T = 60",
+                          persistent,
+                          60,
+                          long_run ? 10000 : 1000,
+                          500,
+                          10,
+                          99,
+                          10,
+                          2024,
+                          threads};
+  d.kernel = kernel;
+  return d;
 }

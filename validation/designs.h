@@ -10,10 +10,13 @@
 #include "calibration.h"
 #include "joint_distribution.h"
 
-// Two prior settings, each with k = 1 and k = 4.
-std::vector<joint_design> joint_designs(bool long_run);
+// Two prior settings, each with k = 1 and k = 4, and a prior whose large
+// sigma gives isolated extreme observations. For the block kernel its blocks
+// are 4 points long, so that the series of 10 has boundaries inside it.
+std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel = chain_kernel::single);
 
-calibration_design calibration_design_for(bool long_run, int threads);
+calibration_design calibration_design_for(bool long_run, int threads,
+                                          chain_kernel kernel = chain_kernel::single);
 
 // The family-wise probability that a correct sampler fails any check.
 constexpr double validation_alpha = 0.001;

@@ -89,9 +89,15 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
   std::vector<double> chain[n_quantities];
   for (int64_t it = 0; it < d.iterations; ++it) {
     const arma::vec y = simulate_observations(state.h, d.prior.k, data_rng);
-    // The sampler's own iteration; the sweep's workspace belongs to the new y.
-    path_sweep_workspace sweep = make_path_sweep_workspace(y, d.prior.k, state.h);
-    run_iteration(y, d.prior, state, chain_rng, sweep);
+    // The sampler's own iteration; the workspace belongs to the new y.
+    if (d.kernel == chain_kernel::single) {
+      path_sweep_workspace sweep = make_path_sweep_workspace(y, d.prior.k, state.h);
+      run_iteration(y, d.prior, state, chain_rng, sweep);
+    } else {
+      block_iteration_workspace blocks =
+          make_block_iteration_workspace(y, d.prior.k, state.h, d.block_length);
+      run_block_iteration(y, d.prior, state, chain_rng, blocks);
+    }
     record(chain, state.phi, state.mu, state.sigma2, state.h(0));
   }
 

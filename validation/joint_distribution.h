@@ -19,6 +19,8 @@ struct joint_design {
   int64_t iterations;
   int64_t prior_draws;  // direct draws from the prior for the reference values
   uint32_t seed;
+  chain_kernel kernel = chain_kernel::single;
+  int32_t block_length = 0;  // the block kernel's, when it runs
 };
 
 // One comparison of a chain average with its value under the prior.
