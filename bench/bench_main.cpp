@@ -108,6 +108,24 @@ void print_summary(recording_reporter& r) {
                   none > 0 ? csv / none : 0.0, one_core ? " (target <= 1.5)" : "");
     }
   }
+  const std::string single = "BM_KernelEfficiency/0/iterations:1/manual_time";
+  const std::string block = "BM_KernelEfficiency/1/iterations:1/manual_time";
+  if (ran(r, single) && ran(r, block)) {
+    std::printf(
+        "  the block kernel against the single one, effective draws per second, T = 1000:\n");
+    const char* names[5] = {"phi", "mu", "sigma", "h_500", "min_h"};
+    const double required[5] = {1.6, 0.0, 2.1, 5.2, 5.9};
+    for (int q = 0; q < 5; ++q) {
+      const double a = counter(r, single, names[q]);
+      const double b = counter(r, block, names[q]);
+      std::printf("    %-6s single %8.0f, block %8.0f: %5.2f x", names[q], a, b,
+                  a > 0 ? b / a : 0.0);
+      if (required[q] > 0) {
+        std::printf(" (required >= %.1f, goal >= %.1f)", required[q], 2 * required[q]);
+      }
+      std::printf("\n");
+    }
+  }
   const std::string octave = "BM_OctaveWholeCall/";
   const std::string suffix = "/iterations:1/manual_time";
   if (ran(r, octave + "0" + suffix) && ran(r, octave + "3" + suffix)) {
