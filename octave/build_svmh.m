@@ -5,8 +5,9 @@ function build_svmh(outdir)
 %   build_svmh(outdir)  builds into outdir (made if missing), with the help
 %                       file and the user functions beside the module
 %
-%   Under GNU Octave the module is built with mkoctfile --mex (svmh.mex);
-%   under MATLAB with mex (svmh.mexa64 on Linux). Needs a C++17 compiler and
+%   Builds both modules from the one gateway source: svmh and svmh_block
+%   (the block kernel). Under GNU Octave with mkoctfile --mex (svmh.mex,
+%   svmh_block.mex); under MATLAB with mex (svmh.mexa64 on Linux). Needs a C++17 compiler and
 %   the Armadillo and Boost headers (Debian: libarmadillo-dev, libboost-dev).
 %   Add the output folder to the path and call svmh; help svmh documents it.
 
@@ -28,11 +29,24 @@ includes = {['-I' fullfile(top, 'sampler')], ['-I' fullfile(top, 'mex')]};
 % Every operation rounds by itself, so the chain does not depend on the compiler.
 cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
 
+modules = {'svmh', {}; 'svmh_block', {'-DSVMH_BLOCK_KERNEL'}};
+for i = 1:rows(modules)
+  build_module(outdir, modules{i, 1}, [defines modules{i, 2}], includes, cxxflags, sources);
+end
+if ~strcmp(real_path(outdir), real_path(here))
+  user_files = dir(fullfile(here, 'svmh*.m'));
+  for i = 1:numel(user_files)
+    copyfile(fullfile(here, user_files(i).name), fullfile(outdir, user_files(i).name));
+  end
+end
+end
+
+function build_module(outdir, name, defines, includes, cxxflags, sources)
 if exist('OCTAVE_VERSION', 'builtin')
   old = getenv('CXXFLAGS');
   setenv('CXXFLAGS', [mkoctfile('-p', 'CXXFLAGS') ' ' cxxflags]);
   cleanup = onCleanup(@() setenv('CXXFLAGS', old));
-  [out, status] = mkoctfile('--mex', '-o', fullfile(outdir, 'svmh.mex'), ...
+  [out, status] = mkoctfile('--mex', '-o', fullfile(outdir, [name '.mex']), ...
                             defines{:}, includes{:}, sources{:});
   if status ~= 0
     error('svmh:build', 'mkoctfile failed:\n%s', out);
@@ -40,13 +54,7 @@ if exist('OCTAVE_VERSION', 'builtin')
 else
   % MATLAB's mex supplies the API-version export itself.
   mex('-R2017b', ['CXXFLAGS=$CXXFLAGS ' cxxflags], '-DSVMH_HOST_PROVIDES_API_VERSION', ...
-      defines{:}, includes{:}, '-outdir', outdir, '-output', 'svmh', sources{:});
-end
-if ~strcmp(real_path(outdir), real_path(here))
-  user_files = dir(fullfile(here, 'svmh*.m'));
-  for i = 1:numel(user_files)
-    copyfile(fullfile(here, user_files(i).name), fullfile(outdir, user_files(i).name));
-  end
+      defines{:}, includes{:}, '-outdir', outdir, '-output', name, sources{:});
 end
 end
 

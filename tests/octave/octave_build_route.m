@@ -8,8 +8,9 @@ y = y(1:200);
 s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
 addpath(reference_module_dir);
 [p_ref, h_ref] = svmh(y, s, 600, 100, 5, 7);
+[pb_ref, hb_ref] = svmh_block(y, s, 300, 100, 5, 7);
 rmpath(reference_module_dir);
-clear svmh;
+clear svmh svmh_block;
 
 work = tempname();
 mkdir(work);
@@ -25,7 +26,7 @@ switch route
       copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
     end
     out = fullfile(work, 'octave');
-    delete(fullfile(out, 'svmh.mex*'));
+    delete(fullfile(out, 'svmh*.mex*'));
     addpath(out);
     build_svmh();
   otherwise
@@ -36,6 +37,10 @@ assert(strcmp(which('svmh'), fullfile(out, 'svmh.mex')), which('svmh'));
 [p, h] = svmh(y, s, 600, 100, 5, 7);
 assert(isequal(bits(p), bits(p_ref)) && isequal(bits(h), bits(h_ref)), ...
        'the in-host build gives other draws than build/mex/svmh.mex');
+assert(strcmp(which('svmh_block'), fullfile(out, 'svmh_block.mex')), which('svmh_block'));
+[pb, hb] = svmh_block(y, s, 300, 100, 5, 7);
+assert(isequal(bits(pb), bits(pb_ref)) && isequal(bits(hb), bits(hb_ref)), ...
+       'the in-host build gives other draws than build/mex/svmh_block.mex');
 % The help file and the user functions sit beside the module.
 assert(exist(fullfile(out, 'svmh.m'), 'file') == 2);
 assert(exist(fullfile(out, 'svmh_settings.m'), 'file') == 2);
