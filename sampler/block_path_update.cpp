@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-double block_observation_term(double k, double y_t, double x) {
-  return (k * 0.5) * (y_t - x) - std::exp(y_t - x) * 0.5;
-}
+#include "observation_term.h"
 
 block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
                                                  int32_t block_length) {
@@ -16,9 +14,9 @@ block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, c
   ws.block_length = std::max(block_length, 1);
   ws.current_obs.resize(n);
   for (std::size_t t = 0; t < n; ++t) {
-    ws.current_obs[t] = block_observation_term(k, y(t), h(t));
+    ws.current_obs[t] = observation_term(k * 0.5, y(t), h(t));
   }
-  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.e, &ws.diag, &ws.chol_diag, &ws.chol_off,
+  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.e, &ws.diag, &ws.factor_d, &ws.factor_r,
                                  &ws.gradient, &ws.proposal, &ws.proposal_obs}) {
     v->resize(m);
   }
@@ -37,7 +35,7 @@ namespace {
 struct block_conditional {
   int32_t a, n;
   const double* y;  // y_a..
-  double mu, phi, inv_s2, k;
+  double mu, phi, inv_s2, half_k;
   double left_pull, right_pull;
 };
 
@@ -83,8 +81,8 @@ void solve_factored(int32_t n, const double* d, const double* r, double* g) {
 }
 
 // Newton's method for the block's mode, from d = 0. Leaves the mode's
-// estimate in ws.mode and, in ws.diag, ws.chol_diag and ws.chol_off, the
-// negative Hessian of the last step and its factor: the proposal's precision.
+// estimate in ws.mode and, in ws.diag, ws.factor_d and ws.factor_r, the
+// negative Hessian of the last step and its factors: the proposal's precision.
 // Nothing here depends on the block's current values.
 void find_block_mode(const block_conditional& b, const double* c, block_sweep_workspace& ws) {
   double* x = ws.mode.data();
@@ -107,13 +105,13 @@ void find_block_mode(const block_conditional& b, const double* c, block_sweep_wo
       if (i + 1 < b.n) {
         neighbours += x[i + 1] - b.mu;
       }
-      g[i] = (e[i] * 0.5 - b.k * 0.5) + (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      g[i] = (e[i] * 0.5 - b.half_k) + (neighbours * b.phi - c[i] * d) * b.inv_s2;
       ws.diag[i] = c[i] * b.inv_s2 + e[i] * 0.5;
     }
     g[0] += b.left_pull;
     g[b.n - 1] += b.right_pull;
-    factor_tridiagonal(b.n, ws.diag.data(), off, ws.chol_diag.data(), ws.chol_off.data());
-    solve_factored(b.n, ws.chol_diag.data(), ws.chol_off.data(), g);
+    factor_tridiagonal(b.n, ws.diag.data(), off, ws.factor_d.data(), ws.factor_r.data());
+    solve_factored(b.n, ws.factor_d.data(), ws.factor_r.data(), g);
     double largest = 0;
     for (int32_t i = 0; i < b.n; ++i) {
       x[i] += g[i];
@@ -156,8 +154,8 @@ void update_block(const block_conditional& b, const double* c, double* h, double
     zz += x[i] * x[i];
   }
   // x = m + L'^{-1} D^{-1/2} z, whose precision is L D L'.
-  const double* d = ws.chol_diag.data();
-  const double* r = ws.chol_off.data();
+  const double* d = ws.factor_d.data();
+  const double* r = ws.factor_r.data();
   x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
   for (int32_t i = n - 2; i >= 0; --i) {
     x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
@@ -165,7 +163,7 @@ void update_block(const block_conditional& b, const double* c, double* h, double
   double proposal_obs = 0, current_obs = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
-    x_obs[i] = block_observation_term(b.k, b.y[i], x[i]);
+    x_obs[i] = observation_term(b.half_k, b.y[i], x[i]);
     proposal_obs += x_obs[i];
     current_obs += obs[i];
   }
@@ -191,6 +189,7 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
   const double phi = state.phi;
   const double mu = state.mu;
   const double inv_s2 = 1 / state.sigma2;
+  const double half_k = k * 0.5;
   double* h = state.h.memptr();
   const double* yp = y.memptr();
   double* obs = ws.current_obs.data();
@@ -199,7 +198,7 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
 
   const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
   for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
-    block_conditional b{a, end - a, yp + a, mu, phi, inv_s2, k, 0, 0};
+    block_conditional b{a, end - a, yp + a, mu, phi, inv_s2, half_k, 0, 0};
     if (a > 0) {
       b.left_pull = (phi * inv_s2) * (h[a - 1] - mu);
     }

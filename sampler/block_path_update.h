@@ -31,17 +31,13 @@ constexpr int path_newton_step_limit = 30;
 struct block_sweep_workspace {
   int32_t block_length = path_block_length;
   std::vector<double> current_obs;
-  std::vector<double> prior, mode, e, diag, chol_diag, chol_off, gradient, proposal, proposal_obs;
+  std::vector<double> prior, mode, e, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
 };
 
 // A workspace for blocks of `block_length` points (the checks of the kernel
 // use short blocks, so that short series have boundaries inside them).
 block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
                                                  int32_t block_length = path_block_length);
-
-// Observation log-density of value x at a point with observation y_t, up to a
-// constant: (k/2)(y_t - x) - exp(y_t - x)/2.
-double block_observation_term(double k, double y_t, double x);
 
 // One sweep over the blocks, left to right, so that each block sees its left
 // neighbour's new value. The first block is [0, shift) with shift = 1 +

@@ -5,7 +5,7 @@
 
 #include <boost/math/special_functions/digamma.hpp>
 
-#include "block_path_update.h"
+#include "observation_term.h"
 
 noncentred_workspace make_noncentred_workspace(int32_t T) {
   const auto n = static_cast<std::size_t>(std::max(T, 0));
@@ -32,14 +32,15 @@ struct precision2 {
 
 // A start for Newton's method from eta and y alone: the least-squares line
 // of y_t - E[log chi-square(k)] on eta_t.
-point2 least_squares_start(const double* y, const double* eta, int32_t T, double k) {
-  double y_mean = 0, eta_mean = 0;
+// `eta_sum` is the sum of eta_t in increasing t.
+point2 least_squares_start(const double* y, const double* eta, int32_t T, double k,
+                           double eta_sum) {
+  double y_mean = 0;
   for (int32_t t = 0; t < T; ++t) {
     y_mean += y[t];
-    eta_mean += eta[t];
   }
   y_mean = y_mean / T;
-  eta_mean = eta_mean / T;
+  const double eta_mean = eta_sum / T;
   double cross = 0, squares = 0;
   for (int32_t t = 0; t < T; ++t) {
     cross += (y[t] - y_mean) * (eta[t] - eta_mean);
@@ -57,11 +58,11 @@ point2 least_squares_start(const double* y, const double* eta, int32_t T, double
 // Hessian of the last step, the proposal's precision.
 point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
                             const sampler_settings& s, precision2& P) {
-  point2 x = least_squares_start(y, eta, T, s.k);
   double eta_sum = 0;
   for (int32_t t = 0; t < T; ++t) {
     eta_sum += eta[t];
   }
+  point2 x = least_squares_start(y, eta, T, s.k, eta_sum);
   const double shape_term = s.sigma2_shape * 2 + 1;
   for (int step = 0; step < noncentred_newton_step_limit; ++step) {
     double se = 0, see = 0, seee = 0;
@@ -131,10 +132,11 @@ void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_st
     return;
   }
 
+  const double half_k = s.k * 0.5;
   double proposal_obs = 0, current = 0;
   for (int32_t t = 0; t < T; ++t) {
     ws.proposal[t] = x.sigma * eta[t] + x.mu;
-    ws.proposal_obs[t] = block_observation_term(s.k, yp[t], ws.proposal[t]);
+    ws.proposal_obs[t] = observation_term(half_k, yp[t], ws.proposal[t]);
     proposal_obs += ws.proposal_obs[t];
     current += current_obs[t];
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "observation_term.h"
+
 namespace {
 
 // The normal proposal's parts that depend only on its standard deviation D.
@@ -15,12 +17,6 @@ struct normal_scale {
 
 normal_scale scale_of(double D) {
   return {D, D * D, std::log(D), (D * 0.5) * D};
-}
-
-// Observation log-density of value x at a point with observation y_t, up to a
-// constant; half_k is k*0.5.
-double observation_term(double half_k, double y_t, double x) {
-  return half_k * (y_t - x) - std::exp(y_t - x) * 0.5;
 }
 
 // Normal log-density of x with centre M. Both constants are kept inside each
