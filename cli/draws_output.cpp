@@ -75,12 +75,25 @@ char* put_number(char* at, double x) {
   return std::to_chars(at, at + max_number_chars, x).ptr;
 }
 
-// Formats rows [begin, end) as CSV lines into `text`, sized here; returns the length.
-std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword end,
-                        std::vector<char>& text) {
+// Writes one path as a CSV line at `at`, which has room for it; returns the end.
+char* put_csv_line(char* at, const double* row, arma::uword cols) {
+  for (arma::uword t = 0; t < cols; ++t) {
+    if (t > 0) {
+      *at++ = ',';
+    }
+    at = put_number(at, row[t]);
+  }
+  *at++ = '\n';
+  return at;
+}
+
+// Formats rows [begin, end) of the matrix as CSV lines into `text` (whose
+// capacity is kept from batch to batch).
+void format_rows(const arma::mat& draws, arma::uword begin, arma::uword end, std::string& text) {
   const arma::uword cols = draws.n_cols;
   text.resize((end - begin) * (cols * (max_number_chars + 1) + 1));
-  char* at = text.data();
+  char* const first = &text[0];
+  char* at = first;
   std::vector<double> block(block_rows * cols);
   for (arma::uword r0 = begin; r0 < end; r0 += block_rows) {
     const arma::uword rows = std::min(block_rows, end - r0);
@@ -91,16 +104,47 @@ std::size_t format_rows(const arma::mat& draws, arma::uword begin, arma::uword e
       }
     }
     for (arma::uword j = 0; j < rows; ++j) {
-      for (arma::uword c = 0; c < cols; ++c) {
-        if (c > 0) {
-          *at++ = ',';
-        }
-        at = put_number(at, block[j * cols + c]);
-      }
-      *at++ = '\n';
+      at = put_csv_line(at, &block[j * cols], cols);
     }
   }
-  return static_cast<std::size_t>(at - text.data());
+  text.resize(static_cast<std::size_t>(at - first));
+}
+
+// Formats parts 0..parts-1 side by side, part k by format(k, texts[k]) (part 0
+// on the calling thread), then puts them into `out` in their order, so that
+// the text does not depend on how many threads ran. A failure inside a thread
+// (memory for its text, say) is carried out of it and thrown here, instead of
+// ending the process.
+template <typename Format>
+void put_parts_in_order(text_buffer& out, std::vector<std::string>& texts, arma::uword parts,
+                        Format format) {
+  if (texts.size() < parts) {
+    texts.resize(parts);
+  }
+  std::vector<std::exception_ptr> failures(parts);
+  auto part = [&](arma::uword k) {
+    try {
+      format(k, texts[k]);
+    } catch (...) {
+      failures[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (arma::uword k = 1; k < parts; ++k) {
+    helpers.emplace_back(part, k);
+  }
+  if (parts > 0) {
+    part(0);
+  }
+  for (std::thread& h : helpers) {
+    h.join();
+  }
+  for (arma::uword k = 0; k < parts; ++k) {
+    if (failures[k]) {
+      std::rethrow_exception(failures[k]);
+    }
+    put(out, texts[k].data(), texts[k].size());
+  }
 }
 
 // Formatting the shortest round-trip form dominates the writing, so rows are
@@ -135,38 +179,15 @@ void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws
   put(out, header.data(), header.size());
   put(out, "\n", 1);
   const arma::uword per_task = rows_per_task(draws.n_cols);
-  std::vector<std::vector<char>> texts(threads);
-  std::vector<std::size_t> lengths(threads);
-  // A failure inside a thread (memory for its text, say) is carried out of it
-  // and thrown here, instead of ending the process.
-  std::vector<std::exception_ptr> failures(threads);
-  for (arma::uword batch = 0; batch < draws.n_rows; batch += threads * per_task) {
-    std::vector<std::thread> workers;
-    for (unsigned k = 0; k < threads; ++k) {
-      const arma::uword begin = std::min(draws.n_rows, batch + k * per_task);
-      const arma::uword end = std::min(draws.n_rows, begin + per_task);
-      lengths[k] = 0;
-      if (begin < end) {
-        workers.emplace_back([&, k, begin, end] {
-          try {
-            lengths[k] = format_rows(draws, begin, end, texts[k]);
-          } catch (...) {
-            failures[k] = std::current_exception();
-          }
-        });
-      }
-    }
-    for (std::thread& w : workers) {
-      w.join();
-    }
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) {
-        std::rethrow_exception(failure);
-      }
-    }
-    for (unsigned k = 0; k < threads; ++k) {
-      put(out, texts[k].data(), lengths[k]);
-    }
+  const arma::uword per_batch = threads * per_task;
+  std::vector<std::string> texts;
+  for (arma::uword batch = 0; batch < draws.n_rows; batch += per_batch) {
+    const arma::uword rows = std::min(draws.n_rows - batch, per_batch);
+    put_parts_in_order(out, texts, (rows + per_task - 1) / per_task,
+                       [&](arma::uword k, std::string& text) {
+                         const arma::uword begin = batch + k * per_task;
+                         format_rows(draws, begin, std::min(draws.n_rows, begin + per_task), text);
+                       });
   }
 }
 
@@ -245,31 +266,6 @@ int write_at(int fd, const char* p, std::size_t n, off_t offset) {
   return 0;
 }
 
-// Writes one path as a CSV line at `at`, which has room for it; returns the end.
-char* put_csv_line(char* at, const double* row, arma::uword cols) {
-  for (arma::uword t = 0; t < cols; ++t) {
-    if (t > 0) {
-      *at++ = ',';
-    }
-    at = put_number(at, row[t]);
-  }
-  *at++ = '\n';
-  return at;
-}
-
-// Appends one path as a CSV line.
-void put_csv_row(text_buffer& out, const double* row, arma::uword cols) {
-  const std::size_t need = cols * (max_number_chars + 1) + 1;
-  if (out.used + need > out.piece.size()) {
-    flush(out);
-  }
-  if (need > out.piece.size()) {
-    out.piece.resize(need);
-  }
-  char* at = put_csv_line(out.piece.data() + out.used, row, cols);
-  out.used = static_cast<std::size_t>(at - out.piece.data());
-}
-
 // Formats rows [begin, end) of a block kept row after row into `text`
 // (whose capacity is kept from block to block).
 void format_block_rows(const double* rows, arma::uword begin, arma::uword end, arma::uword cols,
@@ -283,42 +279,14 @@ void format_block_rows(const double* rows, arma::uword begin, arma::uword end, a
   text.resize(static_cast<std::size_t>(at - first));
 }
 
-// Writes a block's n rows as CSV lines. On one processor they are formatted
-// into the writer's buffer; on more, the block is cut into consecutive parts
-// formatted side by side and written in their order: the same text.
+// Writes a block's n rows as CSV lines: cut into consecutive parts formatted
+// side by side (one part on one processor) and written in their order.
 void write_csv_rows(block_writer& w, const double* rows, arma::uword n) {
-  const arma::uword cols = w.cols;
-  const arma::uword parts = std::min<arma::uword>(default_threads(), n / 16);
-  if (parts <= 1) {
-    for (arma::uword r = 0; r < n; ++r) {
-      put_csv_row(w.text, rows + r * cols, cols);
-    }
-    flush(w.text);
-    return;
-  }
-  w.part_texts.resize(parts);
-  std::vector<std::exception_ptr> failures(parts);
-  std::vector<std::thread> helpers;
-  auto part = [&](arma::uword k) {
-    try {
-      format_block_rows(rows, n * k / parts, n * (k + 1) / parts, cols, w.part_texts[k]);
-    } catch (...) {
-      failures[k] = std::current_exception();
-    }
-  };
-  for (arma::uword k = 1; k < parts; ++k) {
-    helpers.emplace_back(part, k);
-  }
-  part(0);
-  for (std::thread& h : helpers) {
-    h.join();
-  }
-  for (arma::uword k = 0; k < parts; ++k) {
-    if (failures[k]) {
-      std::rethrow_exception(failures[k]);
-    }
-    put(w.text, w.part_texts[k].data(), w.part_texts[k].size());
-  }
+  const arma::uword parts =
+      std::max<arma::uword>(1, std::min<arma::uword>(default_threads(), n / 16));
+  put_parts_in_order(w.text, w.part_texts, parts, [&](arma::uword k, std::string& text) {
+    format_block_rows(rows, n * k / parts, n * (k + 1) / parts, w.cols, text);
+  });
   flush(w.text);
 }
 
@@ -436,9 +404,6 @@ block_writer::~block_writer() {
 path_stream start_path_stream(int fd, draws_format format, const std::string& csv_header,
                               arma::uword rows, arma::uword cols) {
   path_stream s;
-  s.format = format;
-  s.fd = fd;
-  s.rows = rows;
   s.cols = cols;
   if (format == draws_format::csv) {
     text_buffer header;
@@ -452,9 +417,9 @@ path_stream start_path_stream(int fd, draws_format format, const std::string& cs
     s.error = write_at(fd, header.bytes, sizeof header.bytes, 0);
   }
   // About 4 MB of rows a block for binary, so that each column's piece is a
-  // long write; 2 MB for CSV, whose text is up to four times as large.
+  // long write; 1 MB for CSV, whose text is up to four times as large.
   const arma::uword block_bytes =
-      format == draws_format::csv ? arma::uword{2} << 20 : arma::uword{4} << 20;
+      format == draws_format::csv ? arma::uword{1} << 20 : arma::uword{4} << 20;
   s.block_rows = std::max<arma::uword>(1, block_bytes / (8 * std::max<arma::uword>(cols, 1)));
   s.block.assign(s.block_rows * cols, 0.0);
   s.writer = std::make_unique<block_writer>();

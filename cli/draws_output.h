@@ -70,9 +70,7 @@ struct block_writer {
 // must be a regular one. Paths are gathered a block of rows at a time, and
 // each full block is formatted and written by the writer's thread.
 struct path_stream {
-  draws_format format = draws_format::csv;
-  int fd = -1;
-  arma::uword rows = 0, cols = 0;
+  arma::uword cols = 0;
   std::vector<double> block;  // up to block_rows paths, row after row
   arma::uword block_rows = 0, in_block = 0, next_row = 0;
   int error = 0;  // errno of the first write that failed

@@ -179,7 +179,7 @@ TEST(ConcurrencyOfWriting, CsvThreadsGiveTheOneThreadTextAcrossBatchBoundaries) 
 }
 
 // Paths streamed a draw at a time reach the file in the bytes of the whole
-// matrix written at once, across block boundaries (87 rows a CSV block and
+// matrix written at once, across block boundaries (43 rows a CSV block and
 // 174 a binary one at T = 3000), with the writer's thread and CSV parts
 // formatted side by side, and with one processor, where both stay inline.
 TEST(ConcurrencyOfWriting, StreamedPathsGiveTheWholeMatrixBytes) {
