@@ -12,6 +12,7 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %     'times'  whole numbers in 1..n
 %     'offset' a finite number >= 0, or [] for the default
 %     'axis'   n finite numbers (dates or times of the n points)
+%     'kernel' the chain, 'single' (svmh) or 'block' (svmh_block)
 switch kind
   case 'flag'
     ok = isscalar(v) && (islogical(v) || (isnumeric(v) && isreal(v) && any(v == [0 1])));
@@ -38,6 +39,9 @@ switch kind
   case 'axis'
     ok = isnumeric(v) && isreal(v) && numel(v) == n && all(isfinite(v(:)));
     what = sprintf('%d finite numbers, one for each point', n);
+  case 'kernel'
+    ok = ischar(v) && any(strcmp(v, {'single', 'block'}));
+    what = '''single'' or ''block''';
   otherwise
     error('svmh:badArgument', 'svmh_check_option: unknown kind %s', kind);
 end

@@ -25,10 +25,7 @@ outputs = opts.outputs;
 if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
   error('svmh:badArgument', 'svmh_many: ''outputs'' must be 1 or 2');
 end
-kernel = opts.kernel;
-if ~(ischar(kernel) && any(strcmp(kernel, {'single', 'block'})))
-  error('svmh:badArgument', 'svmh_many: ''kernel'' must be ''single'' or ''block''');
-end
+kernel = svmh_check_option('svmh_many', 'kernel', opts.kernel, 'kernel');
 if ~iscell(ys)
   ys = {ys};
 end

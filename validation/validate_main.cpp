@@ -1,7 +1,7 @@
 // svmh_validate: the joint-distribution check and simulation-based
 // calibration, with their statistics printed and the rank histograms drawn.
 //
-//   svmh_validate [--long] [--plots DIR] [--threads N]
+//   svmh_validate [--long] [--plots DIR] [--threads N] [--kernel single|block]
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +14,9 @@
 
 namespace {
 
-bool report_joint(bool long_run) {
+bool report_joint(bool long_run, chain_kernel kernel) {
   bool passed = true;
-  const std::vector<joint_design> designs = joint_designs(long_run);
+  const std::vector<joint_design> designs = joint_designs(long_run, kernel);
   const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
   const double threshold = report.threshold;
   std::printf("Joint-distribution check: %zu designs, |z| must stay below %.2f\n", designs.size(),
@@ -60,8 +60,8 @@ void plot_histograms(const calibration_design& d, const std::vector<rank_histogr
   }
 }
 
-bool report_calibration(bool long_run, int threads, const std::string& plots) {
-  const calibration_design d = calibration_design_for(long_run, threads);
+bool report_calibration(bool long_run, int threads, const std::string& plots, chain_kernel kernel) {
+  const calibration_design d = calibration_design_for(long_run, threads, kernel);
   const std::vector<rank_histogram> hists = run_calibration(d);
   const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
   std::printf(
@@ -88,6 +88,7 @@ bool report_calibration(bool long_run, int threads, const std::string& plots) {
 
 int main(int argc, char** argv) {
   bool long_run = false;
+  chain_kernel kernel = chain_kernel::single;
   std::string plots;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   for (int i = 1; i < argc; ++i) {
@@ -98,13 +99,18 @@ int main(int argc, char** argv) {
       plots = argv[++i];
     } else if (arg == "--threads" && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--kernel" && i + 1 < argc &&
+               (std::string(argv[i + 1]) == "single" || std::string(argv[i + 1]) == "block")) {
+      kernel = std::string(argv[++i]) == "block" ? chain_kernel::block : chain_kernel::single;
     } else {
-      std::fprintf(stderr, "usage: svmh_validate [--long] [--plots DIR] [--threads N]\n");
+      std::fprintf(stderr,
+                   "usage: svmh_validate [--long] [--plots DIR] [--threads N] "
+                   "[--kernel single|block]\n");
       return 2;
     }
   }
-  const bool joint = report_joint(long_run);
-  const bool calibration = report_calibration(long_run, threads, plots);
+  const bool joint = report_joint(long_run, kernel);
+  const bool calibration = report_calibration(long_run, threads, plots, kernel);
   std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
   return joint && calibration ? 0 : 1;
 }
