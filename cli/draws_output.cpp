@@ -234,6 +234,13 @@ std::string draws_csv(const std::string& header, const arma::mat& draws, unsigne
   return out.kept;
 }
 
+int write_text(int fd, const std::string& text) {
+  text_buffer out;
+  out.fd = fd;
+  write_straight(out, text.data(), text.size());
+  return out.error;
+}
+
 int write_draws(int fd, draws_format format, const std::string& csv_header,
                 const arma::mat& draws) {
   text_buffer out;

@@ -43,6 +43,9 @@ std::string draws_csv(const std::string& header, const arma::mat& draws, unsigne
 //   d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double'); fclose(f);
 int write_draws(int fd, draws_format format, const std::string& csv_header, const arma::mat& draws);
 
+// Writes the text to the file descriptor; returns 0 or the errno value of the write that failed.
+int write_text(int fd, const std::string& text);
+
 // Formats and writes the full blocks of a path_stream, one at a time and in
 // their order. With more than one processor to run on, it does so on a thread
 // of its own (and formats CSV on several), so that sampling goes on meanwhile;

@@ -15,15 +15,14 @@ double autocovariance(const std::vector<double>& d, std::size_t k) {
   return s / static_cast<double>(d.size());
 }
 
-// Linear between sorted draws, at position (n-1)*p from the first.
-double quantile(const std::vector<double>& sorted, double p) {
+}  // namespace
+
+double quantile_of_sorted(const std::vector<double>& sorted, double p) {
   const double at = (static_cast<double>(sorted.size()) - 1) * p;
   const auto lo = static_cast<std::size_t>(std::floor(at));
   const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
   return sorted[lo] + (at - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
 }
-
-}  // namespace
 
 double effective_sample_size(const std::vector<double>& x) {
   const std::size_t n = x.size();
@@ -74,11 +73,29 @@ summary_row summarize(const std::string& name, const std::vector<double>& x) {
   r.sd = x.size() > 1 ? std::sqrt(ss / (n - 1)) : 0;
   std::vector<double> sorted = x;
   std::sort(sorted.begin(), sorted.end());
-  r.q05 = quantile(sorted, 0.05);
-  r.q50 = quantile(sorted, 0.5);
-  r.q95 = quantile(sorted, 0.95);
+  r.q05 = quantile_of_sorted(sorted, 0.05);
+  r.q50 = quantile_of_sorted(sorted, 0.5);
+  r.q95 = quantile_of_sorted(sorted, 0.95);
   r.ess = effective_sample_size(x);
   r.mcse = r.sd / std::sqrt(r.ess);
+  return r;
+}
+
+summary_row summarize(const std::string& name, const std::vector<std::vector<double>>& chains) {
+  if (chains.size() == 1) {
+    return summarize(name, chains[0]);
+  }
+  std::vector<double> all;
+  double ess = 0;
+  for (const auto& c : chains) {
+    all.insert(all.end(), c.begin(), c.end());
+    ess += effective_sample_size(c);
+  }
+  summary_row r = summarize(name, all);
+  r.ess = ess;
+  r.mcse = r.sd / std::sqrt(r.ess);
+  r.chains = chains.size();
+  r.diagnostics = diagnose_chains(chains);
   return r;
 }
 
@@ -91,23 +108,36 @@ std::vector<arma::uword> summary_times(arma::uword T) {
   return times;
 }
 
-std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
-                                         const arma::mat& path_columns,
-                                         const std::vector<arma::uword>& times) {
+std::vector<summary_row> summarize_chain_draws(const std::vector<arma::mat>& param_draws,
+                                               const std::vector<arma::mat>& path_columns,
+                                               const std::vector<arma::uword>& times) {
   std::vector<summary_row> rows;
   const char* names[3] = {"phi", "mu", "sigma"};
   for (arma::uword c = 0; c < 3; ++c) {
-    rows.push_back(
-        summarize(names[c], arma::conv_to<std::vector<double>>::from(param_draws.col(c))));
+    std::vector<std::vector<double>> chains;
+    for (const arma::mat& p : param_draws) {
+      chains.push_back(arma::conv_to<std::vector<double>>::from(p.col(c)));
+    }
+    rows.push_back(summarize(names[c], chains));
   }
   for (std::size_t j = 0; j < times.size(); ++j) {
-    std::vector<double> vol(path_columns.n_rows);
-    for (arma::uword r = 0; r < path_columns.n_rows; ++r) {
-      vol[r] = std::exp(path_columns(r, j) / 2);
+    std::vector<std::vector<double>> chains;
+    for (const arma::mat& columns : path_columns) {
+      std::vector<double> vol(columns.n_rows);
+      for (arma::uword r = 0; r < columns.n_rows; ++r) {
+        vol[r] = std::exp(columns(r, j) / 2);
+      }
+      chains.push_back(vol);
     }
-    rows.push_back(summarize("vol(" + std::to_string(times[j] + 1) + ")", vol));
+    rows.push_back(summarize("vol(" + std::to_string(times[j] + 1) + ")", chains));
   }
   return rows;
+}
+
+std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
+                                         const arma::mat& path_columns,
+                                         const std::vector<arma::uword>& times) {
+  return summarize_chain_draws({param_draws}, {path_columns}, times);
 }
 
 std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
@@ -124,21 +154,42 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
 }
 
 std::string summary_table(const std::vector<summary_row>& rows) {
+  const bool several =
+      std::any_of(rows.begin(), rows.end(), [](const summary_row& r) { return r.chains > 1; });
   char line[256];
-  std::snprintf(line, sizeof line, "%-12s %10s %10s %10s %10s %10s %8s %10s\n", "quantity", "mean",
+  std::snprintf(line, sizeof line, "%-12s %10s %10s %10s %10s %10s %8s %10s", "quantity", "mean",
                 "sd", "5%", "50%", "95%", "ess", "mcse");
   std::string out = line;
-  std::string low;
+  if (several) {
+    std::snprintf(line, sizeof line, " %8s %8s %8s", "rhat", "ess_bulk", "ess_tail");
+    out += line;
+  }
+  out += "\n";
+  std::string low, high;
   for (const summary_row& r : rows) {
-    std::snprintf(line, sizeof line, "%-12s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g\n",
+    std::snprintf(line, sizeof line, "%-12s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g",
                   r.name.c_str(), r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
     out += line;
+    if (several) {
+      std::snprintf(line, sizeof line, " %8.4f %8.0f %8.0f", r.diagnostics.rhat,
+                    r.diagnostics.ess_bulk, r.diagnostics.ess_tail);
+      out += line;
+    }
+    out += "\n";
     if (r.ess < 100) {
       low += (low.empty() ? "" : ", ") + r.name;
+    }
+    // NaN (chains too short to judge) warns too.
+    if (r.chains > 1 && !(r.diagnostics.rhat <= rhat_warning_level)) {
+      high += (high.empty() ? "" : ", ") + r.name;
     }
   }
   if (!low.empty()) {
     out += "warning: effective sample size below 100 for " + low + ": run longer or thin less\n";
+  }
+  if (!high.empty()) {
+    out += "warning: R-hat above 1.01 for " + high +
+           ": the chains disagree; run longer, or start them nearer the data\n";
   }
   return out;
 }

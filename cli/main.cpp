@@ -6,18 +6,21 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "draws_output.h"
 #include "draws_summary.h"
+#include "forecast.h"
 #include "frozen_points.h"
 #include "input_check.h"
 #include "memory_check.h"
 #include "message_text.h"
 #include "options.h"
 #include "output_files.h"
+#include "result_tables.h"
 #include "returns.h"
 #include "sampler.h"
-#include "series_input.h"
+#include "table_input.h"
 
 namespace {
 
@@ -41,67 +44,163 @@ void show_progress(const char* text) {
   std::fflush(stderr);
 }
 
+// One chain's share of the run: its seed, the draws it holds and, when paths
+// are written, its own file of them.
+struct chain_run {
+  int32_t seed = 0;
+  arma::mat params;       // n_keep x 3
+  arma::mat held_paths;   // n_keep x T where held, else empty
+  arma::mat vol_columns;  // the summary's columns of h
+  arma::vec last_h;       // h_T of each stored draw, for the forecast
+  frozen_tracker frozen;
+  pending_file paths_file;
+  path_stream streamed;
+  run_health health;
+  std::string failure;  // why the run failed; empty if it did not
+  bool out_of_memory = false;
+};
+
 // The outputs, opened before the run so that an unwritable path ends the call
 // before any work is done. The parameter draws go to standard output unless
-// --params-out names a file; the paths are written only when asked for.
+// --params-out names a file; the rest are written only when asked for.
 struct outputs {
   pending_file params;
-  pending_file paths;
+  pending_file predict, predict_draws, vol;
   bool have_paths = false;
 };
 
-void open_outputs(const cli_options& o, outputs& out) {
+// The file of chain i's paths: h.csv gives h.chain1.csv, h gives h.chain1.
+std::string chain_paths_name(const std::string& path, int i) {
+  const auto slash = path.find_last_of('/');
+  const auto base = slash == std::string::npos ? 0 : slash + 1;
+  const auto dot = path.find_last_of('.');
+  const std::string tag = ".chain" + std::to_string(i);
+  if (dot == std::string::npos || dot <= base) {
+    return path + tag;
+  }
+  return path.substr(0, dot) + tag + path.substr(dot);
+}
+
+std::vector<std::string> paths_names(const cli_options& o) {
+  std::vector<std::string> names;
+  if (o.paths_out.empty()) {
+    return names;
+  }
+  if (o.chains == 1) {
+    return {o.paths_out};
+  }
+  for (int i = 1; i <= o.chains; ++i) {
+    names.push_back(chain_paths_name(o.paths_out, i));
+  }
+  return names;
+}
+
+void open_outputs(const cli_options& o, outputs& out, std::vector<chain_run>& chains) {
   out.params = open_pending_file(o.params_out.empty() ? "-" : o.params_out);
-  if (!o.paths_out.empty()) {
-    out.paths = open_pending_file(o.paths_out);
-    out.have_paths = true;
+  const std::vector<std::string> names = paths_names(o);
+  out.have_paths = !names.empty();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    chains[i].paths_file = open_pending_file(names[i]);
+  }
+  if (!o.predict_out.empty()) {
+    out.predict = open_pending_file(o.predict_out);
+  }
+  if (!o.predict_draws_out.empty()) {
+    out.predict_draws = open_pending_file(o.predict_draws_out);
+  }
+  if (!o.vol_out.empty()) {
+    out.vol = open_pending_file(o.vol_out);
   }
 }
 
-void discard_outputs(outputs& out) {
+void discard_outputs(outputs& out, std::vector<chain_run>& chains) {
   discard_pending_file(out.params);
-  discard_pending_file(out.paths);
+  for (chain_run& c : chains) {
+    discard_pending_file(c.paths_file);
+  }
+  discard_pending_file(out.predict);
+  discard_pending_file(out.predict_draws);
+  discard_pending_file(out.vol);
 }
 
 // How the paths reach their file: streamed as they are made, so that the tool
 // holds none of them; or, for the binary layout (column after column) into a
 // pipe or device, which cannot be written at offsets, held and written at the
 // end.
-bool streams_paths(const cli_options& o, const outputs& out) {
-  return out.have_paths &&
-         (o.format == draws_format::csv || out.paths.kind == output_kind::replaced);
+bool streams_paths(const cli_options& o, const std::vector<chain_run>& chains, bool have_paths) {
+  return have_paths &&
+         (o.format == draws_format::csv || chains[0].paths_file.kind == output_kind::replaced);
+}
+
+// The parameter draws of every chain, chain after chain, with the chain's
+// number first when there are several.
+arma::mat all_params(const std::vector<chain_run>& chains) {
+  if (chains.size() == 1) {
+    return chains[0].params;
+  }
+  const arma::uword rows = chains[0].params.n_rows;
+  arma::mat all(rows * chains.size(), 4, arma::fill::zeros);
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    const arma::uword first = rows * i;
+    if (rows > 0) {
+      all.submat(first, 0, first + rows - 1, 0).fill(static_cast<double>(i + 1));
+      all.submat(first, 1, first + rows - 1, 3) = chains[i].params;
+    }
+  }
+  return all;
+}
+
+void write_text_file(pending_file& file, const std::string& text) {
+  write_pending_file(file, [&](int fd) { return write_text(fd, text); });
 }
 
 // Every file is complete before any is renamed onto its name, and all are
 // renamed at once, so that a failure leaves none of them looking like a
 // finished result.
-void finish_results(const cli_options& o, const arma::mat& param_draws, const arma::mat& held_paths,
-                    path_stream* streamed, outputs& out) {
-  if (streamed != nullptr) {
-    write_pending_file(out.paths, [&](int) { return finish_path_stream(*streamed); });
-  } else if (out.have_paths) {
-    const std::string header = path_header(held_paths.n_cols);
-    write_pending_file(out.paths,
-                       [&](int fd) { return write_draws(fd, o.format, header, held_paths); });
+void finish_results(const cli_options& o, std::vector<chain_run>& chains, bool stream,
+                    const std::string& forecast_table, const arma::mat* forecast_h,
+                    const std::string& vol_table, outputs& out) {
+  std::vector<pending_file*> files;
+  for (chain_run& c : chains) {
+    if (!out.have_paths) {
+      break;
+    }
+    if (stream) {
+      write_pending_file(c.paths_file, [&](int) { return finish_path_stream(c.streamed); });
+    } else {
+      const std::string header = path_header(c.held_paths.n_cols);
+      write_pending_file(c.paths_file,
+                         [&](int fd) { return write_draws(fd, o.format, header, c.held_paths); });
+    }
+    files.push_back(&c.paths_file);
   }
-  write_pending_file(
-      out.params, [&](int fd) { return write_draws(fd, o.format, "phi,mu,sigma", param_draws); });
-  std::vector<pending_file*> files = {&out.params};
-  if (out.have_paths) {
-    files.push_back(&out.paths);
+  const arma::mat params = all_params(chains);
+  const std::string header = chains.size() == 1 ? "phi,mu,sigma" : "chain,phi,mu,sigma";
+  write_pending_file(out.params, [&](int fd) { return write_draws(fd, o.format, header, params); });
+  files.push_back(&out.params);
+  if (!o.predict_out.empty()) {
+    write_text_file(out.predict, forecast_table);
+    files.push_back(&out.predict);
+  }
+  if (!o.predict_draws_out.empty()) {
+    const std::string h_header = forecast_header(forecast_h->n_cols);
+    write_pending_file(out.predict_draws, [&](int fd) {
+      return write_draws(fd, draws_format::csv, h_header, *forecast_h);
+    });
+    files.push_back(&out.predict_draws);
+  }
+  if (!o.vol_out.empty()) {
+    write_text_file(out.vol, vol_table);
+    files.push_back(&out.vol);
   }
   publish_pending_files(files);
 }
 
-// The summary goes to standard output unless draws go there.
-void print_summary(const cli_options& o, const arma::mat& param_draws, const arma::mat& vol_columns,
-                   const std::vector<arma::uword>& times) {
+// The summary (and a forecast table without a file of its own) goes to
+// standard output unless draws go there.
+void print_report(const cli_options& o, const std::string& text) {
   const bool draws_on_stdout = o.params_out.empty() || o.params_out == "-" || o.paths_out == "-";
   std::FILE* to = draws_on_stdout ? stderr : stdout;
-  const std::string text =
-      param_draws.n_rows == 0
-          ? "no draws were stored (n_keep = 0), so there is nothing to summarise\n"
-          : summary_table(summarize_draws(param_draws, vol_columns, times));
   if (std::fputs(text.c_str(), to) < 0 || std::fflush(to) != 0) {
     throw std::runtime_error(std::string("cannot write the summary to ") +
                              (to == stdout ? "standard output" : "standard error") + ": " +
@@ -109,100 +208,220 @@ void print_summary(const cli_options& o, const arma::mat& param_draws, const arm
   }
 }
 
+std::string summary_text(const std::vector<chain_run>& chains,
+                         const std::vector<arma::uword>& times) {
+  if (chains[0].params.n_rows == 0) {
+    return "no draws were stored (n_keep = 0), so there is nothing to summarise\n";
+  }
+  std::vector<arma::mat> params, columns;
+  for (const chain_run& c : chains) {
+    params.push_back(c.params);
+    columns.push_back(c.vol_columns);
+  }
+  return summary_table(summarize_chain_draws(params, columns, times));
+}
+
 std::optional<std::string> check_outputs_apart(const cli_options& o) {
   std::vector<std::string> paths = {o.params_out.empty() ? "-" : o.params_out};
   std::vector<std::string> names = {o.params_out.empty() ? "the parameter draws (standard output)"
                                                          : "--params-out"};
-  if (!o.paths_out.empty()) {
-    paths.push_back(o.paths_out);
+  for (const std::string& p : paths_names(o)) {
+    paths.push_back(p);
     names.push_back("--paths-out");
+  }
+  const std::pair<const std::string*, const char*> others[] = {
+      {&o.predict_out, "--predict-out"},
+      {&o.predict_draws_out, "--predict-draws"},
+      {&o.vol_out, "--vol-out"}};
+  for (const auto& [path, name] : others) {
+    if (!path->empty()) {
+      paths.push_back(*path);
+      names.push_back(name);
+    }
   }
   return same_file_problem(paths, names, o.series_path);
 }
 
-int run_tool(const cli_options& o, const arma::vec& y, outputs& out) {
+// Runs one chain; its failure is kept for the caller, so that the chains
+// running beside it end normally.
+void run_chain(const cli_options& o, const arma::vec& y, const std::vector<arma::uword>& times,
+               bool stream, bool hold, bool track, text_sink sink, chain_run& c) {
+  run_controls controls = o.controls;
+  controls.seed = c.seed;
+  const std::string paths_name = c.paths_file.path;
+  auto take = [&](arma::uword row, const model_state& state) {
+    c.params(row, 0) = state.phi;
+    c.params(row, 1) = state.mu;
+    c.params(row, 2) = state.sigma;
+    if (stream && add_path(c.streamed, state.h) != 0) {
+      throw std::runtime_error("cannot write " + paths_name + ": " +
+                               std::strerror(c.streamed.error));
+    }
+    if (hold) {
+      c.held_paths.row(row) = state.h.t();
+    }
+    for (std::size_t j = 0; j < times.size(); ++j) {
+      c.vol_columns(row, j) = state.h(times[j]);
+    }
+    if (c.last_h.n_elem > 0) {
+      c.last_h(row) = state.h(state.h.n_elem - 1);
+    }
+    if (track) {
+      observe_path(c.frozen, state.h);
+    }
+  };
+  try {
+    c.health =
+        run_sampler_streamed(y, o.settings, controls, sink, {}, draw_consumer_to(take), o.kernel);
+  } catch (const std::bad_alloc&) {
+    c.out_of_memory = true;
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    // A write that failed while streaming is the file's failure, not the run's.
+    c.failure = what.compare(0, 13, "cannot write ") == 0 ? what : "run failed: " + what;
+  }
+}
+
+void run_chains(const cli_options& o, const arma::vec& y, const std::vector<arma::uword>& times,
+                bool stream, bool hold, bool track, text_sink sink,
+                std::vector<chain_run>& chains) {
+  if (chains.size() == 1) {
+    run_chain(o, y, times, stream, hold, track, sink, chains[0]);
+    return;
+  }
+  // The chains share nothing but the inputs, which they only read. Chain 1's
+  // ruler stands for all: they run at about the same pace.
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    threads.emplace_back(run_chain, std::cref(o), std::cref(y), std::cref(times), stream, hold,
+                         track, i == 0 ? sink : text_sink{}, std::ref(chains[i]));
+  }
+  for (std::thread& t : threads) {
+    t.join();
+  }
+}
+
+// Chain i's warnings, named by chain when there are several.
+void warn_about_chains(const std::vector<chain_run>& chains, bool track, arma::uword T) {
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    const std::string prefix = chains.size() == 1 ? "" : "chain " + std::to_string(i + 1) + ": ";
+    if (chains[i].health.first_non_finite_iteration > 0) {
+      warn(prefix + non_finite_draws_warning(chains[i].health));
+    }
+    if (track) {
+      const std::string message = frozen_points_warning(frozen_points(chains[i].frozen), T);
+      if (!message.empty()) {
+        warn(prefix + message);
+      }
+    }
+  }
+}
+
+forecast_draws forecast_from(const cli_options& o, const std::vector<chain_run>& chains) {
+  arma::mat params(0, 3);
+  arma::vec last;
+  for (const chain_run& c : chains) {
+    params = arma::join_cols(params, c.params);
+    last = arma::join_cols(last, c.last_h);
+  }
+  return draw_forecasts(params, last, o.horizon, o.settings.k, o.predict_seed);
+}
+
+int run_tool(const cli_options& o, const series_input& input, const arma::vec& y) {
   auto show = [quiet = o.quiet](const char* text) {
     if (!quiet) {
       show_progress(text);
     }
   };
   install_output_signal_handlers();
-  open_outputs(o, out);
-  const int32_t n_keep = compute_n_keep(o.controls);
-  const auto rows = static_cast<arma::uword>(n_keep);
-  const arma::uword T = y.n_elem;
-  const bool stream = streams_paths(o, out);
-  const bool hold = out.have_paths && !stream;
-  const std::vector<arma::uword> times = o.summary ? summary_times(T) : std::vector<arma::uword>{};
-  // What is held: the parameters, the summary's columns of h, and the paths
-  // only where they cannot be streamed.
-  const double summary_bytes = 8.0 * n_keep * static_cast<double>(times.size());
-  if (const auto problem =
-          check_memory_for_run(n_keep, series_length(y), hold, 1, writing_bytes + summary_bytes)) {
-    discard_outputs(out);
-    return report(exit_run_failed, "run refused: " + problem->message);
-  }
-
-  arma::mat param_draws(rows, 3, arma::fill::zeros);
-  arma::mat held_paths(hold ? rows : 0, T, arma::fill::zeros);
-  arma::mat vol_columns(rows, times.size(), arma::fill::zeros);
-  frozen_tracker frozen;
-  const bool track = out.have_paths || o.summary;
-  path_stream streamed;
-  if (stream) {
-    streamed = start_path_stream(out.paths.fd, o.format, path_header(T), rows, T);
-  }
-  auto take = [&](arma::uword row, const model_state& state) {
-    param_draws(row, 0) = state.phi;
-    param_draws(row, 1) = state.mu;
-    param_draws(row, 2) = state.sigma;
-    if (stream && add_path(streamed, state.h) != 0) {
-      throw std::runtime_error("cannot write " + out.paths.path + ": " +
-                               std::strerror(streamed.error));
-    }
-    if (hold) {
-      held_paths.row(row) = state.h.t();
-    }
-    for (std::size_t j = 0; j < times.size(); ++j) {
-      vol_columns(row, j) = state.h(times[j]);
-    }
-    if (track) {
-      observe_path(frozen, state.h);
-    }
-  };
-  run_health health;
+  std::vector<chain_run> chains(static_cast<std::size_t>(o.chains));
+  outputs out;
   try {
-    health = run_sampler_streamed(y, o.settings, o.controls, text_sink_to(show), {},
-                                  draw_consumer_to(take), o.kernel);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception& e) {
-    discard_outputs(out);
-    const std::string what = e.what();
-    // A write that failed while streaming is the file's failure, not the run's.
-    return report(exit_run_failed,
-                  what.compare(0, 13, "cannot write ") == 0 ? what : "run failed: " + what);
-  }
-  finish_results(o, param_draws, held_paths, stream ? &streamed : nullptr, out);
-  if (o.summary) {
-    print_summary(o, param_draws, vol_columns, times);
-  }
-  if (health.first_non_finite_iteration > 0) {
-    warn(non_finite_draws_warning(health));
-  }
-  if (track) {
-    const std::string message = frozen_points_warning(frozen_points(frozen), T);
-    if (!message.empty()) {
-      warn(message);
+    open_outputs(o, out, chains);
+    const int32_t n_keep = compute_n_keep(o.controls);
+    const auto rows = static_cast<arma::uword>(n_keep);
+    const arma::uword T = y.n_elem;
+    const bool stream = streams_paths(o, chains, out.have_paths);
+    const bool hold = (out.have_paths && !stream) || !o.vol_out.empty();
+    const std::vector<arma::uword> times =
+        o.summary ? summary_times(T) : std::vector<arma::uword>{};
+    // What is held: the parameters, the summary's columns of h, the last
+    // point of each path for a forecast and the forecast, and the paths only
+    // where they cannot be streamed or their quantiles are asked for.
+    const double n_all = static_cast<double>(n_keep) * o.chains;
+    const double held_bytes =
+        8.0 * n_all * (static_cast<double>(times.size()) + 1 + 2.0 * o.horizon) +
+        (hold ? 8.0 * n_all : 0);
+    if (const auto problem = check_memory_for_run(n_keep, series_length(y), hold, o.chains,
+                                                  writing_bytes * o.chains + held_bytes)) {
+      discard_outputs(out, chains);
+      return report(exit_run_failed, "run refused: " + problem->message);
     }
+    const bool track = out.have_paths || o.summary;
+    for (int i = 0; i < o.chains; ++i) {
+      chain_run& c = chains[static_cast<std::size_t>(i)];
+      c.seed = o.controls.seed + i;
+      c.params.zeros(rows, 3);
+      c.held_paths.zeros(hold ? rows : 0, T);
+      c.vol_columns.zeros(rows, times.size());
+      c.last_h.zeros(o.horizon > 0 ? rows : 0);
+      if (stream) {
+        c.streamed = start_path_stream(c.paths_file.fd, o.format, path_header(T), rows, T);
+      }
+    }
+    if (o.chains > 1 && !o.quiet) {
+      show_progress(
+          ("svmh: " + std::to_string(o.chains) + " chains in threads; the ruler follows chain 1\n")
+              .c_str());
+    }
+    run_chains(o, y, times, stream, hold, track, text_sink_to(show), chains);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+      if (chains[i].out_of_memory) {
+        throw std::bad_alloc();
+      }
+      if (!chains[i].failure.empty()) {
+        discard_outputs(out, chains);
+        const std::string prefix =
+            chains.size() == 1 ? "" : "chain " + std::to_string(i + 1) + ": ";
+        return report(exit_run_failed, prefix + chains[i].failure);
+      }
+    }
+    forecast_draws forecast;
+    std::string forecast_table;
+    if (o.horizon > 0) {
+      forecast = forecast_from(o, chains);
+      forecast_table = forecast_table_csv(forecast, o.annualize);
+    }
+    std::string vol_table;
+    if (!o.vol_out.empty()) {
+      std::vector<const arma::mat*> paths;
+      for (const chain_run& c : chains) {
+        paths.push_back(&c.held_paths);
+      }
+      vol_table = volatility_table_csv(paths, input.dates, o.annualize);
+    }
+    finish_results(o, chains, stream, forecast_table, &forecast.h, vol_table, out);
+    if (o.summary) {
+      print_report(o, summary_text(chains, times));
+    }
+    if (o.horizon > 0 && o.predict_out.empty()) {
+      print_report(o, "forecast of the volatility" +
+                          std::string(o.annualize != 1 ? " (annualised)" : "") + ":\n" +
+                          forecast_table);
+    }
+    warn_about_chains(chains, track, T);
+    return 0;
+  } catch (...) {
+    discard_outputs(out, chains);
+    throw;
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   cli_options o;
+  series_input input;
   arma::vec y;
   try {
     o = parse_options(argc, argv);
@@ -210,8 +429,12 @@ int main(int argc, char** argv) {
       std::fputs(usage_text().c_str(), stdout);
       return 0;
     }
-    y = read_series_file(o.series_path);
-    if (o.returns) {
+    input = read_series_input(o.series_path, {o.column, o.date_column});
+    if (o.prices) {
+      input = returns_from_prices(input, o.price_scale);
+    }
+    y = input.values;
+    if (o.returns || o.prices) {
       y = log_squared_returns(y);
     }
     // The defaults drawn from the series need a series that passes the check.
@@ -231,16 +454,13 @@ int main(int argc, char** argv) {
     return report(exit_run_failed, "out of memory while reading the input");
   }
 
-  outputs out;
   try {
-    return run_tool(o, y, out);
+    return run_tool(o, input, y);
   } catch (const std::bad_alloc&) {
-    discard_outputs(out);
     return report(
         exit_run_failed,
         "out of memory (store fewer draws: a larger --thin or --burn, or no --paths-out)");
   } catch (const std::exception& e) {
-    discard_outputs(out);
     return report(exit_run_failed, e.what());
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,9 @@ std::string without_outer_space(const std::string& s) {
 }
 
 namespace {
+
+constexpr int32_t max_chains = 64;
+constexpr int32_t max_horizon = 100000;
 
 // Command-line names of the ten settings, in slot order.
 const char* const slot_options[n_settings] = {
@@ -194,6 +198,10 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.summary = true;
       continue;
     }
+    if (arg == "--prices") {
+      o.prices = true;
+      continue;
+    }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string value;
       const auto eq = arg.find('=');
@@ -218,6 +226,41 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.controls.n_thin = parse_int32(value, arg);
       } else if (arg == "--seed") {
         o.controls.seed = parse_int32(value, arg);
+      } else if (arg == "--chains") {
+        o.chains = parse_int32(value, arg);
+        if (o.chains < 1 || o.chains > max_chains) {
+          refuse("--chains is " + std::to_string(o.chains) + ", but must be 1 to " +
+                 std::to_string(max_chains));
+        }
+      } else if (arg == "--predict") {
+        o.horizon = parse_int32(value, arg);
+        if (o.horizon < 1 || o.horizon > max_horizon) {
+          refuse("--predict is " + std::to_string(o.horizon) + ", but must be 1 to " +
+                 std::to_string(max_horizon) + " days");
+        }
+      } else if (arg == "--predict-out") {
+        o.predict_out = value;
+      } else if (arg == "--predict-draws") {
+        o.predict_draws_out = value;
+      } else if (arg == "--predict-seed") {
+        o.predict_seed = parse_int32(value, arg);
+        o.predict_seed_given = true;
+      } else if (arg == "--vol-out") {
+        o.vol_out = value;
+      } else if (arg == "--annualize") {
+        o.annualize = parse_double(value, arg);
+        if (!(o.annualize >= 1 && o.annualize <= 1e6)) {
+          refuse("--annualize is " + value + ", but must be the periods in a year, 1 to 1e6");
+        }
+      } else if (arg == "--column") {
+        o.column = value;
+      } else if (arg == "--date-column") {
+        o.date_column = value;
+      } else if (arg == "--price-scale") {
+        o.price_scale = parse_double(value, arg);
+        if (!(std::isfinite(o.price_scale) && o.price_scale > 0)) {
+          refuse("--price-scale is " + value + ", but must be a positive number");
+        }
       } else if (arg == "--params-out") {
         o.params_out = value;
       } else if (arg == "--paths-out") {
@@ -259,12 +302,29 @@ cli_options parse_options(int argc, const char* const* argv) {
   if (!have_series && !o.help) {
     refuse("no SERIES given (see --help)");
   }
+  if (o.horizon == 0 && (!o.predict_out.empty() || !o.predict_draws_out.empty())) {
+    refuse("--predict-out and --predict-draws need --predict H");
+  }
+  if (o.prices && o.returns) {
+    refuse("--prices and --returns exclude each other: --prices already makes returns");
+  }
+  if (!o.predict_seed_given) {
+    o.predict_seed = ~o.controls.seed;
+  }
+  if (o.chains > 1 &&
+      static_cast<int64_t>(o.controls.seed) + o.chains - 1 > std::numeric_limits<int32_t>::max()) {
+    refuse("--seed " + std::to_string(o.controls.seed) + " with --chains " +
+           std::to_string(o.chains) + " gives seeds above the 32-bit range");
+  }
+  if (o.chains > 1 && o.paths_out == "-") {
+    refuse("--paths-out - cannot hold several chains: name a file, which becomes one per chain");
+  }
   return o;
 }
 
 std::string usage_text() {
   const cli_options d = default_options();
-  char text[8192];
+  char text[16384];
   std::snprintf(
       text, sizeof text,
       "Usage: svmh [options] SERIES\n"
@@ -276,7 +336,17 @@ std::string usage_text() {
       "The same inputs and seed give the same draws, bit for bit.\n"
       "\n"
       "  SERIES                 text file, one observation y_t per line; '-' reads standard input\n"
-      "                         (y_t is typically the log of a squared demeaned return)\n"
+      "                         (y_t is typically the log of a squared demeaned return);\n"
+      "                         or a CSV table: comma-separated, with a header line of\n"
+      "                         column names or without (columns then numbered from 1)\n"
+      "  --column NAME          the series' column of a table [the one column besides the\n"
+      "                         dates]; the name exactly, or in any case when only one\n"
+      "                         column matches\n"
+      "  --date-column NAME     the dates' column, carried into --vol-out [a column named\n"
+      "                         date or time, in any case]\n"
+      "  --prices               SERIES holds prices p_t: the tool runs on the returns\n"
+      "                         r_t = 100 log(p_t / p_{t-1}) (percent), as --returns does\n"
+      "  --price-scale X        the factor of those log returns [100]\n"
       "  --settings LIST        the ten settings, comma-separated, in slot order:\n"
       "                         k,phi_a,phi_b,mu_mean,mu_var,sigma2_shape,sigma2_rate,\n"
       "                         phi01_init,mu_init,sigma2_init\n"
@@ -300,6 +370,14 @@ std::string usage_text() {
       "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
       "  --thin N               store every N-th iteration after the burn-in [%d]\n"
       "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
+      "  --chains N             N chains in threads of one process, chain i with seed\n"
+      "                         seed + i - 1, each the same bits as a run with that\n"
+      "                         seed [1]; with N > 1 the parameter draws get a first\n"
+      "                         column chain (1..N), the paths go to one file per\n"
+      "                         chain (h.csv: h.chain1.csv, h.chain2.csv, ...), the\n"
+      "                         progress shown is chain 1's, and the summary adds\n"
+      "                         rank-normalised split R-hat and bulk and tail effective\n"
+      "                         sample sizes, warning for R-hat above 1.01\n"
       "  --kernel single|block  the chain: single [default], a Metropolis-Hastings step\n"
       "                         for each point of the path in turn; or block, the path\n"
       "                         in blocks of about 40 points proposed jointly at their\n"
@@ -315,6 +393,20 @@ std::string usage_text() {
       "                         then the doubles column after column; read it with\n"
       "                         f = fopen(name, 'r', 'ieee-le'); fread(f, 8, '*char');\n"
       "                         d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double');\n"
+      "  --vol-out FILE         CSV, header \"t,vol_q05,vol_q50,vol_q95\" (date first\n"
+      "                         instead of t with a date column): the 5/50/95%% posterior\n"
+      "                         quantiles of the volatility exp(h_t/2) at each t\n"
+      "  --annualize N          the volatility of --vol-out and --predict-out times\n"
+      "                         sqrt(N), N periods a year (252 for daily returns) [1]\n"
+      "  --predict H            forecast the next H days from every stored draw: h_{T+j}\n"
+      "                         by the AR(1) with that draw's phi, mu, sigma, and the\n"
+      "                         return through exp(y - h) ~ chi-square(k); without\n"
+      "                         --predict-out the table goes with the summary's output\n"
+      "  --predict-out FILE     CSV, header \"step,vol_mean,vol_q05,vol_q50,vol_q95,\n"
+      "                         return_q05,return_q95\": the forecast a day at a time\n"
+      "  --predict-draws FILE   CSV, header \"h_T+1,...,h_T+H\": the forecast's draws\n"
+      "  --predict-seed N       seed of the forecast's own stream, so that a forecast\n"
+      "                         never moves the chain [-seed - 1, the bits of ~seed]\n"
       "  --returns              SERIES holds returns r_t: the tool runs on\n"
       "                         y_t = log(d_t^2 + c), d = r - mean(r), c = 0.001*mean(d^2)\n"
       "  --summary              after the run, print mean, sd, 5/50/95%% quantiles,\n"

@@ -17,6 +17,18 @@ struct cli_options {
   std::string paths_out;   // empty: not written
   draws_format format = draws_format::csv;
   chain_kernel kernel = chain_kernel::single;
+  int32_t chains = 1;             // chain i runs with seed + i - 1
+  int32_t horizon = 0;            // days to forecast; 0: none
+  std::string predict_out;        // the forecast's quantiles; empty: with the summary
+  std::string predict_draws_out;  // the forecast's draws of h; empty: not written
+  bool predict_seed_given = false;
+  int32_t predict_seed = 0;  // the forecast's own stream; default ~seed
+  std::string vol_out;       // the volatility path's quantiles; empty: not written
+  double annualize = 1;      // the volatility in the tables times sqrt(annualize)
+  std::string column;        // the series' column of a CSV table
+  std::string date_column;   // the dates' column; empty: one named date or time
+  bool prices = false;       // SERIES holds prices: the tool runs on their log returns
+  double price_scale = 100;  // log returns times this: percent
   bool quiet = false;
   bool returns = false;  // SERIES holds returns, turned into log squares
   bool summary = false;  // print the summary table after the run
