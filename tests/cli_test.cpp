@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -423,3 +425,78 @@ TEST(SvmhTool, HelpDocumentsEveryOption) {
 }
 
 }  // namespace
+
+// Several chains in one process are the runs of their seeds, bit for bit.
+TEST(SvmhTool, ChainsInThreadsAreTheSingleRunsOfTheirSeeds) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(60));
+  const std::string run = "--quiet --iter 300 --burn 50 --thin 2 ";
+  const outcome many =
+      run_svmh(dir, run + "--seed 7 --chains 3 --summary --params-out " + dir.path +
+                        "/p.csv --paths-out " + dir.path + "/h.csv " + y);
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_NE(many.out.find("rhat ess_bulk ess_tail"), std::string::npos) << many.out;
+  const std::string params = contents_of(dir.path + "/p.csv");
+  ASSERT_EQ(params.substr(0, 19), "chain,phi,mu,sigma\n");
+  for (int i = 1; i <= 3; ++i) {
+    const std::string seed = std::to_string(6 + i);
+    const outcome one = run_svmh(dir, run + "--seed " + seed + " --params-out " + dir.path +
+                                          "/p1.csv --paths-out " + dir.path + "/h1.csv " + y);
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(contents_of(dir.path + "/h.chain" + std::to_string(i) + ".csv"),
+              contents_of(dir.path + "/h1.csv"));
+    std::string rows;  // chain i's rows of p.csv without the chain column
+    std::istringstream lines(params);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.compare(0, 2, std::to_string(i) + ",") == 0) {
+        rows += line.substr(2) + "\n";
+      }
+    }
+    EXPECT_EQ("phi,mu,sigma\n" + rows, contents_of(dir.path + "/p1.csv")) << i;
+  }
+  EXPECT_EQ(run_svmh(dir, "--chains 2 --seed 2147483647 " + y).err,
+            "svmh: --seed 2147483647 with --chains 2 gives seeds above the 32-bit range\n");
+  EXPECT_EQ(run_svmh(dir, "--chains 2 --paths-out - " + y).status, 2);
+}
+
+// From a price table to the volatility and forecast tables, dates carried.
+TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
+  scratch_dir dir;
+  std::string table = "Date,Close,Volume\n";
+  double price = 100;
+  for (int t = 0; t < 60; ++t) {
+    price *= std::exp(((t * 37) % 17 - 8) / 400.0);
+    char line[80];
+    std::snprintf(line, sizeof line, "2020-03-%02d,%.17g,%d\n", t % 28 + 1, price, t);
+    table += line;
+  }
+  const std::string prices = dir.file("prices.csv", table);
+  const outcome o =
+      run_svmh(dir,
+               "--quiet --prices --column close --iter 300 --burn 100 --thin 1 "
+               "--annualize 252 --predict 4 --predict-out " +
+                   dir.path + "/f.csv --predict-draws " + dir.path + "/fd.csv --vol-out " +
+                   dir.path + "/v.csv --params-out " + dir.path + "/p.csv " + prices);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string vol = contents_of(dir.path + "/v.csv");
+  EXPECT_EQ(vol.substr(0, 37), "date,vol_q05,vol_q50,vol_q95\n2020-03-");
+  EXPECT_EQ(std::count(vol.begin(), vol.end(), '\n'), 60);  // header and 59 returns
+  const std::string f = contents_of(dir.path + "/f.csv");
+  EXPECT_EQ(f.substr(0, f.find('\n')),
+            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95");
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 5);
+  const std::string fd = contents_of(dir.path + "/fd.csv");
+  EXPECT_EQ(fd.substr(0, fd.find('\n')), "h_T+1,h_T+2,h_T+3,h_T+4");
+  EXPECT_EQ(std::count(fd.begin(), fd.end(), '\n'), 201);
+  // The forecast has its own stream: the chain is the run without it.
+  const outcome plain =
+      run_svmh(dir, "--quiet --prices --column close --iter 300 --burn 100 --thin 1 --params-out " +
+                        dir.path + "/p0.csv " + prices);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(contents_of(dir.path + "/p.csv"), contents_of(dir.path + "/p0.csv"));
+  EXPECT_EQ(run_svmh(dir, "--prices " + prices).err,
+            "svmh: " + prices +
+                " has columns Date, Close, Volume: choose the series with --column NAME\n");
+  EXPECT_EQ(run_svmh(dir, "--predict-out x.csv " + prices).status, 2);
+}
