@@ -429,6 +429,10 @@ int main(int argc, char** argv) {
       std::fputs(usage_text().c_str(), stdout);
       return 0;
     }
+    if (o.version) {
+      std::puts("svmh " SVMH_VERSION);
+      return 0;
+    }
     input = read_series_input(o.series_path, {o.column, o.date_column});
     if (o.prices) {
       input = returns_from_prices(input, o.price_scale);

@@ -186,6 +186,10 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     if (arg == "--quiet") {
       o.quiet = true;
       continue;
@@ -299,7 +303,7 @@ cli_options parse_options(int argc, const char* const* argv) {
     set_slot(o.settings, slot, v);
     o.slot_given[slot] = true;
   }
-  if (!have_series && !o.help) {
+  if (!have_series && !o.help && !o.version) {
     refuse("no SERIES given (see --help)");
   }
   if (o.horizon == 0 && (!o.predict_out.empty() || !o.predict_draws_out.empty())) {
@@ -417,6 +421,7 @@ std::string usage_text() {
       "                         Whenever paths are stored (--summary, --paths-out), a\n"
       "                         warning names the points of the path that never moved\n"
       "  --quiet                no progress text (otherwise it goes to standard error)\n"
+      "  --version              the version of svmh\n"
       "  --help                 this text\n"
       "\n"
       "Options take their value as the next argument or after '=' (--iter=5000).\n"

@@ -33,6 +33,7 @@ struct cli_options {
   bool returns = false;  // SERIES holds returns, turned into log squares
   bool summary = false;  // print the summary table after the run
   bool help = false;
+  bool version = false;
 };
 
 // Priors for daily returns in percent and a run of moderate length.

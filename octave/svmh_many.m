@@ -2,7 +2,7 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 % SVMH_MANY  svmh over many series or seeds, in parallel processes.
 %
 %   results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds)
-%   results = svmh_many(..., 'workers', 4, 'outputs', 1, 'kernel', 'block')
+%   results = svmh_many(..., 'workers', 4, 'outputs', 1, 'kernel', 'block', 'quiet', true)
 %
 %   ys is a cell array of series (or one series, run with every seed); seeds
 %   holds one seed per chain (or one for all). Every call stands alone and is
@@ -10,6 +10,11 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   another. With more than one worker the chains run in separate processes
 %   through pararrayfun of Octave's parallel package (Debian: octave-parallel);
 %   without it, or with 'workers', 1, they run one after another.
+%
+%   Progress: one after another, each chain shows its own ruler, whole; with
+%   several workers the chains run quietly and one line counts the chains
+%   done (the workers' rulers would run into each other). 'quiet', true shows
+%   nothing.
 %
 %   'kernel' chooses the chain: 'single' (the default) runs svmh, 'block'
 %   runs svmh_block, the block kernel's chain for the same posterior (see
@@ -19,7 +24,8 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
 %   a chain that fails carries its error as data instead of ending the others.
 
-opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single'), varargin);
+opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false), varargin);
+quiet = svmh_check_option('svmh_many', 'quiet', opts.quiet, 'flag');
 workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
 if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
@@ -38,11 +44,19 @@ if (numel(ys) ~= 1 && numel(ys) ~= n) || (numel(seeds) ~= 1 && numel(seeds) ~= n
 end
 pick = @(c, i) c{min(i, numel(c))};
 seed_cells = num2cell(seeds);
-chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), outputs, kernel);
-if workers > 1 && parallel_available()
+parallel = workers > 1 && n > 1 && parallel_available();
+chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), ...
+                            outputs, kernel, quiet || parallel);
+if parallel
   % The chain is a function of its own file: a worker process cannot call a
   % subfunction of this one.
-  cells = pararrayfun(workers, chain, 1:n, 'UniformOutput', false);
+  if ~quiet
+    printf('svmh_many: %d chains on %d workers\n', n, workers);
+  end
+  cells = pararrayfun(workers, chain, 1:n, 'UniformOutput', false, 'VerboseLevel', double(~quiet));
+  if ~quiet
+    printf('\n');
+  end
 else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end

@@ -1,9 +1,10 @@
 % SVMH_ONE_CHAIN  One chain of SVMH_MANY: svmh's draws, or its error as data.
 %
-%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel)
+%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet)
 %
-%   kernel 'single' calls svmh, 'block' calls svmh_block.
-function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel)
+%   kernel 'single' calls svmh, 'block' calls svmh_block; quiet drops the
+%   progress text.
+function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet)
 r = struct('param_draws', [], 'path_draws', [], 'ok', true, 'identifier', '', 'message', '');
 if nargin < 8 || strcmp(kernel, 'single')
   sampler = @svmh;
@@ -11,14 +12,24 @@ else
   sampler = @svmh_block;
 end
 try
-  if outputs == 2
-    [r.param_draws, r.path_draws] = sampler(y, settings, n_iter, n_burn, n_thin, seed);
+  if nargin >= 9 && quiet
+    % The module's progress goes through the console, which evalc collects.
+    evalc('[r.param_draws, r.path_draws] = run_sampler(sampler, outputs, y, settings, n_iter, n_burn, n_thin, seed);');
   else
-    r.param_draws = sampler(y, settings, n_iter, n_burn, n_thin, seed);
+    [r.param_draws, r.path_draws] = run_sampler(sampler, outputs, y, settings, n_iter, n_burn, n_thin, seed);
   end
 catch err
   r.ok = false;
   r.identifier = err.identifier;
   r.message = err.message;
+end
+end
+
+function [p, h] = run_sampler(sampler, outputs, y, settings, n_iter, n_burn, n_thin, seed)
+h = [];
+if outputs == 2
+  [p, h] = sampler(y, settings, n_iter, n_burn, n_thin, seed);
+else
+  p = sampler(y, settings, n_iter, n_burn, n_thin, seed);
 end
 end

@@ -1,17 +1,42 @@
 function svmh_plot(param_draws, path_draws, varargin)
 % SVMH_PLOT  Traces, densities and the volatility path of svmh's draws.
 %
-%   svmh_plot(param_draws, path_draws, 'file', 'vol.png')
-%   svmh_plot(..., 'dates', x)      x values for the volatility panel (1:T by default)
+%   svmh_plot(fit)                                 a record of svmh_fit
+%   svmh_plot(fit, 'file', 'dax.pdf', 'forecast', svmh_predict(fit, 20))
+%   svmh_plot(param_draws, path_draws, 'file', 'vol.png', 'dates', d, 'name', 'DAX')
 %
-%   Draws a trace and a density panel for each of phi, mu and sigma, and the
-%   posterior median of the volatility exp(h_t/2) over time with its 5-95%
-%   band, and writes the figure as a PNG file. Works without a display
-%   (octave-cli, with gnuplot).
+%   Draws a trace (one colour a chain) and a density panel for each of phi,
+%   mu and sigma, and the posterior median of the volatility exp(h_t/2) over
+%   time with its 5-95% band; with 'forecast' (from SVMH_PREDICT) the
+%   forecast's median and band continue after the last day. Options:
+%     'file'      where to write it; the format follows the ending: .png, .pdf
+%                 or .svg. Without a file the figure appears on screen when a
+%                 display exists, and otherwise goes to svmh.png in the
+%                 current folder (the path is printed).
+%     'dates'     the time axis: datenum values (shown as dates), decimal
+%                 years (shown as years), or anything else; 1:T by default
+%     'name'      the series' name, for the titles
+%     'units'     the unit of the volatility, for its axis ('percent', say)
+%     'annualize' the volatility times sqrt(annualize) (252 for daily returns)
+%     'chain'     the chain of each row of the draws, for the traces
+%   A fit brings its dates, name, chains and (from prices in percent) units.
 
-opts = svmh_options('svmh_plot', struct('file', 'svmh.png', 'dates', []), varargin);
-file = svmh_check_option('svmh_plot', 'file', opts.file, 'file');
-x = opts.dates;
+opts = struct('file', '', 'dates', [], 'name', '', 'units', '', 'annualize', 1, 'forecast', [], 'chain', []);
+if isstruct(param_draws)
+  fit = param_draws;
+  if nargin >= 2
+    varargin = [{path_draws}, varargin];
+  end
+  param_draws = fit.param_draws;
+  path_draws = fit.path_draws;
+  opts.dates = fit.dates;
+  opts.name = fit.name;
+  opts.chain = fit.chain;
+  if strcmp(fit.input, 'prices')
+    opts.units = 'percent';
+  end
+end
+opts = svmh_options('svmh_plot', opts, varargin);
 if ~isnumeric(param_draws) || ~isnumeric(path_draws) || size(param_draws, 2) ~= 3 || ...
    isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1) || size(param_draws, 1) < 2
   error('svmh:badArgument', 'svmh_plot: give the n_keep x 3 and n_keep x T draws of one run, n_keep >= 2');
@@ -20,43 +45,120 @@ if ~all(isfinite(param_draws(:))) || ~all(isfinite(path_draws(:)))
   error('svmh:nonFiniteDraws', 'svmh_plot: the draws hold NaN or Inf values, which cannot be drawn');
 end
 T = size(path_draws, 2);
+x = opts.dates;
 if isempty(x)
   x = 1:T;
 end
-x = svmh_check_option('svmh_plot', 'dates', x, 'axis', T);
-folder = fileparts(file);
-if ~isempty(folder) && ~exist(folder, 'dir')
-  error('svmh:badArgument', 'svmh_plot: the folder of ''file'' (%s) does not exist', folder);
+x = svmh_check_option('svmh_plot', 'dates', double(x(:))', 'axis', T);
+annualize = opts.annualize;
+if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
+  error('svmh:badArgument', 'svmh_plot: ''annualize'' must be the periods in a year, >= 1');
 end
-device = '-dpng';
-if exist('OCTAVE_VERSION', 'builtin') && isempty(getenv('DISPLAY')) && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
-  old_warning = warning('off', 'Octave:gnuplot-graphics');
-  graphics_toolkit('gnuplot');
-  warning(old_warning);
-  % gnuplot's own cairo terminal writes the PNG: no Ghostscript needed, so
-  % Octave's notice that it is missing says nothing here.
-  device = '-dpngcairo';
-  old_gs = warning('off', 'print:nogs');
-  restore_gs = onCleanup(@() warning(old_gs));
+chain = opts.chain;
+if isempty(chain)
+  chain = ones(size(param_draws, 1), 1);
 end
-f = figure('visible', 'off', 'position', [0 0 900 900]);
-close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
+forecast = opts.forecast;
+if ~isempty(forecast) && ~(isstruct(forecast) && all(isfield(forecast, {'h', 'step'})))
+  error('svmh:badArgument', 'svmh_plot: ''forecast'' must be the result of svmh_predict');
+end
+[f, file, on_screen] = svmh_figure('svmh_plot', opts.file, [0 0 1000 1250]);
+if ~on_screen
+  close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
+end
+draw_parameters(param_draws, chain, opts.name);
+subplot(4, 1, 4);
+draw_volatility(x, path_draws, forecast, annualize, opts);
+if ~on_screen
+  svmh_print_figure(f, file, 'svmh_plot');
+end
+end
+
+function draw_parameters(param_draws, chain, name)
 names = {'phi', 'mu', 'sigma'};
+ids = unique(chain(:))';
+prefix = '';
+if ~isempty(name)
+  prefix = [name ': '];
+end
 for i = 1:3
   subplot(4, 2, 2 * i - 1);
-  plot(param_draws(:, i));
-  title(['trace of ' names{i}]);
+  hold on;
+  for c = ids
+    plot(param_draws(chain == c, i));
+  end
+  hold off;
+  axis tight;
+  title([prefix 'trace of ' names{i}]);
+  xlabel('stored draw');
+  ylabel(names{i});
   subplot(4, 2, 2 * i);
   [counts, centres] = hist(param_draws(:, i), 40);
   bar(centres, counts / (sum(counts) * (centres(2) - centres(1) + eps)), 1);
-  title(['posterior density of ' names{i}]);
+  title([prefix 'posterior density of ' names{i}]);
+  xlabel(names{i});
+  ylabel('density');
 end
-vol = sort(exp(path_draws / 2), 1);
-n = size(vol, 1);
-pick = @(p) vol(max(1, min(n, round(1 + (n - 1) * p))), :);
-subplot(4, 1, 4);
-plot(x, pick(0.05), 'color', [0.6 0.7 0.9], x, pick(0.95), 'color', [0.6 0.7 0.9], x, pick(0.5), 'b', 'linewidth', 1.5);
-title('volatility exp(h_t/2): posterior median and 5-95% band');
+end
+
+function draw_volatility(x, path_draws, forecast, annualize, opts)
+scale = sqrt(annualize);
+vol = sort(exp(path_draws / 2) * scale, 1);
+band = [0.6 0.7 0.9];
+plot(x, pick(vol, 0.05), 'color', band, x, pick(vol, 0.95), 'color', band, ...
+     x, pick(vol, 0.5), 'b', 'linewidth', 1.5);
+if ~isempty(forecast)
+  step = median(diff(x));
+  if ~(step > 0)
+    step = 1;
+  end
+  xf = [x(end), x(end) + step * forecast.step(:)'];
+  vf = sort(exp(forecast.h / 2) * scale, 1);
+  last = @(p) [pick(vol(:, end), p), pick(vf, p)];
+  hold on;
+  orange = [0.95 0.6 0.2];
+  plot(xf, last(0.05), 'color', orange, xf, last(0.95), 'color', orange, ...
+       xf, last(0.5), 'color', [0.85 0.35 0], 'linewidth', 1.5);
+  hold off;
+end
 axis tight;
-print(f, file, device, '-r80');
+what = 'volatility';
+if annualize ~= 1
+  what = 'annualised volatility';
+end
+label = [what ' exp(h_t/2)'];
+if annualize ~= 1
+  label = sprintf('%s x sqrt(%g)', label, annualize);
+end
+if ~isempty(opts.units)
+  label = [label ', ' opts.units];
+end
+ylabel(label);
+heading = [what ': posterior median and 5-95% band'];
+if ~isempty(forecast)
+  heading = [heading sprintf(', and a %d-step forecast', numel(forecast.step))];
+end
+if ~isempty(opts.name)
+  heading = [opts.name ': ' heading];
+end
+title(heading);
+label_time_axis(x);
+end
+
+% datenum values as dates, decimal years as years, anything else as t.
+function label_time_axis(x)
+if all(x > 500000 & x < 1000000)
+  ticks = linspace(x(1), x(end), 6);
+  set(gca, 'xtick', ticks, 'xticklabel', cellstr(datestr(ticks, 'yyyy-mm-dd')));
+  xlabel('date');
+elseif all(x > 1000 & x < 3000) && any(x ~= fix(x))
+  xlabel('year');
+else
+  xlabel('t');
+end
+end
+
+function q = pick(sorted, p)
+n = size(sorted, 1);
+q = sorted(max(1, min(n, round(1 + (n - 1) * p))), :);
 end

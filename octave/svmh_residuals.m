@@ -1,0 +1,46 @@
+function res = svmh_residuals(fit, varargin)
+% SVMH_RESIDUALS  Standardised residuals of a fit, with a QQ plot.
+%
+%   res = svmh_residuals(fit)
+%   res = svmh_residuals(fit, 'file', 'qq.png')    and the QQ plot (.png, .pdf, .svg)
+%   res = svmh_residuals(fit, 'plot', true)        the QQ plot on screen
+%
+%   res(t) = d_t / exp(m_t / 2), d the demeaned returns of the fit and m_t the
+%   posterior median of h_t: under the model (k = 1) they are standard normal,
+%   so the QQ plot against the normal law should follow its diagonal; heavy
+%   tails or skew show where it bends away. Needs a fit of returns or prices.
+%
+%   See also SVMH_FIT.
+
+if ~isstruct(fit) || ~isfield(fit, 'returns') || ~isfield(fit, 'path_draws')
+  error('svmh:badArgument', 'svmh_residuals: give a record of svmh_fit');
+end
+if isempty(fit.returns)
+  error('svmh:badArgument', 'svmh_residuals: the fit was made from y, not from returns, so it has no residuals');
+end
+opts = svmh_options('svmh_residuals', struct('file', '', 'plot', false), varargin);
+show = svmh_check_option('svmh_residuals', 'plot', opts.plot, 'flag');
+d = fit.returns(:) - mean(fit.returns);
+res = d ./ exp(median(fit.path_draws, 1)' / 2);
+if isempty(opts.file) && ~show
+  return;
+end
+[f, file, on_screen] = svmh_figure('svmh_residuals', opts.file, [0 0 600 600]);
+if ~on_screen
+  close_figure = onCleanup(@() close(f));
+end
+n = numel(res);
+normal = -sqrt(2) * erfcinv(2 * ((1:n)' - 0.5) / n);
+plot(normal, sort(res), '.', 'markersize', 4, normal([1 end]), normal([1 end]), 'r');
+axis tight;
+xlabel('normal quantile');
+ylabel('standardised residual d_t / exp(h_t/2)');
+heading = 'QQ plot of the standardised residuals against the normal law';
+if ~isempty(fit.name)
+  heading = [fit.name ': ' heading];
+end
+title(heading);
+if ~on_screen
+  svmh_print_figure(f, file, 'svmh_residuals');
+end
+end

@@ -1,0 +1,67 @@
+function tab = svmh_vol_table(fit, varargin)
+% SVMH_VOL_TABLE  The volatility path as a table: time or date, median, 5%, 95%.
+%
+%   tab = svmh_vol_table(fit)                     a record of svmh_fit
+%   tab = svmh_vol_table(path_draws, 'dates', d)  the draws of svmh
+%   tab = svmh_vol_table(..., 'annualize', 252, 'file', 'vol.csv')
+%
+%   For each t, the 5%, 50% and 95% posterior quantiles of the volatility
+%   exp(h_t/2), times sqrt(annualize) (252 for daily returns: the annualised
+%   volatility), interpolated between sorted draws as svmh_summary does.
+%   tab is a struct of column vectors: time (the dates, or 1:T), q05,
+%   median and q95. With 'file' the table is also written as CSV in the
+%   layout of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
+%   with dates.
+%
+%   See also SVMH_FIT, SVMH_PLOT.
+
+dates = [];
+if isstruct(fit)
+  path_draws = fit.path_draws;
+  dates = fit.dates;
+else
+  path_draws = fit;
+end
+opts = svmh_options('svmh_vol_table', struct('dates', dates, 'annualize', 1, 'file', ''), varargin);
+if ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ndims(path_draws) ~= 2
+  error('svmh:badArgument', 'svmh_vol_table: give a record of svmh_fit or the n_keep x T path draws');
+end
+T = size(path_draws, 2);
+annualize = opts.annualize;
+if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
+  error('svmh:badArgument', 'svmh_vol_table: ''annualize'' must be the periods in a year, >= 1');
+end
+vol = sort(exp(path_draws / 2) * sqrt(annualize), 1);
+tab.time = (1:T)';
+if ~isempty(opts.dates)
+  tab.time = svmh_check_option('svmh_vol_table', 'dates', double(opts.dates(:)), 'axis', T);
+end
+tab.q05 = quantiles(vol, 0.05);
+tab.median = quantiles(vol, 0.5);
+tab.q95 = quantiles(vol, 0.95);
+if ~isempty(opts.file)
+  write_csv(svmh_check_option('svmh_vol_table', 'file', opts.file, 'file'), tab, ~isempty(opts.dates));
+end
+end
+
+function write_csv(file, tab, dated)
+[out, message] = fopen(file, 'w');
+if out < 0
+  error('svmh:badArgument', 'svmh_vol_table: cannot write %s: %s', file, message);
+end
+closer = onCleanup(@() fclose(out));
+if dated
+  fprintf(out, 'date,vol_q05,vol_q50,vol_q95\n');
+else
+  fprintf(out, 't,vol_q05,vol_q50,vol_q95\n');
+end
+fprintf(out, '%.10g,%.17g,%.17g,%.17g\n', [tab.time, tab.q05, tab.median, tab.q95]');
+end
+
+function q = quantiles(sorted, p)
+n = size(sorted, 1);
+at = 1 + (n - 1) * p;
+lo = floor(at);
+hi = min(lo + 1, n);
+q = (sorted(lo, :) + (at - lo) * (sorted(hi, :) - sorted(lo, :)))';
+end
