@@ -67,8 +67,24 @@ if ~on_screen
   close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
 end
 draw_parameters(param_draws, chain, opts.name);
-subplot(4, 1, 4);
-draw_volatility(x, path_draws, forecast, annualize, opts);
+if isempty(forecast)
+  subplot(4, 1, 4);
+  draw_volatility(x, path_draws, forecast, annualize, opts, '');
+else
+  % The whole path, and its last stretch with the forecast, large enough to see.
+  subplot(4, 3, [10 11]);
+  draw_volatility(x, path_draws, forecast, annualize, opts, '');
+  subplot(4, 3, 12);
+  recent = max(1, numel(x) - 5 * numel(forecast.step) + 1):numel(x);
+  draw_volatility(x(recent), path_draws(:, recent), forecast, annualize, opts, ...
+                  sprintf('last %d days, %d ahead', numel(recent), numel(forecast.step)));
+  ticks = linspace(x(recent(1)), x(end), 3);
+  if all(ticks > 1000 & ticks < 3000)
+    set(gca, 'xtick', ticks, 'xticklabel', arrayfun(@(v) sprintf('%.2f', v), ticks, 'UniformOutput', false));
+  elseif ~all(ticks > 500000 & ticks < 1000000)
+    set(gca, 'xtick', round(ticks));
+  end
+end
 if ~on_screen
   svmh_print_figure(f, file, 'svmh_plot');
 end
@@ -90,18 +106,22 @@ for i = 1:3
   hold off;
   axis tight;
   title([prefix 'trace of ' names{i}]);
-  xlabel('stored draw');
+  if i == 3  % the rows above would run into the titles below them
+    xlabel('stored draw');
+  end
   ylabel(names{i});
   subplot(4, 2, 2 * i);
   [counts, centres] = hist(param_draws(:, i), 40);
   bar(centres, counts / (sum(counts) * (centres(2) - centres(1) + eps)), 1);
   title([prefix 'posterior density of ' names{i}]);
-  xlabel(names{i});
+  if i == 3
+    xlabel('value');
+  end
   ylabel('density');
 end
 end
 
-function draw_volatility(x, path_draws, forecast, annualize, opts)
+function draw_volatility(x, path_draws, forecast, annualize, opts, heading)
 scale = sqrt(annualize);
 vol = sort(exp(path_draws / 2) * scale, 1);
 band = [0.6 0.7 0.9];
@@ -134,9 +154,8 @@ if ~isempty(opts.units)
   label = [label ', ' opts.units];
 end
 ylabel(label);
-heading = [what ': posterior median and 5-95% band'];
-if ~isempty(forecast)
-  heading = [heading sprintf(', and a %d-step forecast', numel(forecast.step))];
+if isempty(heading)
+  heading = [what ': posterior median and 5-95% band'];
 end
 if ~isempty(opts.name)
   heading = [opts.name ': ' heading];
@@ -148,7 +167,7 @@ end
 % datenum values as dates, decimal years as years, anything else as t.
 function label_time_axis(x)
 if all(x > 500000 & x < 1000000)
-  ticks = linspace(x(1), x(end), 6);
+  ticks = linspace(x(1), x(end), 5);
   set(gca, 'xtick', ticks, 'xticklabel', cellstr(datestr(ticks, 'yyyy-mm-dd')));
   xlabel('date');
 elseif all(x > 1000 & x < 3000) && any(x ~= fix(x))
