@@ -12,7 +12,7 @@
 #include "input_check.h"
 #include "options.h"
 #include "sampler.h"
-#include "series_input.h"
+#include "table_input.h"
 
 namespace {
 
@@ -54,17 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       usage_text();
       return 0;
     }
-    std::FILE* in = fmemopen(series.data(), series.size(), "r");
-    if (in == nullptr) {
-      return 0;
+    series_input input = parse_series_text(series, "series", {o.column, o.date_column});
+    if (o.prices) {
+      input = returns_from_prices(input, o.price_scale);
     }
-    try {
-      y = read_series(in, "series");
-    } catch (...) {
-      std::fclose(in);
-      throw;
-    }
-    std::fclose(in);
+    y = input.values;
   } catch (const std::invalid_argument&) {
     return 0;
   }

@@ -2,10 +2,12 @@
 # Installs the Debian packages that building and testing svmh need, when any
 # is missing. Runs apt-get as root, or through sudo for another user. Octave
 # draws text with FreeSans (fonts-freefont-otf); the plots are written by
-# gnuplot's cairo terminal, so no Ghostscript is needed.
+# gnuplot's cairo terminal, so no Ghostscript is needed. Slurm's daemons are
+# installed for the test that starts a one-node cluster; installing them
+# starts none.
 set -euo pipefail
 packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
-  clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel)
+  clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel slurmctld slurmd slurm-client)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# An example Slurm job array: one task per series in series/*.txt, each task
-# one svmh run with a seed derived from the series' name, as svmh_folder.sh
-# derives it. Not runnable here (no cluster): adapt the paths and resources.
+# A Slurm job array: one task per series in series/*.txt, each task one svmh
+# run with a seed derived from the series' name, as svmh_folder.sh derives it
+# (cksum modulo 2^31), so that every result equals a serial run bit for bit.
+# Submit from the folder that holds series/ (adapt the resources):
 #
-#   n=$(ls series/*.txt | wc -l); sbatch --array=0-$((n - 1)) scripts/slurm_array.sbatch
+#   n=$(ls series/*.txt | wc -l); mkdir -p logs
+#   sbatch --array=0-$((n - 1)) path/to/scripts/slurm_array.sbatch
+#
+# SVMH names the tool (default build/bin/svmh), SERIES_DIR and RESULTS_DIR the
+# folders (series, results). Tested on a one-node cluster by the test suite.
 #
 #SBATCH --job-name=svmh
 #SBATCH --cpus-per-task=1
@@ -11,10 +16,13 @@
 #SBATCH --time=01:00:00
 #SBATCH --output=logs/svmh_%A_%a.log
 set -euo pipefail
-files=(series/*.txt)
+svmh=${SVMH:-build/bin/svmh}
+series_dir=${SERIES_DIR:-series}
+results_dir=${RESULTS_DIR:-results}
+files=("$series_dir"/*.txt)
 file=${files[$SLURM_ARRAY_TASK_ID]}
 name=$(basename "$file" .txt)
 seed=$(($(printf '%s' "$name" | cksum | cut -d' ' -f1) % 2147483648))
-mkdir -p results
-build/bin/svmh --quiet --iter 20000 --burn 2000 --thin 10 --seed "$seed" \
-  --params-out "results/$name.params.csv" --paths-out "results/$name.paths.csv" "$file"
+mkdir -p "$results_dir"
+"$svmh" --quiet --iter 20000 --burn 2000 --thin 10 --seed "$seed" \
+  --params-out "$results_dir/$name.params.csv" --paths-out "$results_dir/$name.paths.csv" "$file"
