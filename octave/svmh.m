@@ -49,4 +49,6 @@
 %     mean(p)                                 % posterior means of phi, mu, sigma
 %     plot(median(exp(h / 2)))                % volatility over time
 %
-%   See also SVMH_SETTINGS, SVMH_SUMMARY, BUILD_SVMH.
+%   svmh_fit(returns) runs it with defaults and keeps everything about the run.
+%
+%   See also SVMH_FIT, SVMH_SETTINGS, SVMH_SUMMARY, SVMH_PREDICT, BUILD_SVMH.
