@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "draws_output.h"
@@ -292,9 +293,17 @@ void run_chains(const cli_options& o, const arma::vec& y, const std::vector<arma
   // The chains share nothing but the inputs, which they only read. Chain 1's
   // ruler stands for all: they run at about the same pace.
   std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < chains.size(); ++i) {
-    threads.emplace_back(run_chain, std::cref(o), std::cref(y), std::cref(times), stream, hold,
-                         track, i == 0 ? sink : text_sink{}, std::ref(chains[i]));
+  try {
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+      threads.emplace_back(run_chain, std::cref(o), std::cref(y), std::cref(times), stream, hold,
+                           track, i == 0 ? sink : text_sink{}, std::ref(chains[i]));
+    }
+  } catch (const std::system_error& e) {
+    // No thread for every chain: the ones started finish, then the run fails.
+    for (std::thread& t : threads) {
+      t.join();
+    }
+    throw std::runtime_error(std::string("cannot start a thread for every chain: ") + e.what());
   }
   for (std::thread& t : threads) {
     t.join();
@@ -352,8 +361,10 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
     const double held_bytes =
         8.0 * n_all * (static_cast<double>(times.size()) + 1 + 2.0 * o.horizon) +
         (hold ? 8.0 * n_all : 0);
+    // Every chain that writes paths has a writer of its own.
+    const double writers = out.have_paths ? o.chains : 1;
     if (const auto problem = check_memory_for_run(n_keep, series_length(y), hold, o.chains,
-                                                  writing_bytes * o.chains + held_bytes)) {
+                                                  writing_bytes * writers + held_bytes)) {
       discard_outputs(out, chains);
       return report(exit_run_failed, "run refused: " + problem->message);
     }

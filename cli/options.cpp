@@ -349,7 +349,7 @@ std::string usage_text() {
       "  --date-column NAME     the dates' column, carried into --vol-out [a column named\n"
       "                         date or time, in any case]\n"
       "  --prices               SERIES holds prices p_t: the tool runs on the returns\n"
-      "                         r_t = 100 log(p_t / p_{t-1}) (percent), as --returns does\n"
+      "                         r_t = 100 (log p_t - log p_{t-1}) (percent), as --returns does\n"
       "  --price-scale X        the factor of those log returns [100]\n"
       "  --settings LIST        the ten settings, comma-separated, in slot order:\n"
       "                         k,phi_a,phi_b,mu_mean,mu_var,sigma2_shape,sigma2_rate,\n"

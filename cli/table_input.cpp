@@ -196,8 +196,11 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
 
 }  // namespace
 
-series_input parse_series_text(const std::string& text, const std::string& name,
+series_input parse_series_text(const std::string& raw_text, const std::string& name,
                                const column_choice& choice) {
+  // Spreadsheets often start their CSV files with a UTF-8 byte-order mark.
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = raw_text.compare(0, 3, bom) == 0 ? raw_text.substr(3) : raw_text;
   const std::vector<text_line> lines = non_blank_lines(text);
   const bool table = !lines.empty() && (lines[0].text.find(',') != std::string::npos ||
                                         is_header({without_outer_space(lines[0].text)}) ||
@@ -254,7 +257,8 @@ series_input returns_from_prices(const series_input& prices, double scale) {
   r.name = prices.name;
   r.values = arma::vec(p.n_elem - 1, arma::fill::zeros);
   for (arma::uword t = 1; t < p.n_elem; ++t) {
-    r.values(t - 1) = scale * std::log(p(t) / p(t - 1));
+    // As 100 * diff(log(p)) in Octave, to the bit.
+    r.values(t - 1) = scale * (std::log(p(t)) - std::log(p(t - 1)));
   }
   if (!prices.dates.empty()) {
     r.dates.assign(prices.dates.begin() + 1, prices.dates.end());

@@ -26,7 +26,8 @@ struct series_input {
 //   dropped), a header of column names when the first line is one (every
 //   field a name, starting with a letter or an underscore), columns chosen by
 //   name (exactly, or else in any case when only one matches) or, without a
-//   header, by number from 1. The date column is carried as text.
+//   header, by number from 1. The date column is carried as text. A UTF-8
+//   byte-order mark at the start is dropped.
 // Throws std::invalid_argument naming the line or column at fault.
 series_input parse_series_text(const std::string& text, const std::string& name,
                                const column_choice& choice);
@@ -34,7 +35,7 @@ series_input parse_series_text(const std::string& text, const std::string& name,
 // The same from a path; "-" reads standard input.
 series_input read_series_input(const std::string& path, const column_choice& choice);
 
-// Log returns scale * log(p_t / p_{t-1}) from prices (percent for scale 100),
+// Log returns scale * (log p_t - log p_{t-1}) from prices (percent for scale 100),
 // each with the date of its later price. Throws std::invalid_argument for a
 // price that is not a positive finite number, or fewer than two prices.
 series_input returns_from_prices(const series_input& prices, double scale);

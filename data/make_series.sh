@@ -4,7 +4,7 @@
 #   data/make_series.sh [PRICES.csv [COLUMN]] > y.txt
 #
 # PRICES.csv has a header line and comma-separated columns; COLUMN (default
-# DAX) names the price column. For each day after the first:
+# DAX) names the price column, in any case. For each day after the first:
 #   r_t = 100 * (log p_t - log p_{t-1})      percent log return
 #   d_t = r_t - mean(r)                      demeaned
 #   y_t = log(d_t^2 + c),  c = 0.001 * mean(d^2)
@@ -19,7 +19,7 @@ prices=${1:-$here/eu_stock_indices_1991_1998.csv}
 column=${2:-DAX}
 awk -F, -v column="$column" '
   NR == 1 {
-    for (i = 1; i <= NF; i++) if ($i == column) col = i
+    for (i = 1; i <= NF; i++) if (tolower($i) == tolower(column)) col = i
     if (!col) { print "make_series: no column " column > "/dev/stderr"; bad = 1; exit 2 }
     next
   }

@@ -12,7 +12,7 @@ function fit = svmh_fit(data, varargin)
 %   starts from the data's level unless given):
 %     'input'    'returns' (default): daily returns, in percent for the
 %                default priors; 'prices': the returns are
-%                scale * log(p_t / p_{t-1}); 'y': the observations themselves
+%                scale * diff(log(p)); 'y': the observations themselves
 %     'scale'    the factor of those log returns (100: percent)
 %     'iter', 'burn', 'thin'   22000, 2000 and 20: 1000 stored draws a chain
 %     'seed'     1; chain i runs with seed + i - 1
@@ -65,7 +65,7 @@ switch opts.input
     if numel(data) < 2 || any(~(isfinite(data) & data > 0))
       error('svmh:badSeries', 'svmh_fit: prices must be two or more positive finite numbers');
     end
-    returns = opts.scale * log(data(2:end) ./ data(1:end - 1));  % as svmh --prices, to the bit
+    returns = opts.scale * diff(log(data));  % as svmh --prices, to the bit
     if ~isempty(dates)
       dates = dates(2:end);
     end

@@ -495,6 +495,14 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
                         dir.path + "/p0.csv " + prices);
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(contents_of(dir.path + "/p.csv"), contents_of(dir.path + "/p0.csv"));
+  // The bundled series is what --prices makes of the bundled prices.
+  const std::string run = "--quiet --iter 200 --burn 0 --thin 1 --params-out ";
+  ASSERT_EQ(
+      run_svmh(dir, "--prices --column dax " + run + dir.path + "/from_prices.csv " + SVMH_PRICES)
+          .status,
+      0);
+  ASSERT_EQ(run_svmh(dir, run + dir.path + "/from_y.csv " + SVMH_DAX_SERIES).status, 0);
+  EXPECT_EQ(contents_of(dir.path + "/from_prices.csv"), contents_of(dir.path + "/from_y.csv"));
   EXPECT_EQ(run_svmh(dir, "--prices " + prices).err,
             "svmh: " + prices +
                 " has columns Date, Close, Volume: choose the series with --column NAME\n");

@@ -42,6 +42,12 @@ TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
        "Close"},                                  // quotes, CRLF, space, the one column left
       {"1,2\n3,4\n", {"2", ""}, {2, 4}, {}, ""},  // no header: columns numbered from 1
       {"day,x\n1,5\n2,6\n", {"x", "day"}, {5, 6}, {"1", "2"}, "x"},
+      {"\xEF\xBB\xBF"
+       "date,x\n1,5\n",
+       {},
+       {5},
+       {"1"},
+       "x"},  // a byte-order mark first
   };
   for (const accepted& c : cases) {
     const series_input in = parse_series_text(c.text, "s.csv", c.choice);
@@ -78,8 +84,8 @@ TEST(TableInput, PricesGiveLogReturnsDatedByTheLaterPrice) {
   p.dates = {"d1", "d2", "d3"};
   const series_input r = returns_from_prices(p, 100);
   ASSERT_EQ(r.values.n_elem, 2u);
-  EXPECT_EQ(r.values(0), 100 * std::log(110.0 / 100.0));
-  EXPECT_EQ(r.values(1), 100 * std::log(99.0 / 110.0));
+  EXPECT_EQ(r.values(0), 100 * (std::log(110.0) - std::log(100.0)));
+  EXPECT_EQ(r.values(1), 100 * (std::log(99.0) - std::log(110.0)));
   EXPECT_EQ(r.dates, (std::vector<std::string>{"d2", "d3"}));
   p.values = {100, 0, 99};
   EXPECT_THROW(returns_from_prices(p, 100), std::invalid_argument);

@@ -16,7 +16,7 @@ assert(size(fit.path_draws), [500 numel(dax) - 1]);
 assert(fit.chain, [ones(250, 1); 2 * ones(250, 1)]);
 assert(fit.dates, years(2:end));
 assert(fit.version, svmh_version());
-assert(fit.returns, 100 * log(dax(2:end) ./ dax(1:end - 1)));
+assert(fit.returns, 100 * diff(log(dax)));
 % save and load give it back whole, and it reproduces its chains.
 file = [tempname() '.mat'];
 save('-binary', file, 'fit');
