@@ -146,14 +146,16 @@ what = 'volatility';
 if annualize ~= 1
   what = 'annualised volatility';
 end
-label = [what ' exp(h_t/2)'];
+label = 'volatility exp(h_t/2)';
 if annualize ~= 1
-  label = sprintf('%s x sqrt(%g)', label, annualize);
+  label = sprintf('volatility x sqrt(%g)', annualize);
 end
 if ~isempty(opts.units)
   label = [label ', ' opts.units];
 end
-ylabel(label);
+if isempty(heading)  % the panel beside the whole path shares its axis' meaning
+  ylabel(label);
+end
 if isempty(heading)
   heading = [what ': posterior median and 5-95% band'];
 end

@@ -27,5 +27,12 @@ if exist('OCTAVE_VERSION', 'builtin') && strcmp(get(f, '__graphics_toolkit__'), 
   old_gs = warning('off', 'print:nogs');
   restore_gs = onCleanup(@() warning(old_gs));
 end
+% The page of a PDF or SVG has the figure's proportions and a size at which
+% its text is as large against the page as in the PNG (gnuplot draws it smaller).
+if ~strcmp(device, '-dpng') && ~strcmp(device, '-dpngcairo')
+  position = get(f, 'position');
+  inches = position(3:4) / 130;
+  set(f, 'paperunits', 'inches', 'papersize', inches, 'paperposition', [0 0 inches]);
+end
 print(f, file, device, '-r80');
 end
