@@ -119,54 +119,51 @@ bool usable(const chain_set& chains) {
                      [&](const std::vector<double>& c) { return c.size() == chains[0].size(); });
 }
 
+// The chain means, the mean within-chain variance W, the variance of the
+// means B/N, and var+ = (N-1)/N W + B/N.
+struct chain_variances {
+  std::vector<double> means;
+  double W = 0, B_over_N = 0, var_plus = 0;
+};
+
+chain_variances variances_of(const chain_set& chains) {
+  const double M = static_cast<double>(chains.size());
+  const double N = static_cast<double>(chains[0].size());
+  chain_variances v;
+  for (const auto& c : chains) {
+    const double m = mean_of(c);
+    v.means.push_back(m);
+    v.W += autocovariance(c, m, 0) * N / (N - 1);
+  }
+  v.W /= M;
+  const double grand = mean_of(v.means);
+  for (double m : v.means) {
+    v.B_over_N += (m - grand) * (m - grand);
+  }
+  v.B_over_N /= M - 1;
+  v.var_plus = (N - 1) / N * v.W + v.B_over_N;
+  return v;
+}
+
 }  // namespace
 
 double basic_rhat(const chain_set& chains) {
-  const double M = static_cast<double>(chains.size());
-  const double N = static_cast<double>(chains[0].size());
-  std::vector<double> means;
-  double W = 0;
-  for (const auto& c : chains) {
-    const double m = mean_of(c);
-    means.push_back(m);
-    W += autocovariance(c, m, 0) * N / (N - 1);
-  }
-  W /= M;
-  const double grand = mean_of(means);
-  double B_over_N = 0;
-  for (double m : means) {
-    B_over_N += (m - grand) * (m - grand);
-  }
-  B_over_N /= M - 1;
-  if (!(W > 0)) {
+  const chain_variances v = variances_of(chains);
+  if (!(v.W > 0)) {
     // Constant chains: the same constant everywhere agrees, different ones do not.
-    return B_over_N > 0 ? std::numeric_limits<double>::infinity() : 1.0;
+    return v.B_over_N > 0 ? std::numeric_limits<double>::infinity() : 1.0;
   }
-  const double var_plus = (N - 1) / N * W + B_over_N;
-  return std::sqrt(var_plus / W);
+  return std::sqrt(v.var_plus / v.W);
 }
 
 double basic_ess(const chain_set& chains) {
   const std::size_t n = chains[0].size();
   const double M = static_cast<double>(chains.size());
-  const double N = static_cast<double>(n);
-  const double S = M * N;
-  std::vector<double> means;
-  for (const auto& c : chains) {
-    means.push_back(mean_of(c));
-  }
-  double W = 0;
-  for (std::size_t m = 0; m < chains.size(); ++m) {
-    W += autocovariance(chains[m], means[m], 0) * N / (N - 1);
-  }
-  W /= M;
-  const double grand = mean_of(means);
-  double B_over_N = 0;
-  for (double m : means) {
-    B_over_N += (m - grand) * (m - grand);
-  }
-  B_over_N /= M - 1;
-  const double var_plus = (N - 1) / N * W + B_over_N;
+  const double S = M * static_cast<double>(n);
+  const chain_variances v = variances_of(chains);
+  const std::vector<double>& means = v.means;
+  const double W = v.W;
+  const double var_plus = v.var_plus;
   if (!(var_plus > 0)) {
     return S;
   }
