@@ -6,7 +6,9 @@
 
 #include <armadillo>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
+
+namespace svmh {
 
 // A series of log squared returns from a 32-bit linear congruential sequence,
 // with slowly drifting volatility: realistic acceptance rates, no random stream.
@@ -25,5 +27,7 @@ inline arma::vec bench_series(int32_t T) {
 inline sampler_settings bench_settings() {
   return {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
 }
+
+}  // namespace svmh
 
 #endif

@@ -9,6 +9,8 @@
 #include "bench_series.h"
 #include "standin_host.h"
 
+using namespace svmh;
+
 int main(int argc, char** argv) {
   if (argc != 7) {
     std::fprintf(stderr, "usage: svmh_gateway_call MODULE T N_ITER N_BURN N_THIN NLHS\n");

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <vector>
 
+#include <svmh/sampler.h>
 #include "draws_summary.h"
-#include "sampler.h"
+
+using namespace svmh;
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <svmh/streams.h>
 #include "bench_series.h"
 #include "draws_output.h"
 #include "initial_path.h"
@@ -19,7 +20,8 @@
 #include "parameter_updates.h"
 #include "path_storage.h"
 #include "path_update.h"
-#include "streams.h"
+
+using namespace svmh;
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "bench_series.h"
 
+using namespace svmh;
+
 namespace {
 
 constexpr int32_t call_T = 1000;

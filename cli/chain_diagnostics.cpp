@@ -7,6 +7,8 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
+namespace svmh {
+
 namespace {
 
 using chain_set = std::vector<std::vector<double>>;
@@ -206,3 +208,5 @@ chain_diagnostics diagnose_chains(const chain_set& chains) {
                         basic_ess(transformed(halves, at_most, quantile_of(all, 0.95))));
   return d;
 }
+
+}  // namespace svmh

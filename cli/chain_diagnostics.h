@@ -3,6 +3,8 @@
 
 #include <vector>
 
+namespace svmh {
+
 // Convergence diagnostics over several chains of one quantity, after Vehtari,
 // Gelman, Simpson, Carpenter and Buerkner (2021): every chain is split in
 // halves, the draws of all halves are replaced by the normal scores of their
@@ -34,5 +36,7 @@ double basic_ess(const std::vector<std::vector<double>>& chains);
 
 // The R-hat above which the summaries warn.
 constexpr double rhat_warning_level = 1.01;
+
+}  // namespace svmh
 
 #endif

@@ -14,6 +14,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+namespace svmh {
+
 namespace {
 
 void write_straight(text_buffer& out, const char* p, std::size_t left) {
@@ -467,3 +469,5 @@ int finish_path_stream(path_stream& s) {
   }
   return s.error;
 }
+
+}  // namespace svmh

@@ -10,6 +10,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 enum class draws_format { csv, binary };
 
 // Collects output text and hands it on in large pieces.
@@ -89,5 +91,7 @@ int add_path(path_stream& stream, const arma::vec& h);
 
 // Writes what is buffered; returns 0 or the errno value of a failed write.
 int finish_path_stream(path_stream& stream);
+
+}  // namespace svmh
 
 #endif

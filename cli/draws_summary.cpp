@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+namespace svmh {
+
 namespace {
 
 double autocovariance(const std::vector<double>& d, std::size_t k) {
@@ -193,3 +195,5 @@ std::string summary_table(const std::vector<summary_row>& rows) {
   }
   return out;
 }
+
+}  // namespace svmh

@@ -8,6 +8,8 @@
 
 #include "chain_diagnostics.h"
 
+namespace svmh {
+
 // Effective sample size of a chain by Geyer's initial monotone sequence
 // estimator: sums of adjacent autocovariance pairs taken while positive and
 // capped to be monotone; N * g_0 / (2 * sum - g_0).
@@ -51,5 +53,7 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws, const arm
 // several chains also R-hat and the bulk and tail effective sample sizes,
 // and a warning line for R-hat above rhat_warning_level.
 std::string summary_table(const std::vector<summary_row>& rows);
+
+}  // namespace svmh
 
 #endif

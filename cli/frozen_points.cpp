@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace svmh {
+
 void observe_path(frozen_tracker& tracker, const arma::vec& h) {
   if (tracker.paths == 0) {
     tracker.first.assign(h.begin(), h.end());
@@ -60,3 +62,5 @@ std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::u
          "its neighbours' level (a crash day) stays frozen whatever the start: check it, or "
          "treat it before the run";
 }
+
+}  // namespace svmh

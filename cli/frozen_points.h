@@ -6,6 +6,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // The times t (1-based) whose h_t is the same in every stored draw, when at
 // least two draws are stored. The single-point update accepts nearly every
 // proposal where it works, so a point that never moves is one whose proposal
@@ -26,5 +28,7 @@ std::vector<arma::uword> frozen_points(const frozen_tracker& tracker);
 // The warning for them (empty when there are none): how many, which (the
 // first few), and what helps.
 std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T);
+
+}  // namespace svmh
 
 #endif

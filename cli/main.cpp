@@ -9,19 +9,21 @@
 #include <system_error>
 #include <thread>
 
+#include <svmh/forecast.h>
+#include <svmh/input_check.h>
+#include <svmh/memory_check.h>
+#include <svmh/sampler.h>
 #include "draws_output.h"
 #include "draws_summary.h"
-#include "forecast.h"
 #include "frozen_points.h"
-#include "input_check.h"
-#include "memory_check.h"
 #include "message_text.h"
 #include "options.h"
 #include "output_files.h"
 #include "result_tables.h"
 #include "returns.h"
-#include "sampler.h"
 #include "table_input.h"
+
+using namespace svmh;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace svmh {
+
 std::string printable_text(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -24,3 +26,5 @@ std::string printable_text(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace svmh

@@ -13,6 +13,8 @@
 #include "message_text.h"
 #include "starting_values.h"
 
+namespace svmh {
+
 std::string without_outer_space(const std::string& s) {
   const char* const white_space = " \t\r\n\v\f";
   const auto first = s.find_first_not_of(white_space);
@@ -436,3 +438,5 @@ std::string usage_text() {
       d.controls.seed);
   return text;
 }
+
+}  // namespace svmh

@@ -4,8 +4,10 @@
 #include <array>
 #include <string>
 
+#include <svmh/sampler.h>
 #include "draws_output.h"
-#include "sampler.h"
+
+namespace svmh {
 
 // What the command line asks for.
 struct cli_options {
@@ -54,5 +56,7 @@ std::string without_outer_space(const std::string& s);
 
 // Parses all of `text` as a double; throws std::invalid_argument naming `what`.
 double parse_double(const std::string& text, const std::string& what);
+
+}  // namespace svmh
 
 #endif

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace svmh {
+
 namespace {
 
 // The temporary files a signal handler must remove. Signal handlers see only
@@ -389,3 +391,5 @@ std::optional<std::string> same_file_problem(const std::vector<std::string>& out
   }
   return std::nullopt;
 }
+
+}  // namespace svmh

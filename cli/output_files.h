@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+namespace svmh {
+
 // How an output reaches its name.
 enum class output_kind {
   standard_output,  // "-"
@@ -68,5 +70,7 @@ std::optional<std::string> same_file_problem(const std::vector<std::string>& out
 // the process ends by the signal, and makes a file-size limit an error of
 // write (EFBIG) rather than a kill. Call once, before opening pending files.
 void install_output_signal_handlers();
+
+}  // namespace svmh
 
 #endif

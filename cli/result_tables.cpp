@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <svmh/number_text.h>
 #include "draws_summary.h"
-#include "number_text.h"
+
+namespace svmh {
 
 namespace {
 
@@ -81,3 +83,5 @@ std::string forecast_header(arma::uword horizon) {
   }
   return out;
 }
+
+}  // namespace svmh

@@ -6,7 +6,9 @@
 
 #include <armadillo>
 
-#include "forecast.h"
+#include <svmh/forecast.h>
+
+namespace svmh {
 
 // "t,vol_q05,vol_q50,vol_q95" (or "date,..." when dates are given), a line
 // for each t: the 5/50/95% quantiles of the volatility exp(h_t/2) times
@@ -21,5 +23,7 @@ std::string forecast_table_csv(const forecast_draws& forecast, double annualize)
 
 // "h_T+1,...,h_T+H".
 std::string forecast_header(arma::uword horizon);
+
+}  // namespace svmh
 
 #endif

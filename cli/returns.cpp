@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "number_text.h"
+#include <svmh/number_text.h>
+
+namespace svmh {
 
 arma::vec log_squared_returns(const arma::vec& r) {
   double sum = 0;
@@ -37,3 +39,5 @@ arma::vec log_squared_returns(const arma::vec& r) {
   }
   return y;
 }
+
+}  // namespace svmh

@@ -3,11 +3,15 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // The observation series of the model from returns: y_t = log(d_t^2 + c)
 // with d = r - mean(r) and c = 0.001 * mean(d^2), a thousandth of the sample
 // variance, which keeps a zero return finite (see svmh_log_squared.m for the
 // reasons of that size). Throws std::invalid_argument naming the first return
 // that is not finite.
 arma::vec log_squared_returns(const arma::vec& r);
+
+}  // namespace svmh
 
 #endif

@@ -8,6 +8,8 @@
 
 #include "options.h"
 
+namespace svmh {
+
 arma::vec read_series(std::FILE* in, const std::string& name) {
   std::vector<double> values;
   std::string line;
@@ -52,3 +54,5 @@ arma::vec read_series_file(const std::string& path) {
   }
   return read_series(in.get(), path);
 }
+
+}  // namespace svmh

@@ -6,6 +6,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // Reads one number per line; blank lines are skipped. Throws
 // std::invalid_argument naming the line of anything that is not a number, and
 // for a file that cannot be read or holds no number.
@@ -13,5 +15,7 @@ arma::vec read_series(std::FILE* in, const std::string& name);
 
 // As above from a path; "-" reads standard input.
 arma::vec read_series_file(const std::string& path);
+
+}  // namespace svmh
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace svmh {
+
 double digamma(double x) {
   if (!(x > 0)) {
     return std::nan("");
@@ -30,3 +32,5 @@ double mu_init_from_series(const arma::vec& y, double k) {
   }
   return sum / static_cast<double>(y.n_elem) - log_chi_square_mean(k);
 }
+
+}  // namespace svmh

@@ -3,6 +3,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // The digamma function psi(x) for x > 0: the recurrence psi(x) = psi(x+1) - 1/x
 // up to x >= 10, then the asymptotic series through x^-14 (error below 1e-15).
 // svmh_settings.m evaluates the same operations in the same order, so both
@@ -17,5 +19,7 @@ double log_chi_square_mean(double k);
 // above the data makes the path proposal overshoot so far that points never
 // move; the model's mean of y_t is mu + E[log chi-square(k)].
 double mu_init_from_series(const arma::vec& y, double k);
+
+}  // namespace svmh
 
 #endif

@@ -8,10 +8,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include <svmh/number_text.h>
 #include "message_text.h"
-#include "number_text.h"
 #include "options.h"
 #include "series_input.h"
+
+namespace svmh {
 
 namespace {
 
@@ -265,3 +267,5 @@ series_input returns_from_prices(const series_input& prices, double scale) {
   }
   return r;
 }
+
+}  // namespace svmh

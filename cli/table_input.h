@@ -6,6 +6,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // Which columns of a CSV table to read.
 struct column_choice {
   std::string column;       // the series; empty: the one numeric column besides the dates
@@ -39,5 +41,7 @@ series_input read_series_input(const std::string& path, const column_choice& cho
 // each with the date of its later price. Throws std::invalid_argument for a
 // price that is not a positive finite number, or fewer than two prices.
 series_input returns_from_prices(const series_input& prices, double scale);
+
+}  // namespace svmh
 
 #endif

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <svmh/input_check.h>
+#include <svmh/sampler.h>
 #include "draws_output.h"
-#include "input_check.h"
 #include "options.h"
-#include "sampler.h"
 #include "table_input.h"
+
+using namespace svmh;
 
 namespace {
 

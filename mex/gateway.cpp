@@ -10,10 +10,12 @@
 #include <new>
 #include <stdexcept>
 
+#include <svmh/sampler.h>
 #include "gateway_inputs.h"
 #include "mex.h"
 #include "parameter_updates.h"
-#include "sampler.h"
+
+using namespace svmh;
 
 #define SVMH_EXPORT __attribute__((visibility("default")))
 

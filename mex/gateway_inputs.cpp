@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "memory_check.h"
-#include "number_text.h"
+#include <svmh/memory_check.h>
+#include <svmh/number_text.h>
+
+namespace svmh {
 
 namespace {
 
@@ -109,3 +111,5 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
   in.n_keep = compute_n_keep(in.controls);
   return check_memory_for_run(in.n_keep, series_length(in.y), nlhs >= 2, host_output_copies);
 }
+
+}  // namespace svmh

@@ -6,9 +6,11 @@
 
 #include <armadillo>
 
-#include "input_check.h"
+#include <svmh/input_check.h>
+#include <svmh/sampler.h>
 #include "mex.h"
-#include "sampler.h"
+
+namespace svmh {
 
 // The six inputs of a call, read into the sampler's own types.
 struct gateway_inputs {
@@ -22,5 +24,7 @@ struct gateway_inputs {
 // Returns the first problem, or nullopt with `in` filled.
 std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArray* prhs[],
                                                  gateway_inputs& in);
+
+}  // namespace svmh
 
 #endif

@@ -25,7 +25,7 @@ sources = module_sources(top);
 % Boost's argument asserts off so that an improper law cannot abort the host.
 defines = {'-DARMA_DONT_USE_WRAPPER', '-DARMA_DONT_USE_BLAS', '-DARMA_DONT_USE_LAPACK', ...
            '-DARMA_PRINT_EXCEPTIONS', '-DBOOST_DISABLE_ASSERTS'};
-includes = {['-I' fullfile(top, 'sampler')], ['-I' fullfile(top, 'mex')]};
+includes = {['-I' fullfile(top, 'sampler', 'include')], ['-I' fullfile(top, 'sampler')], ['-I' fullfile(top, 'mex')]};
 % Every operation rounds by itself, so the chain does not depend on the compiler.
 cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
 

@@ -5,6 +5,8 @@
 
 #include "observation_term.h"
 
+namespace svmh {
+
 block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
                                                  int32_t block_length) {
   const int32_t T = series_length(y);
@@ -211,3 +213,5 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
     update_block(b, c, h + a, obs + a, chain_rng, ws);
   }
 }
+
+}  // namespace svmh

@@ -13,8 +13,10 @@
 
 #include <armadillo>
 
-#include "sampler.h"
-#include "streams.h"
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
+
+namespace svmh {
 
 // Nominal block length; the first block of each sweep is shorter by a uniform
 // random shift, so that no point stays at a block's edge.
@@ -46,5 +48,7 @@ block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, c
 // per point, in increasing t) and one uniform. Needs T >= 1.
 void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                            block_sweep_workspace& workspace);
+
+}  // namespace svmh
 
 #endif

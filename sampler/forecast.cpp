@@ -1,8 +1,10 @@
-#include "forecast.h"
+#include <svmh/forecast.h>
 
 #include <cmath>
 
-#include "streams.h"
+#include <svmh/streams.h>
+
+namespace svmh {
 
 forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
                               int32_t horizon, double k, int32_t seed) {
@@ -25,3 +27,5 @@ forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& las
   }
   return f;
 }
+
+}  // namespace svmh

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace svmh {
+
 arma::vec simulate_initial_path(int32_t T, double mu_init, double phi01_init, double sigma2_init,
                                 double& mu_out, double& phi01_out, double& sigma2_out, stream rng) {
   arma::vec h(T, arma::fill::zeros);
@@ -18,3 +20,5 @@ arma::vec simulate_initial_path(int32_t T, double mu_init, double phi01_init, do
   sigma2_out = sigma2_init;
   return h;
 }
+
+}  // namespace svmh

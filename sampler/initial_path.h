@@ -5,7 +5,9 @@
 
 #include <armadillo>
 
-#include "streams.h"
+#include <svmh/streams.h>
+
+namespace svmh {
 
 // Draws a starting path of length T from the autoregression at the starting
 // values: h_0 from the stationary law, then the recursion. Draws on `rng`, the
@@ -13,5 +15,7 @@
 // The out-values are written, equal to the inputs, only once the path is drawn.
 arma::vec simulate_initial_path(int32_t T, double mu_init, double phi01_init, double sigma2_init,
                                 double& mu_out, double& phi01_out, double& sigma2_out, stream rng);
+
+}  // namespace svmh
 
 #endif

@@ -1,9 +1,11 @@
-#include "input_check.h"
+#include <svmh/input_check.h>
 
 #include <cmath>
 #include <limits>
 
-#include "number_text.h"
+#include <svmh/number_text.h>
+
+namespace svmh {
 
 namespace {
 
@@ -114,3 +116,5 @@ std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_
   }
   return check_series(y, controls);
 }
+
+}  // namespace svmh

@@ -7,6 +7,8 @@
 
 #include "observation_term.h"
 
+namespace svmh {
+
 noncentred_workspace make_noncentred_workspace(int32_t T) {
   const auto n = static_cast<std::size_t>(std::max(T, 0));
   return {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
@@ -152,3 +154,5 @@ void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_st
     state.sigma2 = x.sigma * x.sigma;
   }
 }
+
+}  // namespace svmh

@@ -13,8 +13,10 @@
 
 #include <armadillo>
 
-#include "sampler.h"
-#include "streams.h"
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
+
+namespace svmh {
 
 // Newton's method for the mode of (mu, sigma) stops once the squared Newton
 // decrement falls below this, or after noncentred_newton_step_limit steps.
@@ -42,5 +44,7 @@ double noncentred_log_prior(const sampler_settings& s, double mu, double sigma);
 void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_state& state,
                          stream& chain_rng, std::vector<double>& current_obs,
                          noncentred_workspace& ws);
+
+}  // namespace svmh
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "parameter_updates.h"
 
+namespace svmh {
+
 void run_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll) {
   const int32_t T = series_length(y);
@@ -33,3 +35,5 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
                       workspace.noncentred);
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
 }
+
+}  // namespace svmh

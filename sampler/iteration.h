@@ -3,11 +3,13 @@
 
 #include <armadillo>
 
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
 #include "block_path_update.h"
 #include "interweaving.h"
 #include "path_update.h"
-#include "sampler.h"
-#include "streams.h"
+
+namespace svmh {
 
 // One iteration of the chain, the one a run makes and the posterior checks and
 // benchmarks call: sigma = sqrt(sigma2), the path sweep, then mu, sigma and
@@ -34,5 +36,7 @@ block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, dou
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                          stream& chain_rng, block_iteration_workspace& workspace,
                          const iteration_hook& poll = {});
+
+}  // namespace svmh
 
 #endif

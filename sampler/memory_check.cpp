@@ -1,4 +1,4 @@
-#include "memory_check.h"
+#include <svmh/memory_check.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,8 @@
 #include <string>
 
 #include <sys/resource.h>
+
+namespace svmh {
 
 namespace {
 
@@ -117,3 +119,5 @@ std::optional<input_problem> check_memory_for_run(int32_t n_keep, int32_t T, boo
                 n_keep, T, needed / 1e9, *usable / 1e9);
   return input_problem{"svmh:outOfMemory", message};
 }
+
+}  // namespace svmh

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace svmh {
+
 void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng) {
   const arma::vec& h = state.h;
   const double phi = state.phi;
@@ -112,3 +114,5 @@ void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream&
   draw_phi(state, T, phi_a, phi_b, sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng,
            poll);
 }
+
+}  // namespace svmh

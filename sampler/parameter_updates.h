@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "sampler.h"
-#include "streams.h"
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
+
+namespace svmh {
 
 // The three parameter steps of an iteration, called in this order after the
 // path sweep. Each reads h (never changes it) and sees what the steps before
@@ -51,5 +53,7 @@ void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
 // The same with the sums taken here (phi in them is not used).
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
               const iteration_hook& poll = {});
+
+}  // namespace svmh
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace svmh {
+
 path_block make_path_block(arma::uword T) {
   return {std::vector<double>(path_block_rows * T), 0, 0};
 }
@@ -36,3 +38,5 @@ void store_path(const arma::vec& h, arma::uword row, path_block& block, arma::ma
     flush_path_block(block, paths);
   }
 }
+
+}  // namespace svmh

@@ -5,6 +5,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // Row r of a column-major n_keep x T matrix is a stride of n_keep doubles, so
 // storing one path touches T cache lines. Stored paths are therefore gathered
 // a block of rows at a time and written column by column, in whole cache
@@ -25,5 +27,7 @@ void store_path(const arma::vec& h, arma::uword row, path_block& block, arma::ma
 // Writes out the rows gathered so far. Armadillo's checked access to the
 // block's last element proves every index of the block.
 void flush_path_block(path_block& block, arma::mat& paths);
+
+}  // namespace svmh
 
 #endif

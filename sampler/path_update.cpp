@@ -5,6 +5,8 @@
 
 #include "observation_term.h"
 
+namespace svmh {
+
 namespace {
 
 // The normal proposal's parts that depend only on its standard deviation D.
@@ -126,3 +128,5 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
   path_sweep_workspace ws = make_path_sweep_workspace(y, k, state.h);
   update_path(y, k, state, chain_rng, ws);
 }
+
+}  // namespace svmh

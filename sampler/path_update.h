@@ -5,8 +5,10 @@
 
 #include <armadillo>
 
-#include "sampler.h"
-#include "streams.h"
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
+
+namespace svmh {
 
 // What the sweeps of one run keep: exp(y_t), which the proposal means use and
 // which never changes, and the observation term of every point's current
@@ -29,5 +31,7 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
 
 // The same for a single sweep, with a workspace of its own (it allocates).
 void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng);
+
+}  // namespace svmh
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace svmh {
+
 void print_ruler(text_sink sink) {
   int32_t marks[5];
   for (int j = 0; j < 5; ++j) {
@@ -33,3 +35,5 @@ void progress_tick(int32_t it, int32_t n_iter, text_sink sink) {
     send_text(sink, "-");
   }
 }
+
+}  // namespace svmh

@@ -2,13 +2,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
 #include "initial_path.h"
 #include "iteration.h"
 #include "path_storage.h"
 #include "path_update.h"
 #include "progress.h"
-#include "sampler.h"
-#include "streams.h"
+
+namespace svmh {
 
 int32_t compute_n_keep(const run_controls& controls) {
   if (controls.n_thin == 0) {
@@ -152,3 +154,5 @@ run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
       });
   return health;
 }
+
+}  // namespace svmh

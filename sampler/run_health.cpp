@@ -1,4 +1,6 @@
-#include "run_health.h"
+#include <svmh/run_health.h>
+
+namespace svmh {
 
 std::string non_finite_draws_warning(const run_health& health) {
   return "the chain's state became infinite or NaN at iteration " +
@@ -6,3 +8,5 @@ std::string non_finite_draws_warning(const run_health& health) {
          ", and the draws from there on are not numbers one can use: the settings make a "
          "conditional law improper (check the priors' scales against the data)";
 }
+
+}  // namespace svmh

@@ -1,6 +1,8 @@
-#include "sampler.h"
+#include <svmh/sampler.h>
 
 #include <stdexcept>
+
+namespace svmh {
 
 namespace {
 
@@ -31,3 +33,5 @@ sampler_settings settings_from_slots(const double* slots) {
   return {slots[0], slots[1], slots[2], slots[3], slots[4],
           slots[5], slots[6], slots[7], slots[8], slots[9]};
 }
+
+}  // namespace svmh

@@ -14,7 +14,7 @@ echo "== release build"
 (cd "$top/build" && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer"
-cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_BUILD_TESTS=ON \
   -DSVMH_SANITIZE=address,undefined >/dev/null
 cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" &&
@@ -22,7 +22,7 @@ cmake --build "$top/build-asan" -j "$jobs"
     ctest --output-on-failure -j "$jobs" -LE octave)
 
 echo "== ThreadSanitizer"
-cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_SANITIZE=thread >/dev/null
+cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_BUILD_TESTS=ON -DSVMH_SANITIZE=thread >/dev/null
 cmake --build "$top/build-tsan" -j "$jobs" --target concurrency_test validation_test cli_io_test cli_test
 (cd "$top/build-tsan" &&
   TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R 'Concurrency|Threads')

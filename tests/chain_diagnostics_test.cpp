@@ -5,9 +5,11 @@
 
 #include <vector>
 
+#include <svmh/streams.h>
 #include "chain_diagnostics.h"
 #include "draws_summary.h"
-#include "streams.h"
+
+using namespace svmh;
 
 namespace {
 

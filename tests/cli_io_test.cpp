@@ -13,17 +13,17 @@
 #include <stdexcept>
 #include <string>
 
+#include <svmh/number_text.h>
+#include <svmh/streams.h>
 #include "draws_output.h"
 #include "draws_summary.h"
 #include "frozen_points.h"
 #include "message_text.h"
-#include "number_text.h"
 #include "options.h"
 #include "output_files.h"
 #include "returns.h"
 #include "series_input.h"
 #include "starting_values.h"
-#include "streams.h"
 #include "test_support.h"
 
 #include <fcntl.h>
@@ -31,6 +31,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace svmh;
 
 namespace {
 

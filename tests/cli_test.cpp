@@ -17,6 +17,8 @@
 #include "starting_values.h"
 #include "test_support.h"
 
+using namespace svmh;
+
 namespace {
 
 struct outcome {

@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
 #include "test_support.h"
+
+using namespace svmh;
 
 namespace {
 

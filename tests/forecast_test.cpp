@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-#include "forecast.h"
+#include <svmh/forecast.h>
+
+using namespace svmh;
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
 #include "standin_host.h"
 #include "test_support.h"
+
+namespace svmh {
 
 namespace {
 
@@ -322,3 +324,5 @@ TEST_F(Gateway, TextIsShownAsDataAndNonFiniteDrawsWarn) {
 }
 
 }  // namespace
+
+}  // namespace svmh

@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
 #include "test_support.h"
+
+using namespace svmh;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "initial_path.h"
 #include "test_support.h"
 
+using namespace svmh;
+
 namespace {
 
 TEST(InitialPath, FollowsTheRecursionFromItsOwnStreamCopy) {

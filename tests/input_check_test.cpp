@@ -4,8 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "input_check.h"
+#include <svmh/input_check.h>
 #include "test_support.h"
+
+using namespace svmh;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace svmh {
+
 namespace {
 
 // The normal proposal's parts that depend only on its standard deviation D.
@@ -83,3 +85,5 @@ void literal_update_path(const arma::vec& y, double k, model_state& state, strea
     }
   }
 }
+
+}  // namespace svmh

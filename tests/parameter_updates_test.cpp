@@ -8,6 +8,8 @@
 #include "parameter_updates.h"
 #include "test_support.h"
 
+using namespace svmh;
+
 namespace {
 
 const arma::vec fixed_path{-0.4, 0.1, 0.35, -0.2, -0.6, 0.05, 0.5, 0.3, -0.1, 0.2};

@@ -7,6 +7,8 @@
 #include "path_update.h"
 #include "test_support.h"
 
+using namespace svmh;
+
 namespace {
 
 model_state state_with(double phi, double mu, double sigma, arma::vec h) {

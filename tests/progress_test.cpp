@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include <svmh/sampler.h>
 #include "progress.h"
-#include "sampler.h"
 #include "test_support.h"
+
+using namespace svmh;
 
 namespace {
 

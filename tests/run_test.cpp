@@ -4,8 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
 #include "test_support.h"
+
+using namespace svmh;
 
 namespace {
 

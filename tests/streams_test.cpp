@@ -2,7 +2,9 @@
 
 #include <limits>
 
-#include "streams.h"
+#include <svmh/streams.h>
+
+using namespace svmh;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include "table_input.h"
 
+using namespace svmh;
+
 namespace {
 
 std::string refusal(const std::string& text, const column_choice& choice) {

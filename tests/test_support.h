@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <armadillo>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
+
+namespace svmh {
 
 // A deterministic series of log squared pseudo-returns that needs no random
 // stream: a 32-bit linear congruential sequence drives the returns, with a
@@ -75,8 +78,6 @@ inline uint64_t bits_hash(const arma::mat& m) {
   return h;
 }
 
-#include <vector>
-
 // Mean of a chain and the standard error of that mean by batch means, which
 // accounts for autocorrelation.
 struct chain_mean {
@@ -128,5 +129,7 @@ moments moments_by_quadrature(LogDensity log_density, double lo, double hi, int 
   const double mean = m1 / w;
   return {mean, m2 / w - mean * mean};
 }
+
+}  // namespace svmh
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "designs.h"
 
+using namespace svmh;
+
 namespace {
 
 void expect_joint_distribution_matches(chain_kernel kernel) {

@@ -8,8 +8,10 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 
+#include <svmh/streams.h>
 #include "model_simulation.h"
-#include "streams.h"
+
+namespace svmh {
 
 namespace {
 
@@ -102,3 +104,5 @@ double calibration_threshold(std::size_t n_histograms, int bins, double family_a
   const boost::math::chi_squared law(bins - 1);
   return boost::math::quantile(law, 1 - family_alpha / static_cast<double>(n_histograms));
 }
+
+}  // namespace svmh

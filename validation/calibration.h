@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
+
+namespace svmh {
 
 struct calibration_design {
   std::string name;
@@ -39,5 +41,7 @@ std::vector<rank_histogram> run_calibration(const calibration_design& design);
 // The chi-square value that a correct sampler exceeds, in any of `n_histograms`
 // histograms of `bins` bins, with probability below `family_alpha`.
 double calibration_threshold(std::size_t n_histograms, int bins, double family_alpha);
+
+}  // namespace svmh
 
 #endif

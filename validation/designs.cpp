@@ -1,5 +1,7 @@
 #include "designs.h"
 
+namespace svmh {
+
 namespace {
 
 // Priors with finite fourth moments of phi's and sigma2's effect on h_0, so
@@ -51,3 +53,5 @@ calibration_design calibration_design_for(bool long_run, int threads, chain_kern
   d.kernel = kernel;
   return d;
 }
+
+}  // namespace svmh

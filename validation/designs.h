@@ -10,6 +10,8 @@
 #include "calibration.h"
 #include "joint_distribution.h"
 
+namespace svmh {
+
 // Two prior settings, each with k = 1 and k = 4, and a prior whose large
 // sigma gives isolated extreme observations. For the block kernel its blocks
 // are 4 points long, so that the series of 10 has boundaries inside it.
@@ -20,5 +22,7 @@ calibration_design calibration_design_for(bool long_run, int threads,
 
 // The family-wise probability that a correct sampler fails any check.
 constexpr double validation_alpha = 0.001;
+
+}  // namespace svmh
 
 #endif

@@ -5,9 +5,11 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
+#include <svmh/streams.h>
 #include "iteration.h"
 #include "model_simulation.h"
-#include "streams.h"
+
+namespace svmh {
 
 namespace {
 
@@ -136,3 +138,5 @@ joint_report run_joint_distribution_checks(const std::vector<joint_design>& desi
   report.threshold = joint_check_threshold(n_checks, family_alpha);
   return report;
 }
+
+}  // namespace svmh

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
+
+namespace svmh {
 
 struct joint_design {
   std::string name;
@@ -46,5 +48,7 @@ joint_report run_joint_distribution_checks(const std::vector<joint_design>& desi
 // The threshold |z| must stay below so that a correct sampler fails any of
 // `n_checks` comparisons with probability below `family_alpha`.
 double joint_check_threshold(std::size_t n_checks, double family_alpha);
+
+}  // namespace svmh
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace svmh {
+
 namespace {
 
 double draw_beta(stream& rng, double a, double b) {
@@ -39,3 +41,5 @@ arma::vec simulate_observations(const arma::vec& h, double k, stream& rng) {
   }
   return y;
 }
+
+}  // namespace svmh

@@ -8,8 +8,10 @@
 
 #include <armadillo>
 
-#include "sampler.h"
-#include "streams.h"
+#include <svmh/sampler.h>
+#include <svmh/streams.h>
+
+namespace svmh {
 
 struct model_parameters {
   double phi;
@@ -26,5 +28,7 @@ arma::vec simulate_path(int32_t T, const model_parameters& p, stream& rng);
 
 // y_t = h_t + log X_t with X_t chi-square with k degrees of freedom.
 arma::vec simulate_observations(const arma::vec& h, double k, stream& rng);
+
+}  // namespace svmh
 
 #endif

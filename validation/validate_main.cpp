@@ -12,6 +12,8 @@
 
 #include "designs.h"
 
+using namespace svmh;
+
 namespace {
 
 bool report_joint(bool long_run, chain_kernel kernel) {

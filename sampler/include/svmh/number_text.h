@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+namespace svmh {
+
 // Appends x in the shortest form that reads back as the same double; non-finite
 // values as nan, inf and -inf, whatever the sign of a NaN.
 inline void append_number(std::string& out, double x) {
@@ -21,5 +23,7 @@ inline std::string number_text(double x) {
   append_number(out, x);
   return out;
 }
+
+}  // namespace svmh
 
 #endif

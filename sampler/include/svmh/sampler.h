@@ -7,8 +7,10 @@
 
 #include <armadillo>
 
-#include "run_callbacks.h"
-#include "run_health.h"
+#include <svmh/run_callbacks.h>
+#include <svmh/run_health.h>
+
+namespace svmh {
 
 // Prior hyperparameters and starting values, in the host's slot order 0..9.
 struct sampler_settings {
@@ -109,5 +111,7 @@ draw_consumer draw_consumer_to(Take& take) {
 run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
                                 draw_consumer consumer, chain_kernel kernel = chain_kernel::single);
+
+}  // namespace svmh
 
 #endif

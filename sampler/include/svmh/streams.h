@@ -11,6 +11,8 @@
 #include <boost/random/normal_distribution.hpp>
 #include <boost/random/uniform_01.hpp>
 
+namespace svmh {
+
 using stream = boost::random::mt19937;
 
 // Seeds from the unsigned value with the same bit pattern: -1 gives 4294967295.
@@ -32,5 +34,7 @@ inline double draw_uniform(stream& rng) {
 inline double draw_gamma(stream& rng, double shape, double scale) {
   return boost::random::gamma_distribution<double>(shape, scale)(rng);
 }
+
+}  // namespace svmh
 
 #endif

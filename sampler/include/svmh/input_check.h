@@ -6,7 +6,9 @@
 
 #include <armadillo>
 
-#include "sampler.h"
+#include <svmh/sampler.h>
+
+namespace svmh {
 
 // Why a run's inputs were refused: an identifier of the form "svmh:mnemonic",
 // for hosts that let callers catch errors by identifier, and a message that
@@ -24,5 +26,7 @@ std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter);
 // order, then the series (its length, then its values).
 std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
                                               const run_controls& controls);
+
+}  // namespace svmh
 
 #endif

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "input_check.h"
+#include <svmh/input_check.h>
+
+namespace svmh {
 
 // The bytes a run needs: its stored draws `copies` times (a host that copies
 // its outputs on return holds them twice at its peak), what the run keeps
@@ -23,5 +25,7 @@ std::optional<double> usable_memory_bytes();
 // whole process killed by the system once the pages are touched.
 std::optional<input_problem> check_memory_for_run(int32_t n_keep, int32_t T, bool paths_stored,
                                                   int copies, double extra = 0);
+
+}  // namespace svmh
 
 #endif

@@ -1,6 +1,8 @@
 #ifndef SVMH_SAMPLER_RUN_CALLBACKS_H
 #define SVMH_SAMPLER_RUN_CALLBACKS_H
 
+namespace svmh {
+
 // Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a
 // callable owned by the caller; sending a text costs one indirect call and never allocates.
 struct text_sink {
@@ -41,5 +43,7 @@ inline void call_hook(const iteration_hook& hook) {
     hook.call(hook.target);
   }
 }
+
+}  // namespace svmh
 
 #endif

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace svmh {
+
 // What a finished run says of itself besides its draws. Settings that are in
 // range but degenerate (a prior mean of 1e300, say) make the state infinite
 // or NaN; the chain carries such values on as they are, and the front ends
@@ -14,5 +16,7 @@ struct run_health {
 
 // The warning for a run whose state became infinite or NaN.
 std::string non_finite_draws_warning(const run_health& health);
+
+}  // namespace svmh
 
 #endif

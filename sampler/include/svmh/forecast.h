@@ -5,6 +5,8 @@
 
 #include <armadillo>
 
+namespace svmh {
+
 // Draws from the predictive law of the next `horizon` days, one path for each
 // stored draw i: h_{T+j} = mu + phi*(h_{T+j-1} - mu) + sigma*eta from that
 // draw's phi, mu, sigma and its last h_T, and the demeaned return
@@ -20,5 +22,7 @@ struct forecast_draws {
 
 forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
                               int32_t horizon, double k, int32_t seed);
+
+}  // namespace svmh
 
 #endif
