@@ -10,10 +10,10 @@
 #include <new>
 #include <stdexcept>
 
+#include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include "gateway_inputs.h"
 #include "mex.h"
-#include "parameter_updates.h"
 
 using namespace svmh;
 
@@ -80,21 +80,8 @@ struct host_console {
 
 // Names the sampler's failure for the caller, keeping its message unchanged.
 void describe_failure(const std::exception_ptr& failure, call_error& error) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::out_of_range& e) {
-    set_error(error, "svmh:indexError", e.what());
-  } catch (const std::bad_alloc&) {
-    set_error(error, "svmh:outOfMemory", "arma::memory::acquire(): out of memory");
-  } catch (const std::logic_error& e) {
-    set_error(error, "svmh:sizeError", e.what());
-  } catch (const phi_proposals_exhausted& e) {
-    set_error(error, "svmh:phiProposalsExhausted", e.what());
-  } catch (const std::exception& e) {
-    set_error(error, "svmh:runFailed", e.what());
-  } catch (...) {
-    set_error(error, "svmh:runFailed", "the run failed with an unknown error");
-  }
+  const input_problem named = describe_run_failure(failure);
+  set_error(error, named.id.c_str(), named.message.c_str());
 }
 
 // A matrix over the memory of a host array, which the host has zero-filled:
