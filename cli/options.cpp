@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 
+#include <svmh/settings_table.h>
 #include "message_text.h"
 #include "starting_values.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int32_t max_chains = 64;
 constexpr int32_t max_horizon = 100000;
-
-// Command-line names of the ten settings, in slot order.
-const char* const slot_options[n_settings] = {
-    "--k",           "--phi-a",      "--phi-b",   "--mu-mean",    "--mu-var", "--sigma2-shape",
-    "--sigma2-rate", "--phi01-init", "--mu-init", "--sigma2-init"};
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw std::invalid_argument(reason);
@@ -89,7 +85,7 @@ void parse_settings_list(const std::string& list, sampler_settings& s) {
 
 int slot_of_option(const std::string& name) {
   for (int i = 0; i < n_settings; ++i) {
-    if (name == slot_options[i]) {
+    if (name == settings_table[i].option) {
       return i;
     }
   }
@@ -166,15 +162,17 @@ double parse_double(const std::string& text, const std::string& what) {
 
 cli_options default_options() {
   cli_options o;
-  o.settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  o.settings = default_settings();
   o.controls = {11000, 1000, 10, 1};
   return o;
 }
 
 void set_defaults_from_series(cli_options& o, const arma::vec& y) {
-  constexpr int mu_init_slot = 8;
-  if (!o.slot_given[mu_init_slot]) {
-    o.settings.mu_init = mu_init_from_series(y, o.settings.k);
+  for (int slot = 0; slot < n_settings; ++slot) {
+    // mu_init is the one setting the table takes from the series.
+    if (settings_table[slot].from_series && !o.slot_given[slot]) {
+      o.settings.mu_init = mu_init_from_series(y, o.settings.k);
+    }
   }
 }
 
@@ -328,6 +326,69 @@ cli_options parse_options(int argc, const char* const* argv) {
   return o;
 }
 
+namespace {
+
+// Appends `text` after a 25-column indent, wrapped before column 92.
+void append_wrapped(std::string& out, const std::string& first, const std::string& text) {
+  std::string line = first;
+  line.resize(25, ' ');
+  std::string::size_type at = 0;
+  bool fresh = true;
+  while (at < text.size()) {
+    auto end = text.find(' ', at);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string word = text.substr(at, end - at);
+    if (!fresh && line.size() + 1 + word.size() > 91) {
+      out += line + "\n";
+      line = std::string(25, ' ');
+      fresh = true;
+    }
+    line += (fresh ? "" : " ") + word;
+    fresh = false;
+    at = end + 1;
+  }
+  out += line + "\n";
+}
+
+// The settings' part of --help, from the settings table.
+std::string settings_help() {
+  std::string out;
+  std::string names, from_series;
+  for (int i = 0; i < n_settings; ++i) {
+    names += std::string(i > 0 ? ", " : "") + settings_table[i].name;
+    if (settings_table[i].from_series) {
+      from_series += std::string(from_series.empty() ? "" : ", ") + settings_table[i].name;
+    }
+  }
+  append_wrapped(out, "  --settings LIST",
+                 "the ten settings, comma-separated (1,20,1.5,...), in slot order: " + names);
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& spec = settings_table[i];
+    std::string text = "slot " + std::to_string(i + 1) + ": " + spec.meaning + " (" +
+                       demand_text(spec.demand) + ") ";
+    if (spec.from_series) {
+      text +=
+          "[from the series: mean(y) less E[log chi-square(k)] = digamma(k/2) + log 2, the level "
+          "that the model gives mean(y); mean(y) + 1.27 for k = 1]";
+    } else {
+      char value[32];
+      std::snprintf(value, sizeof value, "[%g]", spec.default_value);
+      text += value;
+    }
+    append_wrapped(out, std::string("  ") + spec.option + " X", text);
+  }
+  append_wrapped(out, "",
+                 "(only " + from_series +
+                     " is taken from the series: phi and sigma do not depend on the scale of the "
+                     "returns; the one-slot options win over --settings, in any order, and a "
+                     "value given either way is used as it is)");
+  return out;
+}
+
+}  // namespace
+
 std::string usage_text() {
   const cli_options d = default_options();
   char text[16384];
@@ -353,25 +414,7 @@ std::string usage_text() {
       "  --prices               SERIES holds prices p_t: the tool runs on the returns\n"
       "                         r_t = 100 (log p_t - log p_{t-1}) (percent), as --returns does\n"
       "  --price-scale X        the factor of those log returns [100]\n"
-      "  --settings LIST        the ten settings, comma-separated, in slot order:\n"
-      "                         k,phi_a,phi_b,mu_mean,mu_var,sigma2_shape,sigma2_rate,\n"
-      "                         phi01_init,mu_init,sigma2_init\n"
-      "  --k X                  slot 1: chi-square degrees of freedom of exp(y_t - h_t) [%g]\n"
-      "  --phi-a X              slot 2: first Beta shape of the prior on (phi+1)/2 [%g]\n"
-      "  --phi-b X              slot 3: second Beta shape of that prior [%g]\n"
-      "  --mu-mean X            slot 4: prior mean of mu [%g]\n"
-      "  --mu-var X             slot 5: prior variance of mu [%g]\n"
-      "  --sigma2-shape X       slot 6: inverse-gamma shape of the prior on sigma2 [%g]\n"
-      "  --sigma2-rate X        slot 7: inverse-gamma rate of that prior [%g]\n"
-      "  --phi01-init X         slot 8: starting value of (phi+1)/2, not of phi [%g]\n"
-      "  --mu-init X            slot 9: starting mu [from the series: mean(y) less\n"
-      "                         E[log chi-square(k)] = digamma(k/2) + log 2, the level\n"
-      "                         that the model gives mean(y); mean(y) + 1.27 for k = 1]\n"
-      "  --sigma2-init X        slot 10: starting sigma2 [%g]\n"
-      "                         (only mu_init is taken from the series: phi and sigma do\n"
-      "                         not depend on the scale of the returns; the one-slot\n"
-      "                         options win over --settings, in any order, and a value\n"
-      "                         given either way is used as it is)\n"
+      "%s"
       "  --iter N               iterations to run [%d]\n"
       "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
       "  --thin N               store every N-th iteration after the burn-in [%d]\n"
@@ -432,9 +475,7 @@ std::string usage_text() {
       "Exit status: 0 on success; 1 when an output cannot be written (found before\n"
       "the run when its folder is missing or unwritable) or the run fails; 2 on bad\n"
       "input, refused with a one-line message before anything runs.\n",
-      d.settings.k, d.settings.phi_a, d.settings.phi_b, d.settings.mu_mean, d.settings.mu_var,
-      d.settings.sigma2_shape, d.settings.sigma2_rate, d.settings.phi01_init,
-      d.settings.sigma2_init, d.controls.n_iter, d.controls.n_burn, d.controls.n_thin,
+      settings_help().c_str(), d.controls.n_iter, d.controls.n_burn, d.controls.n_thin,
       d.controls.seed);
   return text;
 }

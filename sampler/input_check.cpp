@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <svmh/number_text.h>
+#include <svmh/settings_table.h>
 
 namespace svmh {
 
@@ -40,27 +41,23 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
   if (!std::isfinite(v)) {
     return slot_problem("svmh:nonFiniteSetting", slot, v, "a finite number");
   }
-  switch (slot) {
-    case 0:  // k
-    case 1:  // phi_a
-    case 2:  // phi_b
-    case 4:  // mu_var
-    case 9:  // sigma2_init
+  switch (settings_table[slot].demand) {
+    case setting_demand::positive:
       if (v <= 0) {
         return slot_problem("svmh:badSetting", slot, v, "> 0");
       }
       break;
-    case 5:  // sigma2_shape: the gamma shape T/2 + sigma2_shape must be positive
+    case setting_demand::above_minus_half_T:  // the gamma shape T/2 + v must be positive
       if (T * 0.5 + v <= 0) {
         return slot_problem("svmh:badSetting", slot, v, "> -T/2 = " + number_text(-(T * 0.5)));
       }
       break;
-    case 6:  // sigma2_rate
+    case setting_demand::non_negative:
       if (v < 0) {
         return slot_problem("svmh:badSetting", slot, v, ">= 0");
       }
       break;
-    case 7:  // phi01_init is (phi+1)/2, so phi starts in (-1, 1), also once rounded
+    case setting_demand::open_unit:  // (phi+1)/2, so phi starts in (-1, 1), also once rounded
       if (v <= 0 || v >= 1) {
         return slot_problem(
             "svmh:badSetting", slot, v,
@@ -72,7 +69,7 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
                             "stationary variance of h_0 is infinite");
       }
       break;
-    default:
+    case setting_demand::any:
       break;
   }
   return std::nullopt;

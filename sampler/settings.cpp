@@ -1,16 +1,9 @@
 #include <svmh/sampler.h>
+#include <svmh/settings_table.h>
 
 #include <stdexcept>
 
 namespace svmh {
-
-namespace {
-
-const char* const slot_names[n_settings] = {"k",       "phi_a",        "phi_b",       "mu_mean",
-                                            "mu_var",  "sigma2_shape", "sigma2_rate", "phi01_init",
-                                            "mu_init", "sigma2_init"};
-
-}  // namespace
 
 double setting_slot(const sampler_settings& s, int i) {
   const double slots[n_settings] = {s.k,       s.phi_a,        s.phi_b,       s.mu_mean,
@@ -26,7 +19,31 @@ const char* setting_name(int i) {
   if (i < 0 || i >= n_settings) {
     throw std::out_of_range("settings slot out of range");
   }
-  return slot_names[i];
+  return settings_table[i].name;
+}
+
+const char* demand_text(setting_demand demand) {
+  switch (demand) {
+    case setting_demand::positive:
+      return "> 0";
+    case setting_demand::above_minus_half_T:
+      return "> -T/2";
+    case setting_demand::non_negative:
+      return ">= 0";
+    case setting_demand::open_unit:
+      return "in (0, 1)";
+    case setting_demand::any:
+      break;
+  }
+  return "finite";
+}
+
+sampler_settings default_settings() {
+  double slots[n_settings];
+  for (int i = 0; i < n_settings; ++i) {
+    slots[i] = settings_table[i].default_value;
+  }
+  return settings_from_slots(slots);
 }
 
 sampler_settings settings_from_slots(const double* slots) {
