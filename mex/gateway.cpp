@@ -1,7 +1,7 @@
-// The module's entry: read and check the six inputs, create the outputs, run
-// the sampler into them with its text shown in the host's console.
-// Built against our stand-in host interface for tests and against the real
-// host's mex.h for the modules users load.
+// A module call: read and check the six inputs, create the outputs, run the
+// sampler into them with its text shown in the host's console. One library
+// for each host interface (our stand-in, for tests and the fuzzer; the real
+// host's mex.h for the modules users load), which both modules link.
 
 #include <chrono>
 #include <cstdint>
@@ -12,12 +12,11 @@
 
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
+#include "gateway.h"
 #include "gateway_inputs.h"
 #include "mex.h"
 
 using namespace svmh;
-
-#define SVMH_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
@@ -95,19 +94,10 @@ arma::mat over_host_array(mxArray* array, int32_t rows, int32_t cols) {
                    false, true);
 }
 
-// The chain this module makes: one gateway source builds both modules, svmh
-// with the single-point kernel and svmh_block (SVMH_BLOCK_KERNEL) with the
-// block kernel.
-#ifdef SVMH_BLOCK_KERNEL
-constexpr chain_kernel module_kernel = chain_kernel::block;
-#else
-constexpr chain_kernel module_kernel = chain_kernel::single;
-#endif
-
 // Reads, creates the outputs and runs into them; returns false with `error` set when
 // the inputs are refused.
-bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], host_console& console,
-                 call_error& error) {
+bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], chain_kernel kernel,
+                 host_console& console, call_error& error) {
   gateway_inputs in;
   if (const auto problem = read_gateway_inputs(nlhs, nrhs, prhs, in)) {
     set_error(error, problem->id.c_str(), problem->message.c_str());
@@ -126,7 +116,7 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], hos
   auto poll = [&console] { console.poll(); };
   const run_health health =
       run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
-                       param_draws, nlhs >= 2 ? &path_draws : nullptr, module_kernel);
+                       param_draws, nlhs >= 2 ? &path_draws : nullptr, kernel);
   if (health.first_non_finite_iteration > 0) {
     console.warn("svmh:nonFiniteDraws", non_finite_draws_warning(health).c_str());
   }
@@ -135,10 +125,11 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], hos
 
 // The whole call but the raising of its error. Every object of the run lives
 // in here, so all are destroyed by the time the caller raises the error.
-bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_error& error) {
+bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], chain_kernel kernel,
+              call_error& error) {
   host_console console;
   try {
-    return run_checked(nlhs, plhs, nrhs, prhs, console, error);
+    return run_checked(nlhs, plhs, nrhs, prhs, kernel, console, error);
   } catch (...) {
     if (console.inside_host_call) {
       throw;  // the host's own error or interrupt, for the host to handle
@@ -150,21 +141,14 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
 
 }  // namespace
 
-extern "C" SVMH_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                        const mxArray* prhs[]) {
+namespace svmh {
+
+void run_module_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                     chain_kernel kernel) {
   call_error error;
-  if (!run_call(nlhs, plhs, nrhs, prhs, error)) {
+  if (!run_call(nlhs, plhs, nrhs, prhs, kernel, error)) {
     mexErrMsgIdAndTxt(error.id, "%s", error.message);
   }
 }
 
-// The host asks which release built the module and which interface it
-// targets: the 64-bit-index one. A host whose build tool adds this export
-// itself defines SVMH_HOST_PROVIDES_API_VERSION.
-#ifndef SVMH_HOST_PROVIDES_API_VERSION
-extern "C" SVMH_EXPORT void mexfilerequiredapiversion(uint32_t* built_by_release,
-                                                      uint32_t* target_api_version) {
-  *built_by_release = 0x2019B;
-  *target_api_version = 0x07300000;
-}
-#endif
+}  // namespace svmh

@@ -1,0 +1,285 @@
+// The sampler as the Python extension svmh._svmh: numpy arrays in and out.
+// The checks of types and shapes are in the Python layer (svmh/__init__.py);
+// this file runs what the other front ends run, with the interpreter's lock
+// released while sampling.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/forecast.h>
+#include <svmh/input_check.h>
+#include <svmh/memory_check.h>
+#include <svmh/number_text.h>
+#include <svmh/run_failure.h>
+#include <svmh/sampler.h>
+#include <svmh/settings_table.h>
+#include "draws_summary.h"
+#include "returns.h"
+#include "starting_values.h"
+
+namespace py = pybind11;
+using namespace svmh;
+
+namespace {
+
+using vector_in = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using matrix_out = py::array_t<double, py::array::f_style>;
+
+// Ends a run from inside the sampler when the interpreter has an interrupt
+// (or another signal handler's exception) waiting.
+struct run_interrupted {};
+
+// The run's contact with the interpreter while the lock is released: its
+// progress text and, a few times a second, the interpreter's signals.
+struct python_console {
+  bool progress = true;
+  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
+  PyObject* error_type = nullptr;
+  PyObject* error_value = nullptr;
+  PyObject* error_traceback = nullptr;
+
+  void show(const char* text) {
+    if (!progress) {
+      return;
+    }
+    py::gil_scoped_acquire lock;
+    py::object err = py::module_::import("sys").attr("stderr");
+    err.attr("write")(text);
+    err.attr("flush")();
+  }
+
+  void poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll < std::chrono::milliseconds(50)) {
+      return;
+    }
+    last_poll = now;
+    py::gil_scoped_acquire lock;
+    if (PyErr_CheckSignals() != 0) {
+      PyErr_Fetch(&error_type, &error_value, &error_traceback);
+      throw run_interrupted();
+    }
+  }
+};
+
+chain_kernel kernel_named(const std::string& name) {
+  if (name == "single") {
+    return chain_kernel::single;
+  }
+  if (name == "block") {
+    return chain_kernel::block;
+  }
+  throw py::value_error("kernel is '" + name + "', but must be 'single' or 'block'");
+}
+
+arma::vec vector_of(const vector_in& a) {
+  return arma::vec(const_cast<double*>(a.data()), static_cast<arma::uword>(a.size()), true);
+}
+
+sampler_settings settings_of(const vector_in& a) {
+  if (a.size() < n_settings) {
+    throw py::value_error("settings must hold at least 10 values");
+  }
+  return settings_from_slots(a.data());
+}
+
+// The module's checks on checked types: the series' length, the controls, the
+// settings, the memory. None, or (identifier, message).
+std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in& y,
+                                                                const vector_in& settings,
+                                                                int32_t n_iter, int32_t n_burn,
+                                                                int32_t n_thin, int32_t seed,
+                                                                bool paths) {
+  if (y.size() > std::numeric_limits<int32_t>::max()) {
+    return std::make_pair(
+        std::string("svmh:badSeries"),
+        "y has " + std::to_string(y.size()) + " values, but at most 2147483647 are allowed");
+  }
+  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  const arma::vec series = vector_of(y);
+  if (auto p = check_series_length(series_length(series), n_iter)) {
+    return std::make_pair(p->id, p->message);
+  }
+  if (auto p = check_run_inputs(series, settings_of(settings), controls)) {
+    return std::make_pair(p->id, p->message);
+  }
+  if (auto p = check_memory_for_run(compute_n_keep(controls), series_length(series), paths, 1)) {
+    return std::make_pair(p->id, p->message);
+  }
+  return std::nullopt;
+}
+
+// Runs a checked call. Returns (param_draws, path_draws or None, the warning
+// for a state that stopped being finite, or "") or raises: RuntimeError with "identifier: message"
+// for a failed run, the interpreter's own exception (KeyboardInterrupt) for
+// an interrupt.
+py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter, int32_t n_burn,
+              int32_t n_thin, int32_t seed, const std::string& kernel_name, bool progress,
+              bool paths) {
+  const chain_kernel kernel = kernel_named(kernel_name);
+  const arma::vec y = vector_of(y_in);
+  const sampler_settings settings = settings_of(settings_in);
+  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  const int32_t n_keep = compute_n_keep(controls);
+  const auto rows = static_cast<py::ssize_t>(n_keep);
+  const auto T = static_cast<py::ssize_t>(y.n_elem);
+  matrix_out params({rows, static_cast<py::ssize_t>(3)});
+  matrix_out path_array({paths ? rows : 0, paths ? T : 0});
+  std::memset(params.mutable_data(), 0, sizeof(double) * static_cast<std::size_t>(params.size()));
+  std::memset(path_array.mutable_data(), 0,
+              sizeof(double) * static_cast<std::size_t>(path_array.size()));
+  python_console console;
+  console.progress = progress;
+  std::exception_ptr failure;
+  bool interrupted = false;
+  run_health health;
+  {
+    py::gil_scoped_release unlocked;
+    arma::mat param_draws(params.mutable_data(), static_cast<arma::uword>(rows), 3, false, true);
+    arma::mat path_draws;
+    if (paths && rows > 0 && T > 0) {
+      path_draws = arma::mat(path_array.mutable_data(), static_cast<arma::uword>(rows),
+                             static_cast<arma::uword>(T), false, true);
+    } else if (paths) {
+      path_draws.zeros(static_cast<arma::uword>(rows), static_cast<arma::uword>(T));
+    }
+    auto show = [&console](const char* text) { console.show(text); };
+    auto poll = [&console] { console.poll(); };
+    try {
+      health = run_sampler_into(y, settings, controls, text_sink_to(show), iteration_hook_to(poll),
+                                param_draws, paths ? &path_draws : nullptr, kernel);
+    } catch (const run_interrupted&) {
+      interrupted = true;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (interrupted) {
+    PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
+    throw py::error_already_set();
+  }
+  if (failure) {
+    const input_problem named = describe_run_failure(failure);
+    throw std::runtime_error(named.id + ": " + named.message);
+  }
+  const std::string warning =
+      health.first_non_finite_iteration > 0 ? non_finite_draws_warning(health) : "";
+  return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warning);
+}
+
+py::array_t<double> log_squared(const vector_in& r) {
+  const arma::vec y = log_squared_returns(vector_of(r));
+  py::array_t<double> out(static_cast<py::ssize_t>(y.n_elem));
+  std::memcpy(out.mutable_data(), y.memptr(), sizeof(double) * y.n_elem);
+  return out;
+}
+
+py::list table() {
+  py::list rows;
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& s = settings_table[i];
+    py::dict row;
+    row["name"] = s.name;
+    row["slot"] = i + 1;
+    row["default"] = s.default_value;
+    row["demand"] = demand_text(s.demand);
+    row["meaning"] = s.meaning;
+    row["from_series"] = s.from_series;
+    rows.append(row);
+  }
+  return rows;
+}
+
+arma::mat matrix_of(const py::array_t<double, py::array::f_style | py::array::forcecast>& a) {
+  if (a.ndim() != 2) {
+    throw py::value_error("expected a 2-D array");
+  }
+  return arma::mat(const_cast<double*>(a.data()), static_cast<arma::uword>(a.shape(0)),
+                   static_cast<arma::uword>(a.shape(1)), true);
+}
+
+py::dict row_dict(const summary_row& r) {
+  py::dict d;
+  d["name"] = r.name;
+  d["mean"] = r.mean;
+  d["sd"] = r.sd;
+  d["q05"] = r.q05;
+  d["q50"] = r.q50;
+  d["q95"] = r.q95;
+  d["ess"] = r.ess;
+  d["mcse"] = r.mcse;
+  d["rhat"] = r.chains > 1 ? r.diagnostics.rhat : std::numeric_limits<double>::quiet_NaN();
+  d["ess_bulk"] = r.chains > 1 ? r.diagnostics.ess_bulk : std::numeric_limits<double>::quiet_NaN();
+  d["ess_tail"] = r.chains > 1 ? r.diagnostics.ess_tail : std::numeric_limits<double>::quiet_NaN();
+  return d;
+}
+
+// The tool's summary over chains: each chain's parameters (n x 3) and the
+// columns of h at `times` (0-based). Returns (rows, table text).
+py::tuple summary(
+    const std::vector<py::array_t<double, py::array::f_style | py::array::forcecast>>& params,
+    const std::vector<py::array_t<double, py::array::f_style | py::array::forcecast>>& columns,
+    const std::vector<arma::uword>& times) {
+  std::vector<arma::mat> p, c;
+  for (const auto& a : params) {
+    p.push_back(matrix_of(a));
+  }
+  for (const auto& a : columns) {
+    c.push_back(matrix_of(a));
+  }
+  const std::vector<summary_row> rows = summarize_chain_draws(p, c, times);
+  py::list out;
+  for (const summary_row& r : rows) {
+    out.append(row_dict(r));
+  }
+  return py::make_tuple(out, summary_table(rows));
+}
+
+py::tuple forecast(const py::array_t<double, py::array::f_style | py::array::forcecast>& params,
+                   const vector_in& last_h, int32_t horizon, double k, int32_t seed) {
+  const arma::mat p = matrix_of(params);
+  const forecast_draws f = draw_forecasts(p, vector_of(last_h), horizon, k, seed);
+  auto out = [](const arma::mat& m) {
+    matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
+    std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
+    return a;
+  };
+  return py::make_tuple(out(f.h), out(f.returns));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_svmh, m) {
+  m.doc() = "The svmh sampler (the compiled part of the svmh package).";
+  m.attr("version") = SVMH_VERSION;
+  m.def("check_inputs", &check_inputs, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
+        py::arg("n_burn"), py::arg("n_thin"), py::arg("seed"), py::arg("paths"));
+  m.def("run", &run, py::arg("y"), py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"),
+        py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
+        py::arg("paths"));
+  m.def("log_squared", &log_squared, py::arg("returns"));
+  m.def("number_text", [](double x) { return number_text(x); });
+  m.def("mu_init_from_series",
+        [](const vector_in& y, double k) { return mu_init_from_series(vector_of(y), k); });
+  m.def("settings_table", &table);
+  m.def("summary", &summary);
+  m.def("forecast", &forecast);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) {
+        std::rethrow_exception(p);
+      }
+    } catch (const std::invalid_argument& e) {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    }
+  });
+}

@@ -1,0 +1,52 @@
+"""svmh: exact Markov chain Monte Carlo for the stochastic-volatility model.
+
+    h_t = mu + phi (h_{t-1} - mu) + sigma eta_t,   exp(y_t - h_t) ~ chi-square(k)
+
+with (phi+1)/2 ~ Beta(phi_a, phi_b), mu ~ N(mu_mean, mu_var) and
+1/sigma^2 ~ Gamma(sigma2_shape, rate sigma2_rate). The same inputs and seed
+give the same draws as the svmh tool and the Octave module, bit for bit.
+
+    import svmh
+    y = svmh.log_squared(returns)                 # log(d^2 + c), d demeaned
+    s = svmh.settings(y, phi_init=0.9)            # named priors, mu_init from y
+    p, h = svmh.sample(y, s, 11000, 1000, 10, 1)  # (phi, mu, sigma) draws and paths
+    svmh.summary(p, h)
+    fit = svmh.fit(returns, chains=4)             # the whole run as a record
+    fit.to_xarray()                               # chain, draw and time dimensions
+"""
+
+from ._draws import (
+    FrozenPointsWarning,
+    HighRhatWarning,
+    InputError,
+    LowESSWarning,
+    NonFiniteDrawsWarning,
+    RunError,
+    log_squared,
+    predict,
+    sample,
+    settings,
+    settings_table,
+    summary,
+)
+from ._fit import Fit, fit, load_fit, to_xarray
+from ._svmh import version as __version__
+
+__all__ = [
+    "Fit",
+    "FrozenPointsWarning",
+    "HighRhatWarning",
+    "InputError",
+    "LowESSWarning",
+    "NonFiniteDrawsWarning",
+    "RunError",
+    "fit",
+    "load_fit",
+    "log_squared",
+    "predict",
+    "sample",
+    "settings",
+    "settings_table",
+    "summary",
+    "to_xarray",
+]

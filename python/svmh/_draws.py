@@ -1,0 +1,326 @@
+"""Sampling, settings, the observation series, summaries and forecasts."""
+
+import math
+import numbers
+import warnings
+
+import numpy as np
+
+from . import _svmh
+
+
+class InputError(ValueError):
+    """An input the sampler refuses. `identifier` is the module's, e.g. 'svmh:badThin'."""
+
+    def __init__(self, identifier, message):
+        super().__init__(message)
+        self.identifier = identifier
+
+
+class RunError(RuntimeError):
+    """A run that failed: svmh:indexError, svmh:phiProposalsExhausted, svmh:runFailed, ..."""
+
+    def __init__(self, identifier, message):
+        super().__init__(message)
+        self.identifier = identifier
+
+
+class NonFiniteDrawsWarning(RuntimeWarning):
+    """The chain's state became infinite or NaN (settings in range but degenerate)."""
+
+
+class LowESSWarning(UserWarning):
+    """An effective sample size below 100."""
+
+
+class HighRhatWarning(UserWarning):
+    """An R-hat above 1.01: the chains have not found the same law yet."""
+
+
+class FrozenPointsWarning(UserWarning):
+    """Points of the path that kept one value in every stored draw of a chain."""
+
+
+_INT32_LOW, _INT32_HIGH = -2147483648.0, 2147483647.0
+
+
+def _is_real_scalar(v):
+    if isinstance(v, (bool, np.bool_)):
+        return False
+    if isinstance(v, np.ndarray):
+        return v.size == 1 and v.dtype.kind in "iuf"
+    return isinstance(v, numbers.Real)
+
+
+def _control(name, v):
+    """A control as the module reads it: a real scalar truncated toward zero to 32 bits."""
+    if not _is_real_scalar(v):
+        raise TypeError(f"{name} must be a real numeric scalar")
+    x = float(np.asarray(v).reshape(()))
+    t = math.trunc(x) if math.isfinite(x) else x
+    if not math.isfinite(t) or t < _INT32_LOW or t > _INT32_HIGH:
+        raise InputError(
+            "svmh:badControl",
+            f"{name} is {_svmh.number_text(x)}, but must be finite and in the 32-bit range",
+        )
+    return int(t)
+
+
+def _series(y):
+    """y as a contiguous float64 vector: a 1-D array or a T x 1 column."""
+    a = np.asarray(y)
+    if a.dtype.kind not in "iuf":
+        raise TypeError("y must be a real numeric array (float64, or integers)")
+    if a.ndim == 2 and a.shape[0] == 1 and a.shape[1] > 1:
+        raise InputError(
+            "svmh:rowVector",
+            f"y is a 1 x {a.shape[1]} row vector; pass it as a 1-D array, y.ravel()",
+        )
+    if a.ndim == 2 and a.shape[1] == 1:
+        a = a[:, 0]
+    if a.ndim != 1:
+        raise InputError("svmh:badSeries", f"y has shape {a.shape}, but must be 1-D (or T x 1)")
+    return np.ascontiguousarray(a, dtype=np.float64)
+
+
+def _settings_vector(s):
+    a = np.asarray(s)
+    if a.dtype.kind not in "iuf" or a.size < 10:
+        raise InputError(
+            "svmh:badSettings",
+            "settings must be a real array of at least 10 elements (see help(svmh.settings))",
+        )
+    return np.ascontiguousarray(a.ravel()[:10], dtype=np.float64)
+
+
+def _run_error(e):
+    identifier, _, message = str(e).partition(": ")
+    return RunError(identifier, message)
+
+
+def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progress=True,
+           paths=True):
+    """Runs the chain; returns (param_draws, path_draws).
+
+    y        the observations, a 1-D array (see log_squared for returns)
+    settings the ten settings in slot order (see settings())
+    n_iter   iterations; n_burn: iterations 1..n_burn are never stored;
+    n_thin   every n_thin-th iteration after them is stored; seed: a 32-bit integer
+    kernel   "single" (the module's chain) or "block" (the block kernel's)
+    progress the progress ruler on standard error
+    paths    False returns path_draws as None and stores no paths
+
+    param_draws is n_keep x 3 (phi, mu, sigma), path_draws n_keep x T, both
+    float64, n_keep = (n_iter - n_burn) // n_thin, the draws bit for bit those
+    of the tool and the Octave module. Refused inputs raise InputError (a
+    ValueError) or TypeError with the module's messages; a failed run raises
+    RunError; Ctrl-C raises KeyboardInterrupt within a fraction of a second.
+    The interpreter's lock is released while sampling, so threads run chains
+    side by side.
+    """
+    if kernel not in ("single", "block"):
+        raise InputError("svmh:badArgument", f"kernel is {kernel!r}, but must be 'single' or 'block'")
+    controls = [_control(name, v) for name, v in
+                (("n_iter", n_iter), ("n_burn", n_burn), ("n_thin", n_thin), ("seed", seed))]
+    series = _series(y)
+    slots = _settings_vector(settings)
+    problem = _svmh.check_inputs(series, slots, *controls, bool(paths))
+    if problem is not None:
+        raise InputError(*problem)
+    try:
+        params, path_draws, warning = _svmh.run(series, slots, *controls, kernel, bool(progress),
+                                                bool(paths))
+    except RuntimeError as e:
+        raise _run_error(e) from None
+    if warning:
+        warnings.warn(warning, NonFiniteDrawsWarning, stacklevel=2)
+    return params, path_draws
+
+
+def log_squared(returns):
+    """The observation series from returns: y_t = log(d_t^2 + c), d = r - mean(r),
+    c = 0.001 mean(d^2), a thousandth of the sample variance, which keeps a zero
+    return finite. The same bits as svmh --returns and svmh_log_squared."""
+    r = np.asarray(returns)
+    if r.dtype.kind not in "iuf":
+        raise TypeError("returns must be a real numeric array")
+    r = np.ascontiguousarray(r.ravel(), dtype=np.float64)
+    if r.size == 0:
+        raise InputError("svmh:badReturns", "returns must not be empty")
+    try:
+        return _svmh.log_squared(r)
+    except ValueError as e:
+        raise InputError("svmh:badReturns", str(e)) from None
+
+
+def settings_table():
+    """The ten settings: name, slot, default (daily returns in percent), what the
+    input check demands, meaning, and whether the front ends take it from the series."""
+    return _svmh.settings_table()
+
+
+def settings(y=None, **names):
+    """The ten-slot settings from names, starting from the defaults.
+
+    settings(phi_a=20, mu_var=100, phi_init=0.9)
+    settings(y, mu_var=50)    mu_init from the series: mean(y) - E[log chi-square(k)]
+
+    Names are those of settings_table(), and phi_init (phi itself, stored as
+    (phi_init+1)/2 in slot 8). A value given by name is used as it is. The
+    same values as svmh_settings and the tool, to the bit.
+    """
+    table = settings_table()
+    slots = np.array([row["default"] for row in table], dtype=np.float64)
+    given = [False] * len(table)
+    index = {row["name"]: i for i, row in enumerate(table)}
+    for name, value in names.items():
+        if not _is_real_scalar(value) or not math.isfinite(float(value)):
+            raise InputError("svmh:badSetting", f"{name} must be a finite real number")
+        v = float(value)
+        if name == "phi_init":
+            if not -1 < v < 1:
+                raise InputError("svmh:badSetting", f"phi_init is {v:g}, but must lie in (-1, 1)")
+            name, v = "phi01_init", (v + 1) / 2
+        if name not in index:
+            raise InputError("svmh:unknownSetting",
+                             f"unknown setting '{name}' (see svmh.settings_table())")
+        i = index[name]
+        if not _meets(table[i]["demand"], v):
+            raise InputError("svmh:badSetting",
+                             f"{name} is {v:g}, but must be {table[i]['demand']}")
+        slots[i] = v
+        given[i] = True
+    if y is not None:
+        series = _series(y)
+        if series.size == 0 or not np.all(np.isfinite(series)):
+            raise InputError("svmh:badSeries", "the series y must be non-empty and finite")
+        for i, row in enumerate(table):
+            if row["from_series"] and not given[i]:
+                slots[i] = _svmh.mu_init_from_series(series, slots[0])
+    return slots
+
+
+def _meets(demand, v):
+    if demand == "> 0":
+        return v > 0
+    if demand == "> -T/2":  # without the series' length, as svmh_settings: > 0
+        return v > 0
+    if demand == ">= 0":
+        return v >= 0
+    if demand == "in (0, 1)":
+        return 0 < v < 1
+    return True
+
+
+def _chains_of(param_draws, path_draws, chain):
+    """Splits stacked draws (or lists of them) into per-chain lists."""
+    if isinstance(param_draws, (list, tuple)):
+        params = [np.asarray(p, dtype=np.float64) for p in param_draws]
+        paths = None if path_draws is None else [np.asarray(h, dtype=np.float64) for h in path_draws]
+        return params, paths
+    p = np.asarray(param_draws, dtype=np.float64)
+    h = None if path_draws is None else np.asarray(path_draws, dtype=np.float64)
+    if chain is None:
+        return [p], None if h is None else [h]
+    chain = np.asarray(chain).ravel()
+    ids = list(dict.fromkeys(chain.tolist()))
+    return ([p[chain == c] for c in ids], None if h is None else [h[chain == c] for c in ids])
+
+
+def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False):
+    """Mean, sd, 5/50/95% quantiles, effective sample size and Monte Carlo error of
+    phi, mu, sigma and the volatility exp(h_t/2) at `times` (1-based; the first,
+    middle and last by default); with several chains (lists of draws, or `chain`
+    naming each row's chain) also the rank-normalised split R-hat and the bulk
+    and tail effective sample sizes. The statistics of svmh --summary and
+    svmh_summary. Prints the table unless quiet; returns a list of dicts."""
+    if hasattr(param_draws, "param_draws"):  # a Fit
+        fit_record = param_draws
+        param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
+    params, paths = _chains_of(param_draws, path_draws, chain)
+    for p in params:
+        if p.ndim != 2 or p.shape[1] != 3:
+            raise InputError("svmh:badArgument", "param_draws must be the n_keep x 3 draws of phi, mu, sigma")
+    if paths is None:
+        columns = [np.zeros((p.shape[0], 0)) for p in params]
+        t0 = []
+    else:
+        T = paths[0].shape[1]
+        if times is None:
+            t1 = sorted({1, (T + 1) // 2, T})
+        else:
+            t1 = [int(t) for t in np.atleast_1d(times)]
+            if any(t < 1 or t > T for t in t1):
+                raise InputError("svmh:badArgument", f"times must be whole numbers from 1 to {T}")
+        t0 = [t - 1 for t in t1]
+        columns = [np.asfortranarray(h[:, t0]) for h in paths]
+    if params[0].shape[0] == 0:
+        if not quiet:
+            print("no draws were stored (n_keep = 0), so there is nothing to summarise")
+        return []
+    rows, text = _svmh.summary([np.asfortranarray(p) for p in params], columns, t0)
+    if not quiet:  # the warnings go through the warnings module instead
+        print("".join(line for line in text.splitlines(True) if not line.startswith("warning:")),
+              end="")
+    low = [r["name"] for r in rows if r["ess"] < 100]
+    if low:
+        warnings.warn("effective sample size below 100 for " + ", ".join(low), LowESSWarning,
+                      stacklevel=2)
+    high = [r["name"] for r in rows if len(params) > 1 and not r["rhat"] <= 1.01]
+    if high:
+        warnings.warn("R-hat above 1.01 for " + ", ".join(high) + ": the chains disagree",
+                      HighRhatWarning, stacklevel=2)
+    if paths is not None and params[0].shape[0] >= 2:
+        frozen = np.zeros(paths[0].shape[1], dtype=bool)
+        for h in paths:
+            frozen |= np.all((h == h[0]) | (np.isnan(h) & np.isnan(h[0])), axis=0)
+        if frozen.any():
+            where = np.flatnonzero(frozen) + 1
+            listed = ", ".join(map(str, where[:10])) + (", ..." if where.size > 10 else "")
+            warnings.warn(f"{where.size} of {frozen.size} points of the path never moved in the "
+                          f"stored draws (t = {listed}): their proposals overshoot; start nearer "
+                          "the data (settings(y, ...)), or try kernel='block'",
+                          FrozenPointsWarning, stacklevel=2)
+    return rows
+
+
+def predict(param_draws, path_draws=None, horizon=None, *, seed=1, k=None, annualize=1):
+    """Forecasts of the next `horizon` days (predict(fit, horizon) for a Fit) from
+    every stored draw: h_{T+j} by the
+    AR(1) with that draw's phi, mu, sigma from its last h_T, and the demeaned
+    return s exp(h/2) sqrt(X), X ~ chi-square(k). Drawn on a stream of its own
+    seeded by `seed`, as svmh --predict draws them (the same bits for the same
+    draws and seed). Returns a dict: h, returns (n_keep x horizon), step, and
+    a value a step of vol_mean, vol_q05, vol_q50, vol_q95 (exp(h/2) times
+    sqrt(annualize)), return_q05, return_q95."""
+    if hasattr(param_draws, "param_draws"):  # a Fit: predict(fit, horizon)
+        fit_record, horizon = param_draws, path_draws
+        param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
+        k = fit_record.settings[0] if k is None else k
+    k = 1.0 if k is None else float(k)
+    H = _control("horizon", horizon)
+    if H < 1:
+        raise InputError("svmh:badArgument", "horizon must be a whole number >= 1")
+    p = np.asfortranarray(param_draws, dtype=np.float64)
+    h = np.asarray(path_draws, dtype=np.float64)
+    if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] == 0:
+        raise InputError("svmh:badArgument", "give the n_keep x 3 and n_keep x T draws of one run")
+    fh, fr = _svmh.forecast(p, np.ascontiguousarray(h[:, -1]), H, k, _control("seed", seed))
+    vol = np.sort(np.exp(fh / 2) * math.sqrt(annualize), axis=0)
+    r = np.sort(fr, axis=0)
+    return {
+        "h": fh, "returns": fr, "step": np.arange(1, H + 1),
+        "vol_mean": vol.mean(axis=0),
+        "vol_q05": _quantile(vol, 0.05), "vol_q50": _quantile(vol, 0.5),
+        "vol_q95": _quantile(vol, 0.95),
+        "return_q05": _quantile(r, 0.05), "return_q95": _quantile(r, 0.95),
+    }
+
+
+def _quantile(sorted_columns, p):
+    """Linear between sorted draws at position (n-1) p, as the summaries' quantiles."""
+    n = sorted_columns.shape[0]
+    at = (n - 1) * p
+    lo = int(math.floor(at))
+    hi = min(lo + 1, n - 1)
+    return sorted_columns[lo] + (at - lo) * (sorted_columns[hi] - sorted_columns[lo])
