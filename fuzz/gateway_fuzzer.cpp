@@ -17,8 +17,6 @@
 
 #include "standin_host.h"
 
-using namespace svmh;
-
 extern "C" void mexfilerequiredapiversion(uint32_t*, uint32_t*);
 
 namespace {
