@@ -132,11 +132,13 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
   const int32_t n_keep = compute_n_keep(controls);
   const auto rows = static_cast<py::ssize_t>(n_keep);
   const auto T = static_cast<py::ssize_t>(y.n_elem);
-  matrix_out params({rows, static_cast<py::ssize_t>(3)});
-  matrix_out path_array({paths ? rows : 0, paths ? T : 0});
-  std::memset(params.mutable_data(), 0, sizeof(double) * static_cast<std::size_t>(params.size()));
-  std::memset(path_array.mutable_data(), 0,
-              sizeof(double) * static_cast<std::size_t>(path_array.size()));
+  // numpy.zeros takes its memory zeroed from the system, untouched: the pages
+  // of a large output are first touched by the run, with the lock released
+  // and interrupts seen, not before it.
+  const py::object zeros = py::module_::import("numpy").attr("zeros");
+  using namespace pybind11::literals;
+  matrix_out params = zeros(py::make_tuple(rows, 3), "order"_a = "F");
+  matrix_out path_array = zeros(py::make_tuple(paths ? rows : 0, paths ? T : 0), "order"_a = "F");
   python_console console;
   console.progress = progress;
   std::exception_ptr failure;
