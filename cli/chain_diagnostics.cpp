@@ -7,6 +7,8 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include "draws_summary.h"
+
 namespace svmh {
 
 namespace {
@@ -86,13 +88,10 @@ double median_of(std::vector<double> x) {
   return n % 2 == 1 ? x[n / 2] : (x[n / 2 - 1] + x[n / 2]) / 2;
 }
 
-// Linear between sorted draws, as the summary's quantiles.
+// The summary's quantile of the draws.
 double quantile_of(std::vector<double> x, double p) {
   std::sort(x.begin(), x.end());
-  const double at = (static_cast<double>(x.size()) - 1) * p;
-  const auto lo = static_cast<std::size_t>(std::floor(at));
-  const std::size_t hi = std::min(lo + 1, x.size() - 1);
-  return x[lo] + (at - static_cast<double>(lo)) * (x[hi] - x[lo]);
+  return quantile_of_sorted(x, p);
 }
 
 chain_set transformed(const chain_set& chains, double (*f)(double, double), double a) {

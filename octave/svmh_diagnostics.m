@@ -31,9 +31,8 @@ scores = normal_scores(x);
 folded = normal_scores(abs(x - median(x(:))));
 rhat = max(basic_rhat(scores), basic_rhat(folded));
 ess_bulk = basic_ess(scores);
-sorted = sort(x(:));
-ess_tail = min(basic_ess(double(x <= quantile_of(sorted, 0.05))), ...
-               basic_ess(double(x <= quantile_of(sorted, 0.95))));
+q = svmh_quantiles(x(:), [0.05 0.95]);
+ess_tail = min(basic_ess(double(x <= q(1))), basic_ess(double(x <= q(2))));
 end
 
 function z = normal_scores(x)
@@ -91,12 +90,4 @@ for t = 0:2:N - 2
   previous = pair;
 end
 e = S / max(2 * total - 1, 1 / log10(S));
-end
-
-function q = quantile_of(sorted, p)
-n = numel(sorted);
-at = 1 + (n - 1) * p;
-lo = floor(at);
-hi = min(lo + 1, n);
-q = sorted(lo) + (at - lo) * (sorted(hi) - sorted(lo));
 end

@@ -73,21 +73,13 @@ end
 vol = exp(f.h / 2) * sqrt(annualize);
 f.step = 1:H;
 f.vol_mean = mean(vol, 1);
-f.vol_q05 = quantiles(vol, 0.05);
-f.vol_q50 = quantiles(vol, 0.5);
-f.vol_q95 = quantiles(vol, 0.95);
-f.return_q05 = quantiles(f.returns, 0.05);
-f.return_q95 = quantiles(f.returns, 0.95);
+q = svmh_quantiles(vol, [0.05 0.5 0.95]);
+f.vol_q05 = q(1, :);
+f.vol_q50 = q(2, :);
+f.vol_q95 = q(3, :);
+q = svmh_quantiles(f.returns, [0.05 0.95]);
+f.return_q05 = q(1, :);
+f.return_q95 = q(2, :);
 f.seed = seed;
 f.annualize = annualize;
-end
-
-% Linear between sorted draws, column by column, as svmh_summary's quantiles.
-function q = quantiles(x, p)
-x = sort(x, 1);
-n = size(x, 1);
-at = 1 + (n - 1) * p;
-lo = floor(at);
-hi = min(lo + 1, n);
-q = x(lo, :) + (at - lo) * (x(hi, :) - x(lo, :));
 end

@@ -94,7 +94,7 @@ for i = 1:numel(names)
   x = columns{i};
   rows(i).mean = mean(x);
   rows(i).sd = std(x);
-  q = sorted_quantiles(x, [0.05 0.5 0.95]);
+  q = svmh_quantiles(x(:), [0.05 0.5 0.95]);
   rows(i).q05 = q(1);
   rows(i).q50 = q(2);
   rows(i).q95 = q(3);
@@ -195,13 +195,4 @@ warning('svmh:frozenPoints', ['svmh_summary: %d of %d points of the path never m
         'the series (svmh_settings(y, ...)), or start nearer the data; an observation far from its ' ...
         'neighbours'' level (a crash day) stays frozen whatever the start: check it, or treat it before the run'], ...
         numel(times), T, listed);
-end
-
-function q = sorted_quantiles(x, p)
-x = sort(x(:));
-n = numel(x);
-at = 1 + (n - 1) * p;
-lo = floor(at);
-hi = min(lo + 1, n);
-q = x(lo)' + (at - lo) .* (x(hi)' - x(lo)');
 end

@@ -31,14 +31,15 @@ annualize = opts.annualize;
 if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
   error('svmh:badArgument', 'svmh_vol_table: ''annualize'' must be the periods in a year, >= 1');
 end
-vol = sort(exp(path_draws / 2) * sqrt(annualize), 1);
+vol = exp(path_draws / 2) * sqrt(annualize);
 tab.time = (1:T)';
 if ~isempty(opts.dates)
   tab.time = svmh_check_option('svmh_vol_table', 'dates', double(opts.dates(:)), 'axis', T);
 end
-tab.q05 = quantiles(vol, 0.05);
-tab.median = quantiles(vol, 0.5);
-tab.q95 = quantiles(vol, 0.95);
+q = svmh_quantiles(vol, [0.05 0.5 0.95])';
+tab.q05 = q(:, 1);
+tab.median = q(:, 2);
+tab.q95 = q(:, 3);
 if ~isempty(opts.file)
   write_csv(svmh_check_option('svmh_vol_table', 'file', opts.file, 'file'), tab, ~isempty(opts.dates));
 end
@@ -56,12 +57,4 @@ else
   fprintf(out, 't,vol_q05,vol_q50,vol_q95\n');
 end
 fprintf(out, '%.10g,%.17g,%.17g,%.17g\n', [tab.time, tab.q05, tab.median, tab.q95]');
-end
-
-function q = quantiles(sorted, p)
-n = size(sorted, 1);
-at = 1 + (n - 1) * p;
-lo = floor(at);
-hi = min(lo + 1, n);
-q = (sorted(lo, :) + (at - lo) * (sorted(hi, :) - sorted(lo, :)))';
 end

@@ -106,6 +106,8 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
   }
   const run_controls controls = {n_iter, n_burn, n_thin, seed};
   const arma::vec series = vector_of(y);
+  // The series' length first, as the gateway checks it (check_run_inputs
+  // looks at the controls before the series).
   if (auto p = check_series_length(series_length(series), n_iter)) {
     return std::make_pair(p->id, p->message);
   }
