@@ -43,24 +43,51 @@ std::vector<arma::uword> frozen_points(const arma::mat& path_draws) {
   return frozen_points(tracker);
 }
 
-std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T) {
+namespace {
+
+// How each front end names a start from the data and the block kernel.
+struct remedy_names {
+  const char* start_from_data;
+  const char* block_kernel;
+};
+
+remedy_names remedies_of(front_end where) {
+  switch (where) {
+    case front_end::octave:
+      return {"give svmh_settings the series (svmh_settings(y, ...))",
+              "svmh_block, or svmh_fit(..., 'kernel', 'block')"};
+    case front_end::python:
+      return {"give settings the series (svmh.settings(y, ...))", "kernel='block'"};
+    case front_end::tool:
+      break;
+  }
+  return {"leave --mu-init to its default from the series", "--kernel block"};
+}
+
+}  // namespace
+
+std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T,
+                                  const std::vector<std::string>& dates, front_end where) {
   if (times.empty()) {
     return {};
   }
   constexpr std::size_t listed = 10;
-  std::string which;
+  const bool dated = dates.size() == T;
+  std::string which = dated ? "on " : "t = ";
   for (std::size_t i = 0; i < times.size() && i < listed; ++i) {
-    which += (i == 0 ? "" : ", ") + std::to_string(times[i]);
+    which += (i == 0 ? "" : ", ") + (dated ? dates[times[i] - 1] : std::to_string(times[i]));
   }
   if (times.size() > listed) {
     which += ", ...";
   }
+  const remedy_names names = remedies_of(where);
   return std::to_string(times.size()) + " of " + std::to_string(T) +
-         " points of the path never moved in the stored draws (t = " + which +
-         "): their proposals overshoot. A start far from the data does this: leave --mu-init "
-         "to its default from the series, or start nearer the data; an observation far from "
-         "its neighbours' level (a crash day) stays frozen whatever the start: check it, or "
-         "treat it before the run";
+         " points of the path never moved in the stored draws (" + which +
+         "): their proposals overshoot. A start far from the data does this: " +
+         names.start_from_data +
+         ", or start nearer the data. With the single kernel an observation far from its "
+         "neighbours' level (a crash day) stays frozen whatever the start: the block kernel (" +
+         names.block_kernel + ") moves it";
 }
 
 }  // namespace svmh

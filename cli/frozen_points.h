@@ -25,9 +25,16 @@ struct frozen_tracker {
 void observe_path(frozen_tracker& tracker, const arma::vec& h);
 std::vector<arma::uword> frozen_points(const frozen_tracker& tracker);
 
+// The front end a warning speaks to, for the names of its remedies.
+enum class front_end { tool, octave, python };
+
 // The warning for them (empty when there are none): how many, which (the
-// first few), and what helps.
-std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T);
+// first few, as dates when `dates` holds one text for each of the T points,
+// else as times t), and what helps, named as `where` names it. The front ends
+// take the union over their chains and warn once.
+std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T,
+                                  const std::vector<std::string>& dates = {},
+                                  front_end where = front_end::tool);
 
 }  // namespace svmh
 

@@ -100,6 +100,9 @@ std::vector<std::string> paths_names(const cli_options& o) {
 
 void open_outputs(const cli_options& o, outputs& out, std::vector<chain_run>& chains) {
   out.params = open_pending_file(o.params_out.empty() ? "-" : o.params_out);
+  if (!o.paths_out.empty()) {
+    refuse_a_folder(o.paths_out);  // before its name gives the chains' names
+  }
   const std::vector<std::string> names = paths_names(o);
   out.have_paths = !names.empty();
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -312,19 +315,31 @@ void run_chains(const cli_options& o, const arma::vec& y, const std::vector<arma
   }
 }
 
-// Chain i's warnings, named by chain when there are several.
-void warn_about_chains(const std::vector<chain_run>& chains, bool track, arma::uword T) {
+// A state that stopped being finite, chain by chain (named when there are
+// several); points that never moved in some chain, once for all.
+void warn_about_chains(const std::vector<chain_run>& chains, bool track,
+                       const std::vector<std::string>& dates, arma::uword T) {
+  std::vector<char> frozen(T, 0);
   for (std::size_t i = 0; i < chains.size(); ++i) {
     const std::string prefix = chains.size() == 1 ? "" : "chain " + std::to_string(i + 1) + ": ";
     if (chains[i].health.first_non_finite_iteration > 0) {
       warn(prefix + non_finite_draws_warning(chains[i].health));
     }
     if (track) {
-      const std::string message = frozen_points_warning(frozen_points(chains[i].frozen), T);
-      if (!message.empty()) {
-        warn(prefix + message);
+      for (const arma::uword t : frozen_points(chains[i].frozen)) {
+        frozen[t - 1] = 1;
       }
     }
+  }
+  std::vector<arma::uword> times;
+  for (arma::uword t = 0; t < T; ++t) {
+    if (frozen[t]) {
+      times.push_back(t + 1);
+    }
+  }
+  const std::string message = frozen_points_warning(times, T, dates, front_end::tool);
+  if (!message.empty()) {
+    warn(message);
   }
 }
 
@@ -422,7 +437,7 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
                           std::string(o.annualize != 1 ? " (annualised)" : "") + ":\n" +
                           forecast_table);
     }
-    warn_about_chains(chains, track, T);
+    warn_about_chains(chains, track, input.dates, T);
     return 0;
   } catch (...) {
     discard_outputs(out, chains);

@@ -1,28 +1,45 @@
 #include "output_files.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "draws_output.h"
+
 namespace svmh {
+
+// The temporary files a signal handler must remove. Signal handlers see only
+// static storage, so this registry is the tool's one piece of process-wide
+// state. It grows a block of slots at a time and never shrinks, so that any
+// number of outputs (a file of paths per chain) is covered: a new block is
+// linked in whole, a slot's path is written before the slot is marked in use,
+// and the handler only reads.
+constexpr int slots_per_block = 16;
+
+struct pending_slot_block {
+  char paths[slots_per_block][PATH_MAX + 32];
+  std::atomic<int> in_use[slots_per_block] = {};
+  std::atomic<pending_slot_block*> next{nullptr};
+};
 
 namespace {
 
-// The temporary files a signal handler must remove. Signal handlers see only
-// static storage, so this table is the tool's one piece of process-wide
-// state; a slot is filled before it is marked in use and unmarked before it
-// is reused.
-constexpr int max_pending = 8;
-char pending_paths[max_pending][PATH_MAX + 32];
-volatile std::sig_atomic_t pending_in_use[max_pending];
+pending_slot_block first_slot_block;
+std::mutex slot_registry_lock;  // between threads that open and close outputs
+
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<pending_slot_block*>::is_always_lock_free,
+              "the signal handler reads the registry without taking a lock");
 
 // Every signal whose default action ends the process and that a handler may
 // catch. SIGXFSZ is ignored instead, so that a size limit is an error of write.
@@ -52,28 +69,45 @@ struct signals_held {
   signals_held& operator=(const signals_held&) = delete;
 };
 
-int claim_signal_slot(const std::string& temp_path) {
-  for (int i = 0; i < max_pending; ++i) {
-    if (!pending_in_use[i] && temp_path.size() < sizeof pending_paths[i]) {
-      std::memcpy(pending_paths[i], temp_path.c_str(), temp_path.size() + 1);
-      pending_in_use[i] = 1;
-      return i;
-    }
+// The slot of a new temporary: a free one, or the first of a new block.
+pending_slot claim_signal_slot(const std::string& temp_path) {
+  if (temp_path.size() >= sizeof first_slot_block.paths[0]) {
+    return {};
   }
-  return -1;
+  const std::lock_guard<std::mutex> guard(slot_registry_lock);
+  pending_slot_block* block = &first_slot_block;
+  while (true) {
+    for (int i = 0; i < slots_per_block; ++i) {
+      if (block->in_use[i].load(std::memory_order_relaxed) == 0) {
+        std::memcpy(block->paths[i], temp_path.c_str(), temp_path.size() + 1);
+        block->in_use[i].store(1, std::memory_order_release);
+        return {block, i};
+      }
+    }
+    pending_slot_block* next = block->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      next = new pending_slot_block();  // lives as long as the process
+      block->next.store(next, std::memory_order_release);
+    }
+    block = next;
+  }
 }
 
 void release_signal_slot(pending_file& file) {
-  if (file.signal_slot >= 0) {
-    pending_in_use[file.signal_slot] = 0;
-    file.signal_slot = -1;
+  if (file.signal_slot.block != nullptr) {
+    const std::lock_guard<std::mutex> guard(slot_registry_lock);
+    file.signal_slot.block->in_use[file.signal_slot.index].store(0, std::memory_order_release);
+    file.signal_slot = {};
   }
 }
 
 extern "C" void remove_pending_and_stop(int signal_number) {
-  for (int i = 0; i < max_pending; ++i) {
-    if (pending_in_use[i]) {
-      ::unlink(pending_paths[i]);
+  for (const pending_slot_block* block = &first_slot_block; block != nullptr;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (int i = 0; i < slots_per_block; ++i) {
+      if (block->in_use[i].load(std::memory_order_acquire) != 0) {
+        ::unlink(block->paths[i]);
+      }
     }
   }
   std::signal(signal_number, SIG_DFL);
@@ -201,6 +235,19 @@ void install_output_signal_handlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+bool names_a_folder(const std::string& path) {
+  const std::string last = base_name_of(path);
+  struct stat st;
+  return last.empty() || last == "." || last == ".." ||
+         (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+void refuse_a_folder(const std::string& path) {
+  if (names_a_folder(path)) {
+    fail(path, EISDIR);
+  }
+}
+
 pending_file open_pending_file(const std::string& path) {
   pending_file file;
   file.path = path;
@@ -210,11 +257,9 @@ pending_file open_pending_file(const std::string& path) {
     file.fd = STDOUT_FILENO;
     return file;
   }
+  refuse_a_folder(path);
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      fail(path, EISDIR);
-    }
     if (written_in_place(st.st_mode)) {
       open_in_place(file);
       return file;
@@ -252,6 +297,12 @@ void write_pending_file(pending_file& file, const std::function<int(int fd)>& wr
     discard_pending_file(file);
     fail(file.path, error);
   }
+}
+
+void write_whole_file(const std::string& path, const std::string& bytes) {
+  pending_file file = open_pending_file(path == "-" ? "./-" : path);
+  write_pending_file(file, [&](int fd) { return write_text(fd, bytes); });
+  publish_pending_files({&file});
 }
 
 void publish_pending_files(const std::vector<pending_file*>& files) {

@@ -17,6 +17,14 @@ enum class output_kind {
   replaced,         // a regular file or a new name: a temporary beside it, renamed onto it
 };
 
+struct pending_slot_block;
+
+// A temporary file's entry in the registry that signal handlers read.
+struct pending_slot {
+  pending_slot_block* block = nullptr;
+  int index = 0;
+};
+
 // An output on its way. A replaced output is written to a temporary file in
 // the directory of its final path (a symlink's target), renamed onto it only
 // once every output is complete. Until then the final name keeps whatever it
@@ -28,14 +36,23 @@ struct pending_file {
   std::string final_path;  // replaced: where the result goes, symlinks followed
   std::string temp_path;
   int fd = -1;
-  int signal_slot = -1;
+  pending_slot signal_slot;  // where a signal handler finds temp_path
   bool had_final = false;  // replaced: an earlier file is there, whose mode and owner are kept
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
 };
 
-// Finds what `path` names, refuses a directory, and opens it: a temporary
+// Whether `path` names a folder: one that is there, or a name that can only
+// be one ("out/", ".", "..").
+bool names_a_folder(const std::string& path);
+
+// Throws std::runtime_error ("cannot write out/: Is a directory") when
+// `path` names a folder, so that no file is made inside it under a derived name.
+void refuse_a_folder(const std::string& path);
+
+// Finds what `path` names, refuses a directory (or a name that can only be
+// one: "out/", ".", ".."), and opens it: a temporary
 // file for a replaced output, the thing itself for one written in place, so
 // that an unwritable path is found before any work is done. Throws
 // std::runtime_error naming the path and the reason.
@@ -52,6 +69,13 @@ void write_pending_file(pending_file& file, const std::function<int(int fd)>& wr
 // (or are removed where there was none). Signals wait until it is done.
 // Throws std::runtime_error naming the output that failed.
 void publish_pending_files(const std::vector<pending_file*>& files);
+
+// The whole of one file written as the tool writes its outputs: through a
+// temporary beside it, renamed onto the name once complete (a device or FIFO
+// written in place), so that a failure (a full disk, a size limit) leaves
+// whatever the name held before. "-" is a file of that name here, not
+// standard output. Throws std::runtime_error naming the path and the reason.
+void write_whole_file(const std::string& path, const std::string& bytes);
 
 // Removes the temporary file (or closes an in-place output); the final name is
 // left as it was.
