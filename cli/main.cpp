@@ -6,13 +6,12 @@
 #include <exception>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include <svmh/forecast.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/sampler.h>
+#include "chain_runs.h"
 #include "draws_output.h"
 #include "draws_summary.h"
 #include "frozen_points.h"
@@ -248,70 +247,65 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
   return same_file_problem(paths, names, o.series_path);
 }
 
-// Runs one chain; its failure is kept for the caller, so that the chains
-// running beside it end normally.
-void run_chain(const cli_options& o, const arma::vec& y, const std::vector<arma::uword>& times,
-               bool stream, bool hold, bool track, text_sink sink, chain_run& c) {
-  run_controls controls = o.controls;
-  controls.seed = c.seed;
-  const std::string paths_name = c.paths_file.path;
-  auto take = [&](arma::uword row, const model_state& state) {
-    c.params(row, 0) = state.phi;
-    c.params(row, 1) = state.mu;
-    c.params(row, 2) = state.sigma;
-    if (stream && add_path(c.streamed, state.h) != 0) {
-      throw std::runtime_error("cannot write " + paths_name + ": " +
-                               std::strerror(c.streamed.error));
-    }
-    if (hold) {
-      c.held_paths.row(row) = state.h.t();
-    }
-    for (std::size_t j = 0; j < times.size(); ++j) {
-      c.vol_columns(row, j) = state.h(times[j]);
-    }
-    if (c.last_h.n_elem > 0) {
-      c.last_h(row) = state.h(state.h.n_elem - 1);
-    }
-    if (track) {
-      observe_path(c.frozen, state.h);
-    }
-  };
+// What a chain's failure tells the user: a write that failed while streaming
+// is the file's failure, not the run's.
+void keep_failure(const std::exception_ptr& failure, chain_run& c) {
   try {
-    c.health =
-        run_sampler_streamed(y, o.settings, controls, sink, {}, draw_consumer_to(take), o.kernel);
+    std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     c.out_of_memory = true;
   } catch (const std::exception& e) {
     const std::string what = e.what();
-    // A write that failed while streaming is the file's failure, not the run's.
     c.failure = what.compare(0, 13, "cannot write ") == 0 ? what : "run failed: " + what;
   }
 }
 
+// Runs the chains side by side, chain 1's ruler standing for all (they run
+// at about the same pace). A chain's failure stops the others and is kept for
+// the caller; the stops it causes are not failures of their own.
 void run_chains(const cli_options& o, const arma::vec& y, const std::vector<arma::uword>& times,
                 bool stream, bool hold, bool track, text_sink sink,
                 std::vector<chain_run>& chains) {
-  if (chains.size() == 1) {
-    run_chain(o, y, times, stream, hold, track, sink, chains[0]);
-    return;
+  // Each chain's stored draw, as it is made.
+  auto take_for = [&](chain_run& c) {
+    return [&c, &times, stream, hold, track](arma::uword row, const model_state& state) {
+      c.params(row, 0) = state.phi;
+      c.params(row, 1) = state.mu;
+      c.params(row, 2) = state.sigma;
+      if (stream && add_path(c.streamed, state.h) != 0) {
+        throw std::runtime_error("cannot write " + c.paths_file.path + ": " +
+                                 std::strerror(c.streamed.error));
+      }
+      if (hold) {
+        c.held_paths.row(row) = state.h.t();
+      }
+      for (std::size_t j = 0; j < times.size(); ++j) {
+        c.vol_columns(row, j) = state.h(times[j]);
+      }
+      if (c.last_h.n_elem > 0) {
+        c.last_h(row) = state.h(state.h.n_elem - 1);
+      }
+      if (track) {
+        observe_path(c.frozen, state.h);
+      }
+    };
+  };
+  using take_type = decltype(take_for(chains[0]));
+  std::vector<take_type> takes;
+  takes.reserve(chains.size());
+  std::vector<chain_task> tasks;
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    takes.push_back(take_for(chains[i]));
+    tasks.push_back({chains[i].seed, i == 0 ? sink : text_sink{}, draw_consumer_to(takes[i])});
   }
-  // The chains share nothing but the inputs, which they only read. Chain 1's
-  // ruler stands for all: they run at about the same pace.
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t i = 0; i < chains.size(); ++i) {
-      threads.emplace_back(run_chain, std::cref(o), std::cref(y), std::cref(times), stream, hold,
-                           track, i == 0 ? sink : text_sink{}, std::ref(chains[i]));
+  const std::vector<chain_outcome> outcomes =
+      svmh::run_chains(y, o.settings, o.controls, o.kernel, tasks, o.chains);
+  const std::exception_ptr failure = first_failure(outcomes);
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    chains[i].health = outcomes[i].health;
+    if (outcomes[i].failure == failure && failure) {
+      keep_failure(failure, chains[i]);
     }
-  } catch (const std::system_error& e) {
-    // No thread for every chain: the ones started finish, then the run fails.
-    for (std::thread& t : threads) {
-      t.join();
-    }
-    throw std::runtime_error(std::string("cannot start a thread for every chain: ") + e.what());
-  }
-  for (std::thread& t : threads) {
-    t.join();
   }
 }
 
