@@ -22,7 +22,10 @@
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
+#include "chain_runs.h"
 #include "draws_summary.h"
+#include "frozen_points.h"
+#include "output_files.h"
 #include "returns.h"
 #include "starting_values.h"
 
@@ -93,12 +96,13 @@ sampler_settings settings_of(const vector_in& a) {
 }
 
 // The module's checks on checked types: the series' length, the controls, the
-// settings, the memory. None, or (identifier, message).
+// settings, the memory of `chains` chains' draws held together. None, or
+// (identifier, message).
 std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in& y,
                                                                 const vector_in& settings,
                                                                 int32_t n_iter, int32_t n_burn,
                                                                 int32_t n_thin, int32_t seed,
-                                                                bool paths) {
+                                                                bool paths, int chains) {
   if (y.size() > std::numeric_limits<int32_t>::max()) {
     return std::make_pair(
         std::string("svmh:badSeries"),
@@ -114,7 +118,8 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
   if (auto p = check_run_inputs(series, settings_of(settings), controls)) {
     return std::make_pair(p->id, p->message);
   }
-  if (auto p = check_memory_for_run(compute_n_keep(controls), series_length(series), paths, 1)) {
+  if (auto p = check_memory_for_run(compute_n_keep(controls), series_length(series), paths,
+                                    chains)) {
     return std::make_pair(p->id, p->message);
   }
   return std::nullopt;
@@ -178,6 +183,101 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
   const std::string warning =
       health.first_non_finite_iteration > 0 ? non_finite_draws_warning(health) : "";
   return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warning);
+}
+
+// Several chains side by side, chain i seeded by seeds[i], on up to
+// `threads` threads, with the interpreter's lock released: their draws go
+// straight into one stacked array each (chain after chain, row-major, so that
+// a chain's block is contiguous), with no second copy. Ctrl-C stops every
+// chain within a fraction of a second. Returns (param_draws, path_draws or
+// None, the warnings for states that stopped being finite) or raises as run().
+py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter,
+                        int32_t n_burn, int32_t n_thin, const std::vector<int32_t>& seeds,
+                        const std::string& kernel_name, bool progress, bool paths, int threads) {
+  const chain_kernel kernel = kernel_named(kernel_name);
+  const arma::vec y = vector_of(y_in);
+  const sampler_settings settings = settings_of(settings_in);
+  const run_controls controls = {n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0]};
+  const auto rows = static_cast<arma::uword>(compute_n_keep(controls));
+  const arma::uword T = y.n_elem;
+  const auto chains = static_cast<py::ssize_t>(seeds.size());
+  const py::object zeros = py::module_::import("numpy").attr("zeros");
+  const auto total = static_cast<py::ssize_t>(rows) * chains;
+  py::array_t<double> params = zeros(py::make_tuple(total, 3));
+  py::array_t<double> path_array =
+      zeros(py::make_tuple(paths ? total : 0, paths ? static_cast<py::ssize_t>(T) : 0));
+  double* const all_params = params.mutable_data();
+  double* const all_paths = paths ? path_array.mutable_data() : nullptr;
+  auto take_for = [&](std::size_t chain) {
+    double* const p = all_params + chain * rows * 3;
+    double* const h = all_paths == nullptr ? nullptr : all_paths + chain * rows * T;
+    return [p, h, rows, T](arma::uword row, const model_state& s) {
+      if (row >= rows || s.h.n_elem != T) {
+        throw std::out_of_range("Mat::operator(): index out of bounds");
+      }
+      p[row * 3] = s.phi;
+      p[row * 3 + 1] = s.mu;
+      p[row * 3 + 2] = s.sigma;
+      if (h != nullptr) {
+        std::memcpy(h + row * T, s.h.memptr(), sizeof(double) * T);
+      }
+    };
+  };
+  using take_type = decltype(take_for(0));
+  std::vector<take_type> takes;
+  takes.reserve(seeds.size());
+  python_console console;
+  console.progress = progress;
+  auto show = [&console](const char* text) { console.show(text); };
+  std::vector<chain_task> tasks;
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    takes.push_back(take_for(i));
+    tasks.push_back({seeds[i], i == 0 ? text_sink_to(show) : text_sink{},
+                     draw_consumer_to(takes[i])});
+  }
+  bool interrupted = false;
+  auto should_stop = [&] {
+    py::gil_scoped_acquire lock;
+    if (PyErr_CheckSignals() != 0) {
+      PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
+      interrupted = true;
+    }
+    return interrupted;
+  };
+  std::vector<chain_outcome> outcomes;
+  {
+    py::gil_scoped_release unlocked;
+    outcomes = run_chains(y, settings, controls, kernel, tasks, threads, should_stop);
+  }
+  if (interrupted) {
+    PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
+    throw py::error_already_set();
+  }
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string chain = seeds.size() > 1 ? "chain " + std::to_string(i + 1) + ": " : "";
+    if (outcomes[i].failure && outcomes[i].failure == first_failure(outcomes)) {
+      const input_problem named = describe_run_failure(outcomes[i].failure);
+      throw std::runtime_error(named.id + ": " + chain + named.message);
+    }
+    if (outcomes[i].health.first_non_finite_iteration > 0) {
+      warnings.push_back(chain + non_finite_draws_warning(outcomes[i].health));
+    }
+  }
+  return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warnings);
+}
+
+// Writes a whole file as the tool writes its outputs; an OSError naming the
+// file and the reason when it cannot, the earlier file then left as it was.
+void write_file(const std::string& path, const py::bytes& data) {
+  std::string bytes = data;
+  try {
+    py::gil_scoped_release unlocked;
+    write_whole_file(path, bytes);
+  } catch (const std::runtime_error& e) {
+    PyErr_SetString(PyExc_OSError, e.what());
+    throw py::error_already_set();
+  }
 }
 
 py::array_t<double> log_squared(const vector_in& r) {
@@ -266,10 +366,22 @@ PYBIND11_MODULE(_svmh, m) {
   m.doc() = "The svmh sampler (the compiled part of the svmh package).";
   m.attr("version") = SVMH_VERSION;
   m.def("check_inputs", &check_inputs, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
-        py::arg("n_burn"), py::arg("n_thin"), py::arg("seed"), py::arg("paths"));
+        py::arg("n_burn"), py::arg("n_thin"), py::arg("seed"), py::arg("paths"),
+        py::arg("chains") = 1);
   m.def("run", &run, py::arg("y"), py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"),
         py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
         py::arg("paths"));
+  m.def("run_chains", &run_chains_of, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
+        py::arg("n_burn"), py::arg("n_thin"), py::arg("seeds"), py::arg("kernel"),
+        py::arg("progress"), py::arg("paths"), py::arg("threads"));
+  m.def("write_file", &write_file, py::arg("path"), py::arg("data"));
+  m.def(
+      "frozen_points_warning",
+      [](const std::vector<arma::uword>& times, arma::uword T,
+         const std::vector<std::string>& dates) {
+        return frozen_points_warning(times, T, dates, front_end::python);
+      },
+      py::arg("times"), py::arg("T"), py::arg("dates"));
   m.def("log_squared", &log_squared, py::arg("returns"));
   m.def("number_text", [](double x) { return number_text(x); });
   m.def("mu_init_from_series",

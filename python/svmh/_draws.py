@@ -2,11 +2,13 @@
 
 import math
 import numbers
+import os
+import sys
 import warnings
 
 import numpy as np
 
-from . import _svmh
+from . import _dates, _svmh
 
 
 class InputError(ValueError):
@@ -42,6 +44,15 @@ class FrozenPointsWarning(UserWarning):
 
 
 _INT32_LOW, _INT32_HIGH = -2147483648.0, 2147483647.0
+_PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
+
+
+def _warn(message, category):
+    """Warns at the user's line: the first caller outside this package."""
+    frame, level = sys._getframe(1), 2
+    while frame is not None and os.path.dirname(os.path.abspath(frame.f_code.co_filename)) == _PACKAGE_DIR:
+        frame, level = frame.f_back, level + 1
+    warnings.warn(message, category, stacklevel=level)
 
 
 def _is_real_scalar(v):
@@ -66,21 +77,42 @@ def _control(name, v):
     return int(t)
 
 
-def _series(y):
-    """y as a contiguous float64 vector: a 1-D array or a T x 1 column."""
+def _series(y, name="y"):
+    """A series as a contiguous float64 vector: a 1-D array or a T x 1 column;
+    a table of several columns, or a row, is refused rather than flattened."""
     a = np.asarray(y)
     if a.dtype.kind not in "iuf":
-        raise TypeError("y must be a real numeric array (float64, or integers)")
+        raise TypeError(f"{name} must be a real numeric array (float64, or integers)")
     if a.ndim == 2 and a.shape[0] == 1 and a.shape[1] > 1:
         raise InputError(
             "svmh:rowVector",
-            f"y is a 1 x {a.shape[1]} row vector; pass it as a 1-D array, y.ravel()",
+            f"{name} is a 1 x {a.shape[1]} row vector; pass it as a 1-D array, {name}.ravel()",
         )
     if a.ndim == 2 and a.shape[1] == 1:
         a = a[:, 0]
     if a.ndim != 1:
-        raise InputError("svmh:badSeries", f"y has shape {a.shape}, but must be 1-D (or T x 1)")
+        raise InputError("svmh:badSeries",
+                         f"{name} has shape {a.shape}, but must be 1-D (or T x 1): one series")
     return np.ascontiguousarray(a, dtype=np.float64)
+
+
+# The periods in a year that a volatility may be annualised by, as the tool's --annualize.
+_ANNUALIZE_LOW, _ANNUALIZE_HIGH = 1.0, 1e6
+
+
+def _annualize(v):
+    """`annualize` checked: the periods in a year, a finite number from 1 to 1e6."""
+    if not _is_real_scalar(v) or not _ANNUALIZE_LOW <= float(v) <= _ANNUALIZE_HIGH:
+        raise InputError("svmh:badArgument",
+                         f"annualize is {v!r}, but must be the periods in a year, 1 to 1e6")
+    return float(v)
+
+
+def _count(name, v):
+    """A whole number >= 1 (chains, threads)."""
+    if not _is_real_scalar(v) or not math.isfinite(float(v)) or float(v) != int(v) or int(v) < 1:
+        raise InputError("svmh:badArgument", f"{name} is {v!r}, but must be a whole number >= 1")
+    return int(v)
 
 
 def _settings_vector(s):
@@ -133,7 +165,7 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
     except RuntimeError as e:
         raise _run_error(e) from None
     if warning:
-        warnings.warn(warning, NonFiniteDrawsWarning, stacklevel=2)
+        _warn(warning, NonFiniteDrawsWarning)
     return params, path_draws
 
 
@@ -213,34 +245,60 @@ def _meets(demand, v):
 
 
 def _chains_of(param_draws, path_draws, chain):
-    """Splits stacked draws (or lists of them) into per-chain lists."""
+    """Splits stacked draws (or lists of them) into per-chain lists, each chain
+    with as many draws as the others and a path for each parameter draw."""
     if isinstance(param_draws, (list, tuple)):
         params = [np.asarray(p, dtype=np.float64) for p in param_draws]
         paths = None if path_draws is None else [np.asarray(h, dtype=np.float64) for h in path_draws]
-        return params, paths
-    p = np.asarray(param_draws, dtype=np.float64)
-    h = None if path_draws is None else np.asarray(path_draws, dtype=np.float64)
-    if chain is None:
-        return [p], None if h is None else [h]
-    chain = np.asarray(chain).ravel()
-    ids = list(dict.fromkeys(chain.tolist()))
-    return ([p[chain == c] for c in ids], None if h is None else [h[chain == c] for c in ids])
+    else:
+        p = np.asarray(param_draws, dtype=np.float64)
+        h = None if path_draws is None else np.asarray(path_draws, dtype=np.float64)
+        if chain is None:
+            params, paths = [p], None if h is None else [h]
+        else:
+            chain = np.asarray(chain).ravel()
+            if p.ndim < 1 or chain.size != p.shape[0]:
+                raise InputError("svmh:badArgument",
+                                 f"chain has {chain.size} values, but param_draws has "
+                                 f"{p.shape[0] if p.ndim else 0} rows: give each row's chain")
+            if h is not None and (h.ndim != 2 or h.shape[0] != p.shape[0]):
+                raise InputError("svmh:badArgument",
+                                 "path_draws must have a row for each row of param_draws")
+            ids = list(dict.fromkeys(chain.tolist()))
+            params = [p[chain == c] for c in ids]
+            paths = None if h is None else [h[chain == c] for c in ids]
+    for p in params:
+        if p.ndim != 2 or p.shape[1] != 3:
+            raise InputError("svmh:badArgument",
+                             "param_draws must be the n_keep x 3 draws of phi, mu, sigma")
+    counts = sorted({p.shape[0] for p in params})
+    if len(counts) > 1:
+        raise InputError("svmh:badArgument",
+                         f"the chains have {', '.join(map(str, counts))} draws: each chain must "
+                         "have one number of draws")
+    if paths is not None:
+        if len(paths) != len(params) or any(
+                h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] != paths[0].shape[1]
+                for h, p in zip(paths, params)):
+            raise InputError("svmh:badArgument",
+                             "path_draws must have, for each chain, a path of one length for "
+                             "each row of its param_draws")
+    return params, paths
 
 
-def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False):
+def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False, dates=None):
     """Mean, sd, 5/50/95% quantiles, effective sample size and Monte Carlo error of
     phi, mu, sigma and the volatility exp(h_t/2) at `times` (1-based; the first,
     middle and last by default); with several chains (lists of draws, or `chain`
     naming each row's chain) also the rank-normalised split R-hat and the bulk
     and tail effective sample sizes. The statistics of svmh --summary and
-    svmh_summary. Prints the table unless quiet; returns a list of dicts."""
+    svmh_summary. Prints the table unless quiet; returns a list of dicts.
+    Points of the path that never moved are named by `dates` (a Fit's own)."""
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
+        dates = fit_record.dates if dates is None else dates
     params, paths = _chains_of(param_draws, path_draws, chain)
-    for p in params:
-        if p.ndim != 2 or p.shape[1] != 3:
-            raise InputError("svmh:badArgument", "param_draws must be the n_keep x 3 draws of phi, mu, sigma")
     if paths is None:
         columns = [np.zeros((p.shape[0], 0)) for p in params]
         t0 = []
@@ -264,23 +322,18 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
               end="")
     low = [r["name"] for r in rows if r["ess"] < 100]
     if low:
-        warnings.warn("effective sample size below 100 for " + ", ".join(low), LowESSWarning,
-                      stacklevel=2)
+        _warn("effective sample size below 100 for " + ", ".join(low), LowESSWarning)
     high = [r["name"] for r in rows if len(params) > 1 and not r["rhat"] <= 1.01]
     if high:
-        warnings.warn("R-hat above 1.01 for " + ", ".join(high) + ": the chains disagree",
-                      HighRhatWarning, stacklevel=2)
+        _warn("R-hat above 1.01 for " + ", ".join(high) + ": the chains disagree", HighRhatWarning)
     if paths is not None and params[0].shape[0] >= 2:
         frozen = np.zeros(paths[0].shape[1], dtype=bool)
         for h in paths:
             frozen |= np.all((h == h[0]) | (np.isnan(h) & np.isnan(h[0])), axis=0)
         if frozen.any():
-            where = np.flatnonzero(frozen) + 1
-            listed = ", ".join(map(str, where[:10])) + (", ..." if where.size > 10 else "")
-            warnings.warn(f"{where.size} of {frozen.size} points of the path never moved in the "
-                          f"stored draws (t = {listed}): their proposals overshoot; start nearer "
-                          "the data (settings(y, ...)), or try kernel='block'",
-                          FrozenPointsWarning, stacklevel=2)
+            text = _svmh.frozen_points_warning((np.flatnonzero(frozen) + 1).tolist(), frozen.size,
+                                               _dates.as_text(dates, frozen.size))
+            _warn(text, FrozenPointsWarning)
     return rows
 
 
@@ -297,10 +350,15 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=1, k=None, annua
         fit_record, horizon = param_draws, path_draws
         param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
         k = fit_record.settings[0] if k is None else k
-    k = 1.0 if k is None else float(k)
+    k = 1.0 if k is None else k
+    if not _is_real_scalar(k) or not (math.isfinite(float(k)) and float(k) > 0):
+        raise InputError("svmh:badArgument",
+                         f"k is {k!r}, but the chi-square shape must be a finite number > 0")
+    k = float(k)
     H = _control("horizon", horizon)
     if H < 1:
         raise InputError("svmh:badArgument", "horizon must be a whole number >= 1")
+    annualize = _annualize(annualize)
     p = np.asfortranarray(param_draws, dtype=np.float64)
     h = np.asarray(path_draws, dtype=np.float64)
     if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] == 0:

@@ -2,12 +2,14 @@
 
 import dataclasses
 import datetime
+import io
 import json
-from concurrent.futures import ThreadPoolExecutor
+import math
+import os
 
 import numpy as np
 
-from . import _draws
+from . import _dates, _draws, _svmh
 from ._svmh import version as _version
 
 
@@ -48,7 +50,8 @@ class Fit:
     def vol_table(self, annualize=1):
         """The volatility exp(h_t/2) times sqrt(annualize) at each t: a dict of
         time (the dates, or 1..T), q05, median and q95, as svmh --vol-out."""
-        vol = np.sort(np.exp(self.path_draws / 2) * np.sqrt(annualize), axis=0)
+        scale = np.sqrt(_draws._annualize(annualize))
+        vol = np.sort(np.exp(self.path_draws / 2) * scale, axis=0)
         time = np.arange(1, vol.shape[1] + 1) if self.dates is None else np.asarray(self.dates)
         return {"time": time, "q05": _draws._quantile(vol, 0.05),
                 "median": _draws._quantile(vol, 0.5), "q95": _draws._quantile(vol, 0.95)}
@@ -66,21 +69,30 @@ class Fit:
         return to_xarray(self)
 
     def save(self, path):
-        """Writes the record to a .npz file that load_fit reads back whole."""
+        """Writes the record to the file `path` (exactly that name; .npz is the
+        usual ending) that load_fit reads back whole. Written as the tool writes
+        its files: complete or not at all, an earlier file of that name kept
+        if the save fails. Raises OSError naming the file when it cannot."""
         meta = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
                 if not isinstance(getattr(self, f.name), np.ndarray) and f.name not in
                 ("returns", "dates")}
         arrays = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
                   if isinstance(getattr(self, f.name), np.ndarray)}
-        for name in ("returns", "dates"):
-            value = getattr(self, name)
-            if value is not None:
-                arrays[name] = np.asarray(value)
-        np.savez(path, meta=np.array(json.dumps(meta)), **arrays)
+        if self.returns is not None:
+            arrays["returns"] = np.asarray(self.returns)
+        if self.dates is not None:
+            arrays["dates"] = _dates.checked(self.dates, np.shape(self.y)[0])
+        content = io.BytesIO()
+        np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
+        _svmh.write_file(os.fspath(path), content.getvalue())
 
 
 def load_fit(path):
-    """The record that Fit.save wrote."""
+    """The record that Fit.save wrote to `path`. (A name saved by earlier
+    versions, which added .npz to a name without it, is found under that name.)"""
+    path = os.fspath(path)
+    if not os.path.exists(path) and os.path.exists(path + ".npz"):
+        path += ".npz"
     with np.load(path, allow_pickle=False) as data:
         meta = json.loads(str(data["meta"]))
         values = {name: data[name] for name in data.files if name != "meta"}
@@ -93,6 +105,8 @@ def fit(data, *, input="returns", scale=100, iter=22000, burn=2000, thin=20, see
         kernel="single", progress=True, dates=None, name="", threads=None, **setting_names):
     """Fits the model to a series with defaults for everything; returns a Fit.
 
+    data      one series: a 1-D array (or a T x 1 column), or a pandas Series,
+              whose index gives the dates (a DatetimeIndex, say)
     input     "returns" (daily returns, in percent for the default priors),
               "prices" (returns scale * diff(log(p)), as svmh --prices) or "y"
     iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
@@ -100,46 +114,60 @@ def fit(data, *, input="returns", scale=100, iter=22000, burn=2000, thin=20, see
     chains    several chains run in threads, side by side (`threads` at a time)
     kernel    "single" or "block"
     progress  chain 1's ruler on standard error
-    dates     one date a value of the input (numbers or numpy datetimes)
+    dates     one date a value of the input (numbers, numpy datetimes,
+              datetime.date or ISO texts); given, they win over a Series' index
     Any other name is a setting for settings(y, ...), so mu_init starts from
-    the data's level unless given.
+    the data's level unless given. Ctrl-C stops every chain at once.
     """
-    x = np.asarray(data, dtype=np.float64).ravel()
-    if dates is not None:
-        dates = np.asarray(dates).ravel()
-        if dates.size != x.size:
-            raise _draws.InputError("svmh:badArgument",
-                                    f"dates has {dates.size} values, but the input has {x.size}")
+    if input not in ("returns", "prices", "y"):
+        raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
+    if dates is None:
+        dates = _dates.from_index(data)
+    x = _draws._series(data.to_numpy() if hasattr(data, "to_numpy") else data, "data")
+    dates = _dates.checked(dates, x.size)
+    chains = _draws._count("chains", chains)
+    threads = chains if threads is None else _draws._count("threads", threads)
+    if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
+        raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
     returns = None
     if input == "prices":
         if x.size < 2 or not np.all(np.isfinite(x) & (x > 0)):
             raise _draws.InputError("svmh:badSeries", "prices must be two or more positive finite numbers")
-        returns = scale * np.diff(np.log(x))
+        returns = float(scale) * np.diff(np.log(x))
         dates = None if dates is None else dates[1:]
         y = _draws.log_squared(returns)
     elif input == "returns":
         returns = x
         y = _draws.log_squared(returns)
-    elif input == "y":
-        y = x
     else:
-        raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
+        y = x
     slots = _draws.settings(y, **setting_names)
-    seeds = [int(seed) + i for i in range(int(chains))]
-
-    def one(i):
-        return _draws.sample(y, slots, iter, burn, thin, seeds[i], kernel=kernel,
-                             progress=progress and i == 0)
-
-    with ThreadPoolExecutor(max_workers=threads or len(seeds)) as pool:
-        runs = list(pool.map(one, range(len(seeds))))
-    n_keep = runs[0][0].shape[0]
+    controls = [_draws._control(n, v) for n, v in
+                (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
+    seeds = [controls[3] + i for i in range(chains)]
+    if seeds[-1] > _draws._INT32_HIGH:
+        raise _draws.InputError("svmh:badControl",
+                                f"seed {controls[3]} with {chains} chains gives seeds above the "
+                                "32-bit range")
+    if kernel not in ("single", "block"):
+        raise _draws.InputError("svmh:badArgument",
+                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
+    problem = _svmh.check_inputs(y, slots, *controls, True, chains)
+    if problem is not None:
+        raise _draws.InputError(*problem)
+    try:
+        params, paths, chain_warnings = _svmh.run_chains(y, slots, *controls[:3], seeds, kernel,
+                                                         bool(progress), True, threads)
+    except RuntimeError as e:
+        raise _draws._run_error(e) from None
+    for text in chain_warnings:
+        _draws._warn(text, _draws.NonFiniteDrawsWarning)
+    n_keep = params.shape[0] // chains
     return Fit(
-        param_draws=np.vstack([p for p, _ in runs]),
-        path_draws=np.vstack([h for _, h in runs]),
-        chain=np.repeat(np.arange(1, len(seeds) + 1), n_keep),
+        param_draws=params, path_draws=paths,
+        chain=np.repeat(np.arange(1, chains + 1), n_keep),
         y=y, returns=returns, dates=dates, settings=slots,
-        n_iter=int(iter), n_burn=int(burn), n_thin=int(thin), seeds=seeds, kernel=kernel,
+        n_iter=controls[0], n_burn=controls[1], n_thin=controls[2], seeds=seeds, kernel=kernel,
         name=name, input=input, version=_version,
         created=datetime.datetime.now().isoformat(timespec="seconds"),
     )
