@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "designs.h"
+#include "message_text.h"
+#include "rank_plots.h"
 
 using namespace svmh;
 
@@ -38,27 +41,8 @@ bool report_joint(bool long_run, chain_kernel kernel) {
 
 void plot_histograms(const calibration_design& d, const std::vector<rank_histogram>& hists,
                      const std::string& dir) {
-  for (const rank_histogram& h : hists) {
-    const std::string data = dir + "/ranks_" + h.name + ".dat";
-    std::FILE* f = std::fopen(data.c_str(), "w");
-    if (f == nullptr) {
-      std::fprintf(stderr, "svmh_validate: cannot write %s\n", data.c_str());
-      return;
-    }
-    for (std::size_t b = 0; b < h.counts.size(); ++b) {
-      std::fprintf(f, "%zu %d\n", b, h.counts[b]);
-    }
-    std::fclose(f);
-    const double expected = static_cast<double>(d.replications) / d.bins;
-    const std::string command =
-        "gnuplot -e \"set terminal png size 640,400; set output '" + dir + "/ranks_" + h.name +
-        ".png'; set title 'rank of the true " + h.name + " among " + std::to_string(d.n_draws) +
-        " draws, " + std::to_string(d.replications) + " replications'; set style fill solid 0.6;" +
-        " set yrange [0:*]; set xlabel 'bin'; set ylabel 'count'; set key off; plot '" + data +
-        "' using 1:2 with boxes, " + std::to_string(expected) + " with lines lw 2\"";
-    if (std::system(command.c_str()) != 0) {
-      std::fprintf(stderr, "svmh_validate: gnuplot failed for %s\n", h.name.c_str());
-    }
+  for (const std::string& problem : plot_rank_histograms(d, hists, dir)) {
+    std::fprintf(stderr, "svmh_validate: %s\n", printable_text(problem).c_str());
   }
 }
 
