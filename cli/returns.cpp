@@ -9,6 +9,11 @@
 namespace svmh {
 
 arma::vec log_squared_returns(const arma::vec& r) {
+  // One return has no spread to measure: its d is 0 and so is the offset.
+  if (r.n_elem < 2) {
+    throw std::invalid_argument(std::string("at least two returns are needed, but there ") +
+                                (r.n_elem == 0 ? "are none" : "is only 1"));
+  }
   double sum = 0;
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (!std::isfinite(r(t))) {

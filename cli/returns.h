@@ -8,8 +8,9 @@ namespace svmh {
 // The observation series of the model from returns: y_t = log(d_t^2 + c)
 // with d = r - mean(r) and c = 0.001 * mean(d^2), a thousandth of the sample
 // variance, which keeps a zero return finite (see svmh_log_squared.m for the
-// reasons of that size). Throws std::invalid_argument naming the first return
-// that is not finite.
+// reasons of that size). Throws std::invalid_argument for fewer than two
+// returns, naming the first return that is not finite, and when every return
+// equals the mean.
 arma::vec log_squared_returns(const arma::vec& r);
 
 }  // namespace svmh

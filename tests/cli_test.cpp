@@ -96,9 +96,7 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--iter", "svmh: --iter needs a value\n"},
       {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
       {"--returns " + nan_y, "svmh: return 2 is nan, but every return must be finite\n"},
-      {"--returns " + one,
-       "svmh: every return equals the mean return, so the offset 0.001*mean(d^2) is 0 and every "
-       "y_t would be log(0)\n"},
+      {"--returns " + one, "svmh: at least two returns are needed, but there is only 1\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
       {dir.path + "/missing.txt",
        "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
