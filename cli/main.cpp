@@ -19,7 +19,7 @@
 #include "options.h"
 #include "output_files.h"
 #include "result_tables.h"
-#include "returns.h"
+#include "series_input.h"
 #include "table_input.h"
 
 using namespace svmh;
@@ -455,14 +455,9 @@ int main(int argc, char** argv) {
       std::puts("svmh " SVMH_VERSION);
       return 0;
     }
-    input = read_series_input(o.series_path, {o.column, o.date_column});
-    if (o.prices) {
-      input = returns_from_prices(input, o.price_scale);
-    }
-    y = input.values;
-    if (o.returns || o.prices) {
-      y = log_squared_returns(y);
-    }
+    const run_series series = read_series_for_run(o);
+    input = series.input;
+    y = series.y;
     // The defaults drawn from the series need a series that passes the check.
     if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
       return report(exit_bad_input, problem->message);

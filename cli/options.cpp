@@ -100,9 +100,8 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A decimal number: [+-] digits [. digits] [e [+-] digits], with digits on at
-// least one side of the point; or nan, inf, infinity in any case, which the
-// input check then names. No hexadecimal, no NUL, nothing after the number.
+}  // namespace
+
 bool is_decimal_number(const std::string& s) {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
@@ -146,8 +145,6 @@ bool is_decimal_number(const std::string& s) {
   }
   return i == s.size();
 }
-
-}  // namespace
 
 double parse_double(const std::string& text, const std::string& what) {
   const std::string item = without_outer_space(text);
@@ -206,6 +203,10 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.prices = true;
       continue;
     }
+    if (arg == "--y") {
+      o.y = true;
+      continue;
+    }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string value;
       const auto eq = arg.find('=');
@@ -262,6 +263,7 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.date_column = value;
       } else if (arg == "--price-scale") {
         o.price_scale = parse_double(value, arg);
+        o.price_scale_given = true;
         if (!(std::isfinite(o.price_scale) && o.price_scale > 0)) {
           refuse("--price-scale is " + value + ", but must be a positive number");
         }
@@ -311,6 +313,14 @@ cli_options parse_options(int argc, const char* const* argv) {
   }
   if (o.prices && o.returns) {
     refuse("--prices and --returns exclude each other: --prices already makes returns");
+  }
+  if (o.y && (o.prices || o.returns)) {
+    const std::string other = o.prices ? "--prices" : "--returns";
+    refuse("--y and " + other + " exclude each other: --y runs on SERIES as it is, " + other +
+           " makes y from it");
+  }
+  if (o.price_scale_given && !o.prices) {
+    refuse("--price-scale needs --prices");
   }
   if (!o.predict_seed_given) {
     o.predict_seed = ~o.controls.seed;
@@ -404,16 +414,27 @@ std::string usage_text() {
       "\n"
       "  SERIES                 text file, one observation y_t per line; '-' reads standard input\n"
       "                         (y_t is typically the log of a squared demeaned return);\n"
-      "                         or a CSV table: comma-separated, with a header line of\n"
-      "                         column names or without (columns then numbered from 1)\n"
+      "                         or a CSV table, whose values must be named: --prices,\n"
+      "                         --returns or --y. Its fields are split as RFC 4180 writes\n"
+      "                         them: \"...\" may hold commas, \"\" in it is one quote, space\n"
+      "                         around a field is ignored. Its first line is data when\n"
+      "                         every field is a number or an ISO date (1991-07-01):\n"
+      "                         the columns are then numbered from 1, and a first column\n"
+      "                         of ISO dates is the dates. Any other first line is the\n"
+      "                         header, whatever its names are (7203, \"DAX, index\" or\n"
+      "                         none); an unnamed first column there (the index pandas\n"
+      "                         writes) is the dates unless a column is named date or\n"
+      "                         time, and never the series\n"
       "  --column NAME          the series' column of a table [the one column besides the\n"
-      "                         dates]; the name exactly, or in any case when only one\n"
-      "                         column matches\n"
-      "  --date-column NAME     the dates' column, carried into --vol-out [a column named\n"
-      "                         date or time, in any case]\n"
+      "                         dates and the index]; the name exactly, or in any case\n"
+      "                         when only one column matches; without a header, its\n"
+      "                         number. A name that two columns share is refused\n"
+      "  --date-column NAME     the dates' column, carried into --vol-out [the first\n"
+      "                         column named date or time, in any case, when no other\n"
+      "                         has its name]\n"
       "  --prices               SERIES holds prices p_t: the tool runs on the returns\n"
       "                         r_t = 100 (log p_t - log p_{t-1}) (percent), as --returns does\n"
-      "  --price-scale X        the factor of those log returns [100]\n"
+      "  --price-scale X        with --prices, the factor of those log returns [100]\n"
       "%s"
       "  --iter N               iterations to run [%d]\n"
       "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
@@ -458,6 +479,8 @@ std::string usage_text() {
       "                         never moves the chain [-seed - 1, the bits of ~seed]\n"
       "  --returns              SERIES holds returns r_t: the tool runs on\n"
       "                         y_t = log(d_t^2 + c), d = r - mean(r), c = 0.001*mean(d^2)\n"
+      "  --y                    SERIES holds y_t itself, as a file of numbers alone does;\n"
+      "                         --prices, --returns and --y exclude each other\n"
       "  --summary              after the run, print mean, sd, 5/50/95%% quantiles,\n"
       "                         effective sample size and Monte Carlo error of phi, mu,\n"
       "                         sigma and the volatility exp(h_t/2) at the first, middle\n"

@@ -31,8 +31,10 @@ struct cli_options {
   std::string date_column;   // the dates' column; empty: one named date or time
   bool prices = false;       // SERIES holds prices: the tool runs on their log returns
   double price_scale = 100;  // log returns times this: percent
+  bool price_scale_given = false;
   bool quiet = false;
   bool returns = false;  // SERIES holds returns, turned into log squares
+  bool y = false;        // SERIES holds y itself, as a file of numbers alone does
   bool summary = false;  // print the summary table after the run
   bool help = false;
   bool version = false;
@@ -53,6 +55,11 @@ std::string usage_text();
 
 // `s` without the white space at either end.
 std::string without_outer_space(const std::string& s);
+
+// A decimal number: [+-] digits [. digits] [e [+-] digits], with digits on at
+// least one side of the point; or nan, inf, infinity in any case, which the
+// input check then names. No hexadecimal, no NUL, no space, nothing after the number.
+bool is_decimal_number(const std::string& s);
 
 // Parses all of `text` as a double; throws std::invalid_argument naming `what`.
 double parse_double(const std::string& text, const std::string& what);

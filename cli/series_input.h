@@ -6,6 +6,9 @@
 
 #include <armadillo>
 
+#include "options.h"
+#include "table_input.h"
+
 namespace svmh {
 
 // Reads one number per line; blank lines are skipped. Throws
@@ -15,6 +18,24 @@ arma::vec read_series(std::FILE* in, const std::string& name);
 
 // As above from a path; "-" reads standard input.
 arma::vec read_series_file(const std::string& path);
+
+// What a run samples: the series as SERIES holds it (values, dates, name) and
+// the observations y made from it.
+struct run_series {
+  series_input input;  // returns in place of prices with --prices
+  arma::vec y;
+};
+
+// SERIES read as the options say. A CSV table must say what its values are
+// (--prices, --returns or --y): a table of returns run as y gives volatilities
+// far off without a word. A file of numbers alone holds y unless told
+// otherwise. Prices become percent log returns (times --price-scale), and
+// returns y_t = log(d_t^2 + c) (log_squared_returns). Throws
+// std::invalid_argument with a one-line reason.
+run_series series_for_run(const std::string& text, const std::string& name, const cli_options& o);
+
+// The same from o.series_path; "-" reads standard input.
+run_series read_series_for_run(const cli_options& o);
 
 }  // namespace svmh
 

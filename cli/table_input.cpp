@@ -21,22 +21,12 @@ namespace {
   throw std::invalid_argument(reason);
 }
 
-std::vector<std::string> split_fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string::size_type start = 0;
-  while (true) {
-    const auto comma = line.find(',', start);
-    std::string field =
-        without_outer_space(line.substr(start, comma == std::string::npos ? comma : comma - start));
-    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
-      field = field.substr(1, field.size() - 2);
-    }
-    fields.push_back(field);
-    if (comma == std::string::npos) {
-      return fields;
-    }
-    start = comma + 1;
-  }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
 }
 
 std::string lower_case(std::string s) {
@@ -46,22 +36,145 @@ std::string lower_case(std::string s) {
   return s;
 }
 
-// A column name: a letter or an underscore first, and not a word that reads as a number.
+// A double-quoted field from `i`, which is at its opening quote; `i` ends
+// after the closing quote and the space behind it.
+std::string quoted_field(const std::string& line, std::size_t& i, const std::string& where,
+                         std::size_t number) {
+  std::string field;
+  ++i;
+  while (i < line.size()) {
+    if (line[i] == '"') {
+      if (i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        i += 2;
+        continue;
+      }
+      ++i;
+      while (i < line.size() && is_space(line[i])) {
+        ++i;
+      }
+      if (i < line.size() && line[i] != ',') {
+        refuse(where + " field " + std::to_string(number) +
+               " has text after its closing double quote");
+      }
+      return field;
+    }
+    field += line[i++];
+  }
+  refuse(where + " field " + std::to_string(number) + " opens a double quote that is never closed");
+}
+
+// The fields of one line as RFC 4180 writes them: a comma inside double
+// quotes belongs to the field, "" there is one quote, and space around a
+// field is not part of it. A quote inside an unquoted field is taken as it is.
+std::vector<std::string> split_fields(const std::string& line, const std::string& where) {
+  std::vector<std::string> fields;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && is_space(line[i])) {
+      ++i;
+    }
+    if (i < line.size() && line[i] == '"') {
+      fields.push_back(quoted_field(line, i, where, fields.size() + 1));
+    } else {
+      const auto comma = line.find(',', i);
+      const std::size_t end = comma == std::string::npos ? line.size() : comma;
+      fields.push_back(without_outer_space(line.substr(i, end - i)));
+      i = end;
+    }
+    if (i >= line.size()) {
+      return fields;
+    }
+    ++i;  // the comma; a comma at the end leaves one empty field after it
+  }
+}
+
+bool digits_at(const std::string& s, std::size_t at, std::size_t n) {
+  if (at + n > s.size()) {
+    return false;
+  }
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (!is_digit(s[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int number_at(const std::string& s, std::size_t at, std::size_t n) {
+  return std::atoi(s.substr(at, n).c_str());
+}
+
+// HH:MM or HH:MM:SS[.fraction], then nothing, Z, or an offset +HH[:MM].
+bool is_time_of_day(const std::string& s) {
+  if (!digits_at(s, 0, 2) || s.size() < 5 || s[2] != ':' || !digits_at(s, 3, 2) ||
+      number_at(s, 0, 2) > 23 || number_at(s, 3, 2) > 59) {
+    return false;
+  }
+  std::size_t i = 5;
+  if (i < s.size() && s[i] == ':') {
+    if (!digits_at(s, i + 1, 2) || number_at(s, i + 1, 2) > 60) {
+      return false;
+    }
+    i += 3;
+    if (i < s.size() && s[i] == '.') {
+      const std::size_t start = ++i;
+      while (i < s.size() && is_digit(s[i])) {
+        ++i;
+      }
+      if (i == start) {
+        return false;
+      }
+    }
+  }
+  if (i == s.size()) {
+    return true;
+  }
+  if (s[i] == 'Z') {
+    return i + 1 == s.size();
+  }
+  if (s[i] != '+' && s[i] != '-') {
+    return false;
+  }
+  const std::string offset = s.substr(i + 1);
+  return (offset.size() == 2 && digits_at(offset, 0, 2)) ||
+         (offset.size() == 4 && digits_at(offset, 0, 4)) ||
+         (offset.size() == 5 && digits_at(offset, 0, 2) && offset[2] == ':' &&
+          digits_at(offset, 3, 2));
+}
+
+// YYYY-MM-DD, alone or with a time of day after a T or a space.
+bool is_iso_date(const std::string& field) {
+  const std::string s = without_outer_space(field);
+  if (s.size() < 10 || !digits_at(s, 0, 4) || s[4] != '-' || !digits_at(s, 5, 2) || s[7] != '-' ||
+      !digits_at(s, 8, 2)) {
+    return false;
+  }
+  const int month = number_at(s, 5, 2), day = number_at(s, 8, 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31) {
+    return false;
+  }
+  return s.size() == 10 || ((s[10] == 'T' || s[10] == ' ') && is_time_of_day(s.substr(11)));
+}
+
+// A line of values, not of names: every field a number or an ISO date.
+bool is_data_line(const std::vector<std::string>& fields) {
+  for (const std::string& f : fields) {
+    if (!is_decimal_number(without_outer_space(f)) && !is_iso_date(f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A column name as a file of numbers alone cannot start: a letter or an
+// underscore first, and not a word that reads as a number.
 bool is_name(const std::string& field) {
   if (field.empty() || !(std::isalpha(static_cast<unsigned char>(field[0])) || field[0] == '_')) {
     return false;
   }
   const std::string w = lower_case(field);
   return w != "nan" && w != "inf" && w != "infinity";
-}
-
-bool is_header(const std::vector<std::string>& fields) {
-  for (const std::string& f : fields) {
-    if (!is_name(f)) {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct text_line {
@@ -89,104 +202,194 @@ std::vector<text_line> non_blank_lines(const std::string& text) {
   return lines;
 }
 
-std::string column_list(const std::vector<std::string>& names) {
+// A name as a message shows it: in double quotes, as CSV writes it, when it
+// is empty or holds a comma, a quote or space at either end.
+std::string shown_name(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_of(",\"") == std::string::npos &&
+                     !is_space(name.front()) && !is_space(name.back());
+  if (plain) {
+    return name;
+  }
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+std::string list_of(const std::vector<std::string>& names, const std::vector<int>& which) {
   std::string list;
-  for (const std::string& n : names) {
-    list += (list.empty() ? "" : ", ") + n;
+  for (const int i : which) {
+    list += (list.empty() ? "" : ", ") + shown_name(names[static_cast<std::size_t>(i)]);
   }
   return list;
 }
 
-// The index of the column `wanted`: its name exactly, else the one name equal
-// in any case, else (without a header) its number from 1.
-int find_column(const std::vector<std::string>& names, bool have_header, const std::string& wanted,
+std::string all_columns(const std::vector<std::string>& names) {
+  std::vector<int> every(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    every[i] = static_cast<int>(i);
+  }
+  return list_of(names, every);
+}
+
+std::string numbers_of(const std::vector<int>& which) {
+  std::string list;
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    list += (k == 0 ? "" : k + 1 == which.size() ? " and " : ", ") + std::to_string(which[k] + 1);
+  }
+  return list;
+}
+
+// The first line read: the column names (numbers from 1 without a header).
+struct table_header {
+  std::vector<std::string> names;
+  bool present = false;
+  int index = -1;  // the unnamed first column of a header: pandas' index
+};
+
+table_header header_of(const std::vector<std::string>& first) {
+  table_header h;
+  h.names = first;
+  h.present = !is_data_line(first);
+  if (!h.present) {
+    for (std::size_t i = 0; i < h.names.size(); ++i) {
+      h.names[i] = std::to_string(i + 1);
+    }
+  } else if (h.names[0].empty()) {
+    h.index = 0;
+  }
+  return h;
+}
+
+// The index of the column `wanted` (given as `option`): its name exactly,
+// else the one name equal in any case, else (without a header) its number
+// from 1. A name that two columns share is refused, not taken from the first.
+int find_column(const table_header& h, const std::string& wanted, const std::string& option,
                 const std::string& source) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == wanted) {
-      return static_cast<int>(i);
+  std::vector<int> exact, any_case;
+  for (std::size_t i = 0; i < h.names.size(); ++i) {
+    if (h.names[i] == wanted) {
+      exact.push_back(static_cast<int>(i));
+    }
+    if (lower_case(h.names[i]) == lower_case(wanted)) {
+      any_case.push_back(static_cast<int>(i));
     }
   }
-  int found = -1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (lower_case(names[i]) == lower_case(wanted)) {
-      if (found >= 0) {
-        refuse(source + " has more than one column named '" + printable_text(wanted) +
-               "' in some case: give the name exactly");
-      }
-      found = static_cast<int>(i);
-    }
+  if (exact.size() == 1) {
+    return exact[0];
   }
-  if (found >= 0) {
-    return found;
+  if (exact.size() > 1) {
+    refuse(source + " has " + std::to_string(exact.size()) + " columns named '" +
+           printable_text(wanted) + "' (columns " + numbers_of(exact) + "), so " + option +
+           " cannot tell them apart: rename one in the header line");
   }
-  if (!have_header) {
-    const std::string digits = "0123456789";
-    if (!wanted.empty() && wanted.find_first_not_of(digits) == std::string::npos) {
+  if (any_case.size() == 1) {
+    return any_case[0];
+  }
+  if (any_case.size() > 1) {
+    refuse(source + " has more than one column named '" + printable_text(wanted) +
+           "' in some case (" + list_of(h.names, any_case) + "): give the name exactly");
+  }
+  if (!h.present) {
+    if (!wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos) {
       const long n = std::strtol(wanted.c_str(), nullptr, 10);
-      if (n >= 1 && n <= static_cast<long>(names.size())) {
+      if (n >= 1 && n <= static_cast<long>(h.names.size())) {
         return static_cast<int>(n - 1);
       }
     }
     refuse(source + " has no header line, so its columns are numbered 1 to " +
-           std::to_string(names.size()) + ", not '" + printable_text(wanted) + "'");
+           std::to_string(h.names.size()) + ", not '" + printable_text(wanted) + "'");
   }
   refuse(source + " has no column '" + printable_text(wanted) +
-         "' (its columns: " + column_list(names) + ")");
+         "' (its columns: " + all_columns(h.names) + ")");
 }
 
-int find_date_column(const std::vector<std::string>& names, bool have_header,
-                     const column_choice& choice, const std::string& source) {
+// The dates' column the reader finds by itself: the first named date or time
+// (refused when another column has that name in some case), else the index.
+int found_date_column(const table_header& h, const std::string& source) {
+  for (std::size_t i = 0; i < h.names.size(); ++i) {
+    const std::string n = lower_case(h.names[i]);
+    if (n != "date" && n != "time") {
+      continue;
+    }
+    std::vector<int> same;
+    for (std::size_t j = 0; j < h.names.size(); ++j) {
+      if (lower_case(h.names[j]) == n) {
+        same.push_back(static_cast<int>(j));
+      }
+    }
+    if (same.size() > 1) {
+      refuse(source + " has " + std::to_string(same.size()) + " columns named " + n +
+             " in some case (" + list_of(h.names, same) + ": columns " + numbers_of(same) +
+             "): choose the dates with --date-column NAME");
+    }
+    return static_cast<int>(i);
+  }
+  return h.index;
+}
+
+int date_column_of(const table_header& h, const std::string& first_field,
+                   const column_choice& choice, const std::string& source) {
   if (!choice.date_column.empty()) {
-    return find_column(names, have_header, choice.date_column, source);
+    return find_column(h, choice.date_column, "--date-column", source);
   }
-  if (!have_header) {
-    return -1;
+  if (!h.present) {
+    return is_iso_date(first_field) ? 0 : -1;
   }
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string n = lower_case(names[i]);
-    if (n == "date" || n == "time") {
-      return static_cast<int>(i);
+  return found_date_column(h, source);
+}
+
+// The series' column: as asked for, else the one left besides the dates and
+// the index.
+int value_column_of(const table_header& h, int date, const column_choice& choice,
+                    const std::string& source) {
+  if (!choice.column.empty()) {
+    return find_column(h, choice.column, "--column", source);
+  }
+  std::vector<int> left;
+  for (std::size_t i = 0; i < h.names.size(); ++i) {
+    if (static_cast<int>(i) != date && static_cast<int>(i) != h.index) {
+      left.push_back(static_cast<int>(i));
     }
   }
-  return -1;
+  if (left.size() == 1) {
+    return left[0];
+  }
+  if (left.empty()) {
+    refuse(source + " has no column for the series besides its dates (its columns: " +
+           all_columns(h.names) + ")");
+  }
+  refuse(source + " has columns " + all_columns(h.names) +
+         ": choose the series with --column NAME");
 }
 
 series_input parse_table(const std::vector<text_line>& lines, const std::string& source,
                          const column_choice& choice) {
-  const std::vector<std::string> first = split_fields(lines[0].text);
-  const bool have_header = is_header(first);
-  std::vector<std::string> names = first;
-  if (!have_header) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      names[i] = std::to_string(i + 1);
-    }
-  }
-  const int date = find_date_column(names, have_header, choice, source);
-  int value;
-  if (!choice.column.empty()) {
-    value = find_column(names, have_header, choice.column, source);
-  } else if (names.size() == 1 || (names.size() == 2 && date >= 0)) {
-    value = (date == 0 && names.size() == 2) ? 1 : 0;
-  } else {
-    refuse(source + " has columns " + column_list(names) +
-           ": choose the series with --column NAME");
-  }
+  const std::vector<std::string> first =
+      split_fields(lines[0].text, source + " line " + std::to_string(lines[0].number));
+  const table_header h = header_of(first);
+  const int date = date_column_of(h, first[0], choice, source);
+  const int value = value_column_of(h, date, choice, source);
+  const std::string shown = shown_name(h.names[static_cast<std::size_t>(value)]);
   if (value == date) {
-    refuse(source + ": the series' column " + names[value] + " is also the date column");
+    refuse(source + ": the series' column " + shown + " is also the date column");
   }
   series_input in;
-  in.name = have_header ? names[value] : "";
+  in.table = true;
+  in.name = h.present ? h.names[static_cast<std::size_t>(value)] : "";
   std::vector<double> values;
-  for (std::size_t l = have_header ? 1 : 0; l < lines.size(); ++l) {
-    const std::vector<std::string> fields = split_fields(lines[l].text);
+  for (std::size_t l = h.present ? 1 : 0; l < lines.size(); ++l) {
     const std::string where = source + " line " + std::to_string(lines[l].number);
-    if (fields.size() != names.size()) {
+    const std::vector<std::string> fields = split_fields(lines[l].text, where);
+    if (fields.size() != h.names.size()) {
       refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
-             std::to_string(names.size()));
+             std::to_string(h.names.size()));
     }
-    values.push_back(parse_double(fields[value], where + " column " + names[value]));
+    values.push_back(
+        parse_double(fields[static_cast<std::size_t>(value)], where + " column " + shown));
     if (date >= 0) {
-      in.dates.push_back(fields[date]);
+      in.dates.push_back(fields[static_cast<std::size_t>(date)]);
     }
   }
   if (values.empty()) {
@@ -194,6 +397,17 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
   }
   in.values = arma::vec(values);
   return in;
+}
+
+// A table, not one number a line: a comma or a quote on the first line, a
+// name there, or a column asked for.
+bool is_table(const std::vector<text_line>& lines, const column_choice& choice) {
+  if (lines.empty()) {
+    return false;
+  }
+  const std::string first = without_outer_space(lines[0].text);
+  return first.find(',') != std::string::npos || first[0] == '"' || is_name(first) ||
+         !choice.column.empty() || !choice.date_column.empty();
 }
 
 }  // namespace
@@ -204,10 +418,7 @@ series_input parse_series_text(const std::string& raw_text, const std::string& n
   const std::string bom = "\xEF\xBB\xBF";
   const std::string text = raw_text.compare(0, 3, bom) == 0 ? raw_text.substr(3) : raw_text;
   const std::vector<text_line> lines = non_blank_lines(text);
-  const bool table = !lines.empty() && (lines[0].text.find(',') != std::string::npos ||
-                                        is_header({without_outer_space(lines[0].text)}) ||
-                                        !choice.column.empty() || !choice.date_column.empty());
-  if (!table) {
+  if (!is_table(lines, choice)) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
         text.empty() ? nullptr : fmemopen(const_cast<char*>(text.data()), text.size(), "r"),
         &std::fclose);
@@ -257,6 +468,7 @@ series_input returns_from_prices(const series_input& prices, double scale) {
   }
   series_input r;
   r.name = prices.name;
+  r.table = prices.table;
   r.values = arma::vec(p.n_elem - 1, arma::fill::zeros);
   for (arma::uword t = 1; t < p.n_elem; ++t) {
     // As 100 * diff(log(p)) in Octave, to the bit.

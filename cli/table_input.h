@@ -10,27 +10,47 @@ namespace svmh {
 
 // Which columns of a CSV table to read.
 struct column_choice {
-  std::string column;       // the series; empty: the one numeric column besides the dates
-  std::string date_column;  // empty: a column named date or time, if there is one
+  std::string column;       // the series; empty: the one column besides the dates and the index
+  std::string date_column;  // empty: a column named date or time, or the unnamed index
 };
 
 // A series with what the file said about it.
 struct series_input {
   arma::vec values;
   std::vector<std::string> dates;  // one per value; empty without a date column
-  std::string name;                // the column's name; empty for a file of numbers alone
+  std::string name;                // the column's name; empty without a header
+  bool table = false;              // read from a CSV table, not a file of numbers alone
 };
 
 // Reads a series from its text. Two kinds of file:
-// - one number a line (read_series), when the first line that is not blank
-//   holds no comma and is a number, or is not a name;
-// - a CSV table: comma-separated fields (double quotes around a field are
-//   dropped), a header of column names when the first line is one (every
-//   field a name, starting with a letter or an underscore), columns chosen by
-//   name (exactly, or else in any case when only one matches) or, without a
-//   header, by number from 1. The date column is carried as text. A UTF-8
-//   byte-order mark at the start is dropped.
-// Throws std::invalid_argument naming the line or column at fault.
+// - one number a line (read_series), when no column is chosen and the first
+//   line that is not blank holds no comma, does not start with a double
+//   quote and is not a name (a letter or an underscore first, and not nan or
+//   inf);
+// - a CSV table otherwise. Its fields are split as RFC 4180 writes them:
+//   separated by commas; a field in double quotes may hold commas, and ""
+//   inside it is one quote; space around a field is ignored (inside the
+//   quotes it is kept); a quote must close on its own line, and only space
+//   may follow it.
+//
+// The header rule: the first line is data when every field of it is a
+// number or an ISO date (1991-07-01, also with a time: 1991-07-01T09:30:00);
+// any other first line is the header, whatever its names are: a number
+// (a ticker such as 7203), a name holding a comma ("DAX, index") or nothing.
+// - Without a header the columns are numbered from 1, and a first column of
+//   ISO dates is the dates.
+// - With one, an unnamed first column is the index that pandas writes
+//   (DataFrame.to_csv): it is the dates when no column is named date or time,
+//   and never the series.
+// The series: --column NAME, the name exactly, else in any case when only
+// one column matches, or (without a header) its number; without --column,
+// the one column left besides the dates and the index. The dates:
+// --date-column NAME, chosen the same way, else the first column named date
+// or time in any case. A name that matches two columns, asked for or picked
+// by the reader itself, is refused rather than read from the first of them.
+// The dates are carried as text. A UTF-8 byte-order mark at the start is
+// dropped. Throws std::invalid_argument naming the file and the line or the
+// columns at fault.
 series_input parse_series_text(const std::string& text, const std::string& name,
                                const column_choice& choice);
 

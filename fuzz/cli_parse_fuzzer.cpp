@@ -1,5 +1,6 @@
-// Feeds the svmh tool's argument and series parsing. The input is one
-// argument per line, a line "--SERIES--", then the series text. Inputs that
+// Feeds the svmh tool's argument and series parsing, as far as the y it
+// runs on (tables, prices, log squares). The input is one argument per line,
+// a line "--SERIES--", then the series text. Inputs that
 // pass every check are also run when they are small enough to stay quick.
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <svmh/sampler.h>
 #include "draws_output.h"
 #include "options.h"
-#include "table_input.h"
+#include "series_input.h"
 
 using namespace svmh;
 
@@ -56,11 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       usage_text();
       return 0;
     }
-    series_input input = parse_series_text(series, "series", {o.column, o.date_column});
-    if (o.prices) {
-      input = returns_from_prices(input, o.price_scale);
-    }
-    y = input.values;
+    y = series_for_run(series, "series", o).y;
   } catch (const std::invalid_argument&) {
     return 0;
   }

@@ -471,6 +471,38 @@ TEST(FrozenPoints, ColumnsThatNeverChangeCountedFromOne) {
             "13, 15, 17, 19, ...): their pro");
 }
 
+// What SERIES holds is said once, and --price-scale only with --prices, in
+// whatever order the options come.
+TEST(ParseOptions, WhatTheSeriesHoldsIsSaidOnceAndThePriceScaleNeedsPrices) {
+  struct row {
+    std::vector<const char*> args;
+    std::string refusal;  // "" when accepted
+  };
+  const row rows[] = {
+      {{"svmh", "--y", "s.csv"}, ""},
+      {{"svmh", "--price-scale", "1", "--prices", "s.csv"}, ""},
+      {{"svmh", "--price-scale=1", "s.csv"}, "--price-scale needs --prices"},
+      {{"svmh", "--returns", "--price-scale", "100", "s.csv"}, "--price-scale needs --prices"},
+      {{"svmh", "s.csv", "--y", "--returns"},
+       "--y and --returns exclude each other: --y runs on SERIES as it is, --returns makes y "
+       "from it"},
+      {{"svmh", "--prices", "s.csv", "--y"},
+       "--y and --prices exclude each other: --y runs on SERIES as it is, --prices makes y from "
+       "it"},
+  };
+  for (const row& r : rows) {
+    std::string refusal;
+    try {
+      const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+      EXPECT_EQ(o.y, std::string(r.args[1]) == "--y") << r.args[1];
+      EXPECT_EQ(o.price_scale, o.prices ? 1.0 : 100.0) << r.args[1];
+    } catch (const std::invalid_argument& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, r.refusal) << r.args[1] << " " << r.args[2];
+  }
+}
+
 TEST(ParseOptions, OneSlotOptionsWinOverSettingsInAnyOrder) {
   const char* argv[] = {
       "svmh",       "--k",    "3",  "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",

@@ -23,6 +23,7 @@ std::string refusal(const std::string& text, const column_choice& choice) {
 
 }  // namespace
 
+// Each shape of first line the header rule decides, and what is read from it.
 TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
   struct accepted {
     std::string text;
@@ -32,15 +33,17 @@ TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
     std::string name;
   };
   const std::string prices = "time,DAX,SMI\n1991.5,10,20\n1991.6,11,22\n";
+  const std::vector<std::string> two_days = {"2020-01-02", "2020-01-03"};
   const std::vector<accepted> cases = {
       {"1\n2.5\n\n-3\n", {}, {1, 2.5, -3}, {}, ""},                  // numbers alone
       {"ret\n1\n-2\n", {}, {1, -2}, {}, "ret"},                      // a header of one name
+      {"\"DAX\"\n1\n-2\n", {}, {1, -2}, {}, "DAX"},                  // one quoted name
       {prices, {"SMI", ""}, {20, 22}, {"1991.5", "1991.6"}, "SMI"},  // time is a date column
       {prices, {"dax", ""}, {10, 11}, {"1991.5", "1991.6"}, "DAX"},  // any case, when unique
       {"Date,\"Close\"\n\"2020-01-02\",5\r\n2020-01-03 , 6\n",
        {},
        {5, 6},
-       {"2020-01-02", "2020-01-03"},
+       two_days,
        "Close"},                                  // quotes, CRLF, space, the one column left
       {"1,2\n3,4\n", {"2", ""}, {2, 4}, {}, ""},  // no header: columns numbered from 1
       {"day,x\n1,5\n2,6\n", {"x", "day"}, {5, 6}, {"1", "2"}, "x"},
@@ -50,34 +53,122 @@ TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
        {5},
        {"1"},
        "x"},  // a byte-order mark first
+      // A numeric name makes a header (a Tokyo ticker), by itself or asked for.
+      {"date,7203\n2020-01-02,2510\n2020-01-03,2525.5\n", {}, {2510, 2525.5}, two_days, "7203"},
+      {"date,7203,9984\n2020-01-02,2510,6200\n2020-01-03,2525.5,6190\n",
+       {"9984", ""},
+       {6200, 6190},
+       two_days,
+       "9984"},
+      // Numbers alone on the first line are data, whatever they were meant to be.
+      {"7203,9984\n2510,6200\n", {"1", ""}, {7203, 2510}, {}, ""},
+      // A quoted comma stays in its field, in the header and in the data.
+      {"date,\"DAX, index\",SMI\n2020-01-02,10,20\n2020-01-03,11,21\n",
+       {"DAX, index", ""},
+       {10, 11},
+       two_days,
+       "DAX, index"},
+      {"date,DAX\n\"Jan 2, 2020\",10\n\"Jan 3, 2020\",11\n",
+       {},
+       {10, 11},
+       {"Jan 2, 2020", "Jan 3, 2020"},
+       "DAX"},
+      {"date , \"say \"\"hi\"\"\" \n2020-01-02, \"10\"\n", {}, {10}, {"2020-01-02"}, "say \"hi\""},
+      // pandas' unnamed index: the dates, unless a column is named date or time.
+      {",DAX\n2020-01-02,10\n2020-01-03,11\n", {}, {10, 11}, two_days, "DAX"},
+      {",date,DAX\n0,2020-01-02,10\n1,2020-01-03,11\n", {}, {10, 11}, two_days, "DAX"},
+      {",DAX,SMI\n2020-01-02,10,20\n2020-01-03,11,21\n", {"SMI", ""}, {20, 21}, two_days, "SMI"},
+      // Without a header, a first column of ISO dates is the dates.
+      {"1991-07-01,1628.75\n1991-07-02,1613.63\n",
+       {},
+       {1628.75, 1613.63},
+       {"1991-07-01", "1991-07-02"},
+       ""},
+      {"2020-01-02T09:30:00.5+01:00,5\n2020-01-02 09:31Z,6\n",
+       {},
+       {5, 6},
+       {"2020-01-02T09:30:00.5+01:00", "2020-01-02 09:31Z"},
+       ""},
+      // A name two columns share is no obstacle when neither is asked for.
+      {"date,DAX,DAX,SMI\n2020-01-02,1,2,3\n", {"SMI", ""}, {3}, {"2020-01-02"}, "SMI"},
+      {"date,time,price\n2020-01-02,09:30,5\n", {"price", ""}, {5}, {"2020-01-02"}, "price"},
   };
   for (const accepted& c : cases) {
-    const series_input in = parse_series_text(c.text, "s.csv", c.choice);
+    series_input in;
+    try {
+      in = parse_series_text(c.text, "s.csv", c.choice);
+    } catch (const std::invalid_argument& e) {
+      ADD_FAILURE() << c.text << " refused: " << e.what();
+      continue;
+    }
     EXPECT_EQ(arma::conv_to<std::vector<double>>::from(in.values), c.values) << c.text;
     EXPECT_EQ(in.dates, c.dates) << c.text;
     EXPECT_EQ(in.name, c.name) << c.text;
+    EXPECT_EQ(in.table, c.text != "1\n2.5\n\n-3\n") << c.text;
   }
 }
 
 TEST(TableInput, RefusalsNameTheLineOrTheColumns) {
+  struct refused {
+    std::string text;
+    column_choice choice;
+    std::string message;  // "(accepted)" for none
+  };
   const std::string prices = "time,DAX,SMI\n1991.5,10,20\n1991.6,11,x\n";
-  EXPECT_EQ(refusal(prices, {}),
-            "s.csv has columns time, DAX, SMI: choose the series with --column NAME");
-  EXPECT_EQ(refusal(prices, {"SMI", ""}), "s.csv line 3 column SMI 'x' is not a number");
-  EXPECT_EQ(refusal(prices, {"FTSE", ""}),
-            "s.csv has no column 'FTSE' (its columns: time, DAX, SMI)");
-  EXPECT_EQ(refusal("a,A\n1,2\n", {"a", ""}), "(accepted)");  // exact name first
-  EXPECT_EQ(refusal("a,A\n1,2\n", {"b", ""}), "s.csv has no column 'b' (its columns: a, A)");
-  EXPECT_EQ(refusal("x,y\n1,2\n3\n", {"y", ""}),
-            "s.csv line 3 has 1 fields, but the first line has 2");
-  EXPECT_EQ(refusal("1,2\n", {"3", ""}),
-            "s.csv has no header line, so its columns are numbered 1 to 2, not '3'");
-  EXPECT_EQ(refusal("ret\n", {}), "s.csv holds no observation");
-  EXPECT_EQ(refusal("date,x\n1,2\n", {"date", ""}),
-            "s.csv: the series' column date is also the date column");
-  // A file of numbers alone keeps its own refusals.
-  EXPECT_EQ(refusal("1\n0x10\n", {}), "s.csv line 2 '0x10' is not a number");
-  EXPECT_EQ(refusal("", {}), "s.csv holds no observation");
+  const refused cases[] = {
+      {prices, {}, "s.csv has columns time, DAX, SMI: choose the series with --column NAME"},
+      {prices, {"SMI", ""}, "s.csv line 3 column SMI 'x' is not a number"},
+      {prices, {"FTSE", ""}, "s.csv has no column 'FTSE' (its columns: time, DAX, SMI)"},
+      {"a,A\n1,2\n", {"a", ""}, "(accepted)"},  // exact name first
+      {"a,A\n1,2\n", {"b", ""}, "s.csv has no column 'b' (its columns: a, A)"},
+      {"DAX,dax\n1,2\n",
+       {"Dax", ""},
+       "s.csv has more than one column named 'Dax' in some case (DAX, dax): give the name exactly"},
+      {"x,y\n1,2\n3\n", {"y", ""}, "s.csv line 3 has 1 fields, but the first line has 2"},
+      {"1,2\n", {"3", ""}, "s.csv has no header line, so its columns are numbered 1 to 2, not '3'"},
+      {"ret\n", {}, "s.csv holds no observation"},
+      {"date,x\n1,2\n", {"date", ""}, "s.csv: the series' column date is also the date column"},
+      {"date\n2020-01-02\n",
+       {},
+       "s.csv has no column for the series besides its dates (its columns: date)"},
+      // Quotes as RFC 4180 writes them, or the line where they are not.
+      {"date,\"DAX, index,SMI\n2020-01-02,10,20\n",
+       {},
+       "s.csv line 1 field 2 opens a double quote that is never closed"},
+      {"date,DAX\n\n\"2020-01-02,10\n",
+       {},
+       "s.csv line 3 field 1 opens a double quote that is never closed"},
+      {"date,\"DAX\" index\n2020-01-02,10\n",
+       {},
+       "s.csv line 1 field 2 has text after its closing double quote"},
+      {"date,\"DAX, index\"\n2020-01-02,x\n",
+       {},
+       "s.csv line 2 column \"DAX, index\" 'x' is not a number"},
+      {",DAX,SMI\n0,1,2\n",
+       {},
+       "s.csv has columns \"\", DAX, SMI: choose the series with --column NAME"},
+      // A name that matches two columns is refused, not read from the first.
+      {"date,DAX,DAX\n2020-01-02,1,2\n",
+       {"DAX", ""},
+       "s.csv has 2 columns named 'DAX' (columns 2 and 3), so --column cannot tell them apart: "
+       "rename one in the header line"},
+      {"Date,date,DAX\n2020-01-02,2020-01-02,1\n",
+       {"DAX", ""},
+       "s.csv has 2 columns named date in some case (Date, date: columns 1 and 2): choose the "
+       "dates with --date-column NAME"},
+      {"Date,date,DAX\n2020-01-02,2020-01-02,1\n", {"DAX", "date"}, "(accepted)"},
+      {"date,x,date\n2020-01-02,1,2020-01-02\n",
+       {"x", "date"},
+       "s.csv has 2 columns named 'date' (columns 1 and 3), so --date-column cannot tell them "
+       "apart: rename one in the header line"},
+      // A file of numbers alone keeps its own refusals.
+      {"1\n0x10\n", {}, "s.csv line 2 '0x10' is not a number"},
+      {"0x10\n1\n", {}, "s.csv line 1 '0x10' is not a number"},
+      {"", {}, "s.csv holds no observation"},
+  };
+  for (const refused& c : cases) {
+    EXPECT_EQ(refusal(c.text, c.choice), c.message) << c.text;
+  }
 }
 
 TEST(TableInput, PricesGiveLogReturnsDatedByTheLaterPrice) {
