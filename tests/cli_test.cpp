@@ -508,3 +508,145 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
                 " has columns Date, Close, Volume: choose the series with --column NAME\n");
   EXPECT_EQ(run_svmh(dir, "--predict-out x.csv " + prices).status, 2);
 }
+
+// What the tool reads from each shape of table, and what it refuses: the
+// accepted runs give the draws of a file of the returns (or y) they should
+// have read, bit for bit.
+TEST(SvmhTool, TablesSayWhatTheyHoldAndReadAsTheirHeaderSays) {
+  scratch_dir dir;
+  const int n = 30;
+  std::vector<double> price(n);
+  std::vector<std::string> date(n);
+  std::string returns, y_lines;
+  const arma::vec y = lcg_series(n, 3);
+  for (int t = 0; t < n; ++t) {
+    price[t] = 1000 * std::exp(((t * 37) % 17 - 8) / 300.0 + t / 100.0);
+    char text[40];
+    std::snprintf(text, sizeof text, "2020-01-%02d", t + 1);
+    date[t] = text;
+    if (t > 0) {
+      std::snprintf(text, sizeof text, "%.17g\n",
+                    100 * (std::log(price[t]) - std::log(price[t - 1])));
+      returns += text;
+    }
+    std::snprintf(text, sizeof text, "%.17g\n", y(t));
+    y_lines += text;
+  }
+  // One table a header shape: `row` gives the header and each line's fields.
+  auto table = [&](const std::string& name, const std::string& header, auto row) {
+    std::string text = header.empty() ? "" : header + "\n";
+    for (int t = 0; t < n; ++t) {
+      text += row(t) + "\n";
+    }
+    return dir.file(name, text);
+  };
+  auto p = [&](int t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", price[t]);
+    return std::string(text);
+  };
+  const std::string ticker =
+      table("ticker.csv", "date,7203", [&](int t) { return date[t] + "," + p(t); });
+  const std::string quoted = table("quoted.csv", "date,\"DAX, index\",SMI", [&](int t) {
+    return date[t] + "," + p(t) + ",\"" + std::to_string(t + 1) + "\"";
+  });
+  const std::string pandas =
+      table("pandas.csv", ",DAX", [&](int t) { return date[t] + "," + p(t); });
+  const std::string headerless = table("iso.csv", "", [&](int t) { return date[t] + "," + p(t); });
+  const std::string of_y = table("y.csv", "time,y", [&](int t) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%d,%.17g", t, y(t));
+    return std::string(text);
+  });
+  const std::string duplicated =
+      table("dup.csv", "date,DAX,DAX", [&](int t) { return date[t] + "," + p(t) + "," + p(t); });
+  const std::string returns_file = dir.file("r.txt", returns);
+  const std::string y_file = dir.file("y.txt", y_lines);
+  const std::string two_prices = dir.file("two.csv", "date,DAX\n2020-01-02,10\n2020-01-03,11\n");
+  const std::string unclosed = dir.file("open.csv", "date,\"DAX, index,SMI\n2020-01-02,10,11\n");
+  const std::string flat = dir.file("flat.txt", "0.5\n0.5\n0.5\n");
+
+  const std::string run = "--quiet --iter 120 --burn 20 --thin 1 --seed 3 --params-out ";
+  const std::string to_vol = " --vol-out " + dir.path + "/v.csv ";
+  auto draws_of = [&](const std::string& args) {
+    const outcome o = run_svmh(dir, run + dir.path + "/p.csv " + args);
+    EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+    return contents_of(dir.path + "/p.csv");
+  };
+  const std::string from_returns = draws_of("--returns " + returns_file);
+  const std::string from_y = draws_of(y_file);
+  ASSERT_NE(from_returns, from_y);
+  struct accepted {
+    std::string args;
+    const std::string* draws;   // those of the file it should have read
+    std::string first_vol_row;  // the start of --vol-out's second line; "" without dates
+  };
+  const accepted reads[] = {
+      {"--prices " + ticker, &from_returns, "2020-01-02,"},  // not the header's 7203
+      {"--prices --column 7203 " + ticker, &from_returns, "2020-01-02,"},
+      {"--prices --column 'DAX, index' " + quoted, &from_returns, "2020-01-02,"},
+      {"--prices " + pandas, &from_returns, "2020-01-02,"},      // the index gives the dates
+      {"--prices " + headerless, &from_returns, "2020-01-02,"},  // ISO dates, no header
+      {"--prices --price-scale 100 " + ticker, &from_returns, "2020-01-02,"},
+      {"--y " + of_y, &from_y, "0,"},
+      {"--y " + y_file, &from_y, ""},  // as a plain file is read
+  };
+  for (const accepted& r : reads) {
+    EXPECT_EQ(draws_of(r.args + to_vol), *r.draws) << r.args;
+    const std::string vol = contents_of(dir.path + "/v.csv");
+    const std::string second = vol.substr(vol.find('\n') + 1);
+    if (r.first_vol_row.empty()) {
+      EXPECT_EQ(vol.substr(0, 2), "t,") << r.args;
+    } else {
+      EXPECT_EQ(second.substr(0, r.first_vol_row.size()), r.first_vol_row) << r.args;
+    }
+  }
+
+  struct refused {
+    std::string args, message;
+  };
+  const std::string kind =
+      " with --prices, --returns or --y (y_t itself, the log of a squared "
+      "demeaned return)\n";
+  const refused refusals[] = {
+      {ticker, "svmh: " + ticker + " is a table: say what its column '7203' holds" + kind},
+      {headerless, "svmh: " + headerless + " is a table: say what its values are" + kind},
+      {"--column 'DAX, index' " + quoted,
+       "svmh: " + quoted + " is a table: say what its column 'DAX, index' holds" + kind},
+      {"--price-scale 1 " + y_file, "svmh: --price-scale needs --prices\n"},
+      {"--returns --price-scale 1 " + returns_file, "svmh: --price-scale needs --prices\n"},
+      {"--y --returns " + y_file,
+       "svmh: --y and --returns exclude each other: --y runs on SERIES as it is, --returns makes "
+       "y from it\n"},
+      {"--prices --y " + ticker,
+       "svmh: --y and --prices exclude each other: --y runs on SERIES as it is, --prices makes y "
+       "from it\n"},
+      {"--prices --returns " + ticker,
+       "svmh: --prices and --returns exclude each other: --prices already makes returns\n"},
+      {"--prices --column DAX " + duplicated,
+       "svmh: " + duplicated +
+           " has 2 columns named 'DAX' (columns 2 and 3), so --column cannot tell them apart: "
+           "rename one in the header line\n"},
+      {"--prices " + unclosed,
+       "svmh: " + unclosed + " line 1 field 2 opens a double quote that is never closed\n"},
+      {"--prices " + quoted,
+       "svmh: " + quoted +
+           " has columns date, \"DAX, index\", SMI: choose the series with --column NAME\n"},
+      {"--prices " + two_prices, "svmh: at least two returns are needed, but there is only 1\n"},
+      {"--returns " + flat,
+       "svmh: every return equals the mean return, so the offset 0.001*mean(d^2) is 0 and every "
+       "y_t would be log(0)\n"},
+  };
+  for (const refused& r : refusals) {
+    const outcome o = run_svmh(dir, r.args);
+    EXPECT_EQ(o.status, 2) << r.args;
+    EXPECT_EQ(o.err, r.message) << r.args;
+    EXPECT_EQ(o.out, "") << r.args;
+  }
+  // --help gives the rule and the options that name a table's values.
+  const std::string help = run_svmh(dir, "--help").out;
+  for (const char* part : {"  --y ", "RFC 4180", "ISO date", "pandas", "with --prices, the factor",
+                           "--prices, --returns and --y exclude each other"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+}
