@@ -401,9 +401,8 @@ std::string settings_help() {
 
 std::string usage_text() {
   const cli_options d = default_options();
-  char text[16384];
-  std::snprintf(
-      text, sizeof text,
+  const std::string settings = settings_help();
+  static constexpr const char format[] =
       "Usage: svmh [options] SERIES\n"
       "\n"
       "Samples the posterior of the stochastic-volatility model\n"
@@ -497,9 +496,15 @@ std::string usage_text() {
       "values as nan, inf, -inf. Output files appear only once complete.\n"
       "Exit status: 0 on success; 1 when an output cannot be written (found before\n"
       "the run when its folder is missing or unwritable) or the run fails; 2 on bad\n"
-      "input, refused with a one-line message before anything runs.\n",
-      settings_help().c_str(), d.controls.n_iter, d.controls.n_burn, d.controls.n_thin,
-      d.controls.seed);
+      "input, refused with a one-line message before anything runs.\n";
+  // Measured first, so that the text is never cut short whatever it grows to.
+  const auto fill = [&](char* to, std::size_t size) {
+    return std::snprintf(to, size, format, settings.c_str(), d.controls.n_iter, d.controls.n_burn,
+                         d.controls.n_thin, d.controls.seed);
+  };
+  std::string text(static_cast<std::size_t>(fill(nullptr, 0)) + 1, '\0');
+  fill(text.data(), text.size());
+  text.pop_back();
   return text;
 }
 

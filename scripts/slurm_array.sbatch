@@ -5,8 +5,11 @@
 # Submit from the folder that holds series/ (adapt the resources):
 #
 #   n=$(ls series/*.txt | wc -l); mkdir -p logs
-#   sbatch --array=0-$((n - 1)) path/to/scripts/slurm_array.sbatch
+#   sbatch --array=0-$((n - 1)) path/to/scripts/slurm_array.sbatch [svmh options...]
 #
+# svmh options after the script's name go to every run as they are (later
+# ones win over the defaults here): e.g. --returns for files of returns, or
+# --prices --column Close for CSV tables of prices.
 # SVMH names the tool (default build/bin/svmh), SERIES_DIR and RESULTS_DIR the
 # folders (series, results). Tested on a one-node cluster by the test suite.
 #
@@ -24,5 +27,6 @@ file=${files[$SLURM_ARRAY_TASK_ID]}
 name=$(basename "$file" .txt)
 seed=$(($(printf '%s' "$name" | cksum | cut -d' ' -f1) % 2147483648))
 mkdir -p "$results_dir"
-"$svmh" --quiet --iter 20000 --burn 2000 --thin 10 --seed "$seed" \
+case $file in -*) file=./$file ;; esac
+"$svmh" --quiet --iter 20000 --burn 2000 --thin 10 --seed "$seed" "$@" \
   --params-out "$results_dir/$name.params.csv" --paths-out "$results_dir/$name.paths.csv" "$file"

@@ -83,7 +83,8 @@ done
 for i in 1 2 3 4; do
   sed -n "$((i * 300 - 299)),$((i * 300))p" "$series" >"$tmp/work/series/part$i.txt"
 done
-job=$(cd "$tmp/work" && SVMH=$svmh sbatch --parsable --array=0-3 "$script") ||
+# Options after the script's name reach every run, later ones winning.
+job=$(cd "$tmp/work" && SVMH=$svmh sbatch --parsable --array=0-3 "$script" --iter 8000 --kernel block) ||
   fail "sbatch refused the job"
 job=${job%%;*}
 for _ in $(seq 600); do
@@ -97,7 +98,7 @@ states=$(scontrol show job "$job" | grep -o 'JobState=[A-Z]*' | sort | uniq -c |
 for f in "$tmp"/work/series/*.txt; do
   name=$(basename "$f" .txt)
   seed=$(($(printf '%s' "$name" | cksum | cut -d' ' -f1) % 2147483648))
-  "$svmh" --quiet --iter 20000 --burn 2000 --thin 10 --seed "$seed" \
+  "$svmh" --quiet --iter 8000 --burn 2000 --thin 10 --seed "$seed" --kernel block \
     --params-out "$tmp/serial/$name.params.csv" --paths-out "$tmp/serial/$name.paths.csv" "$f"
   for kind in params paths; do
     cmp "$tmp/serial/$name.$kind.csv" "$tmp/work/results/$name.$kind.csv" ||
