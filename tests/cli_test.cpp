@@ -230,6 +230,21 @@ TEST(SvmhTool, InterruptedRunLeavesNoPartialFileAndNoneReplaced) {
     EXPECT_EQ(std::system(("test ! -e " + dir.path + "/h.csv").c_str()), 0) << signal;
     EXPECT_NE(std::system(("ls " + dir.path + " | grep -q partial").c_str()), 0) << signal;
   }
+  // A file of paths for each of many chains (more than a block of the
+  // registry of temporaries holds): every temporary is removed.
+  {
+    scratch_dir dir;
+    const std::string y = dir.file("y.txt", series_text(300));
+    const outcome o = run_script(
+        dir, "\"$SVMH\" --quiet --chains 20 --iter 100000000 --thin 100000 --paths-out " +
+                 dir.path + "/h.csv --params-out " + dir.path + "/p.csv " + y +
+                 " & pid=$!; (sleep 20; kill -KILL $pid) 2>/dev/null & watchdog=$!; "
+                 "while [ $(ls " +
+                 dir.path + " | grep -c partial) -lt 21 ]; do sleep 0.05; done; kill -INT $pid; "
+                 "wait $pid; status=$?; kill $watchdog; exit $status");
+    EXPECT_EQ(o.status, 130);
+    EXPECT_NE(std::system(("ls " + dir.path + " | grep -q 'partial\\|chain'").c_str()), 0);
+  }
   // A reader that goes away: the next write raises SIGPIPE.
   scratch_dir dir;
   const std::string y = dir.file("y.txt", series_text(200));
@@ -458,6 +473,42 @@ TEST(SvmhTool, ChainsInThreadsAreTheSingleRunsOfTheirSeeds) {
   EXPECT_EQ(run_svmh(dir, "--chains 2 --seed 2147483647 " + y).err,
             "svmh: --seed 2147483647 with --chains 2 gives seeds above the 32-bit range\n");
   EXPECT_EQ(run_svmh(dir, "--chains 2 --paths-out - " + y).status, 2);
+  // A folder is no name to make the chains' files from: nothing is written in it.
+  ASSERT_EQ(std::system(("mkdir " + dir.path + "/out").c_str()), 0);
+  for (const std::string chains : {"1", "2"}) {
+    for (const std::string folder : {"/out", "/out/", "/missing/", "/."}) {
+      const outcome o = run_svmh(dir, run + "--chains " + chains + " --params-out " + dir.path +
+                                          "/p.csv --paths-out " + dir.path + folder + " " + y);
+      EXPECT_EQ(o.status, 1) << chains << folder;
+      EXPECT_EQ(o.err, "svmh: cannot write " + dir.path + folder + ": Is a directory\n")
+          << chains << folder;
+    }
+  }
+  EXPECT_EQ(std::system(("test -z \"$(ls -A " + dir.path + "/out)\"").c_str()), 0);
+}
+
+// Points that never moved: one warning for all chains, by date where the
+// series has dates, naming the block kernel.
+TEST(SvmhTool, FrozenPointsAreReportedOnceByDate) {
+  scratch_dir dir;
+  std::string table = "date,close\n";
+  double price = 100;
+  for (int t = 0; t < 80; ++t) {
+    price *= std::exp(((t * 37) % 17 - 8) / 400.0 + (t == 40 ? 0.3 : 0));  // a crash day
+    char line[80];
+    std::snprintf(line, sizeof line, "2021-%02d-%02d,%.17g\n", t / 28 + 1, t % 28 + 1, price);
+    table += line;
+  }
+  const std::string prices = dir.file("prices.csv", table);
+  const outcome o = run_svmh(dir, "--quiet --prices --chains 3 --iter 30 --burn 0 --thin 1 "
+                                  "--summary --params-out " +
+                                      dir.path + "/p.csv " + prices);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string warning = "svmh: warning: ";
+  ASSERT_EQ(o.err.find(warning), 0u) << o.err;
+  EXPECT_EQ(o.err.find(warning, 1), std::string::npos) << o.err;  // once, for all chains
+  EXPECT_NE(o.err.find("never moved in the stored draws (on 2021-"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("the block kernel (--kernel block) moves it\n"), std::string::npos);
 }
 
 // From a price table to the volatility and forecast tables, dates carried.
