@@ -5,9 +5,11 @@ function build_svmh(outdir)
 %   build_svmh(outdir)  builds into outdir (made if missing), with the help
 %                       file and the user functions beside the module
 %
-%   Builds both modules from the one gateway source: svmh and svmh_block
-%   (the block kernel). Under GNU Octave with mkoctfile --mex (svmh.mex,
-%   svmh_block.mex); under MATLAB with mex (svmh.mexa64 on Linux). Needs a C++17 compiler and
+%   Builds the three modules: svmh and svmh_block (the block kernel) from the
+%   one gateway source, and svmh_library, the library's operations that the
+%   user functions call (writing files, the frozen points' warning). Under
+%   GNU Octave with mkoctfile --mex (svmh.mex, ...); under MATLAB with mex
+%   (svmh.mexa64 on Linux). Needs a C++17 compiler and
 %   the Armadillo and Boost headers (Debian: libarmadillo-dev, libboost-dev).
 %   Add the output folder to the path and call svmh; help svmh documents it.
 
@@ -20,18 +22,22 @@ if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
 
-sources = module_sources(top);
 % Header-only Armadillo with its checked element access and error lines, and
 % Boost's argument asserts off so that an improper law cannot abort the host.
 defines = {'-DARMA_DONT_USE_WRAPPER', '-DARMA_DONT_USE_BLAS', '-DARMA_DONT_USE_LAPACK', ...
            '-DARMA_PRINT_EXCEPTIONS', '-DBOOST_DISABLE_ASSERTS'};
-includes = {['-I' fullfile(top, 'sampler', 'include')], ['-I' fullfile(top, 'sampler')], ['-I' fullfile(top, 'mex')]};
+includes = {['-I' fullfile(top, 'sampler', 'include')], ['-I' fullfile(top, 'sampler')], ...
+            ['-I' fullfile(top, 'mex')], ['-I' fullfile(top, 'cli')]};
 % Every operation rounds by itself, so the chain does not depend on the compiler.
 cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
 
-modules = {'svmh', {}; 'svmh_block', {'-DSVMH_BLOCK_KERNEL'}};
-for i = 1:rows(modules)
-  build_module(outdir, modules{i, 1}, [defines modules{i, 2}], includes, cxxflags, sources);
+% Each module: its name, the list of its sources, its own definitions.
+modules = {'svmh', 'module_sources.txt', {}
+           'svmh_block', 'module_sources.txt', {'-DSVMH_BLOCK_KERNEL'}
+           'svmh_library', 'library_sources.txt', {}};
+for i = 1:size(modules, 1)
+  sources = module_sources(top, modules{i, 2});
+  build_module(outdir, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources);
 end
 if ~strcmp(real_path(outdir), real_path(here))
   user_files = dir(fullfile(here, 'svmh*.m'));
@@ -58,9 +64,9 @@ else
 end
 end
 
-function sources = module_sources(top)
-% The one list of the module's sources, which the CMake build reads too.
-text = fileread(fullfile(top, 'mex', 'module_sources.txt'));
+function sources = module_sources(top, list)
+% The one list of a module's sources, which the CMake build reads too.
+text = fileread(fullfile(top, 'mex', list));
 lines = strtrim(strsplit(text, sprintf('\n')));
 lines = lines(~cellfun(@isempty, lines) & ~strncmp(lines, '#', 1));
 sources = cellfun(@(f) fullfile(top, f), lines, 'UniformOutput', false);

@@ -1,6 +1,7 @@
 function octave_build_route(project_dir, reference_module_dir, series_file, route)
-% build_svmh, the route for building inside the host, makes a module that
-% loads and gives the bits of the CMake-built one. route 'folder' builds into
+% build_svmh, the route for building inside the host, makes modules that
+% load and give the bits of the CMake-built ones, and the library module the
+% user functions write through. route 'folder' builds into
 % a temporary folder; route 'default' builds a copy of the sources into the
 % copy's own octave/ folder, as build_svmh() does for a user.
 y = load(series_file);
@@ -9,8 +10,9 @@ s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
 addpath(reference_module_dir);
 [p_ref, h_ref] = svmh(y, s, 600, 100, 5, 7);
 [pb_ref, hb_ref] = svmh_block(y, s, 300, 100, 5, 7);
+warning_ref = svmh_library('frozen_points_warning', [2 5], 6, {'a', 'b', 'c', 'd', 'e', 'f'});
 rmpath(reference_module_dir);
-clear svmh svmh_block;
+clear svmh svmh_block svmh_library;
 
 work = tempname();
 mkdir(work);
@@ -22,7 +24,7 @@ switch route
     build_svmh(out);
     rmpath(fullfile(project_dir, 'octave'));
   case 'default'
-    for part = {'octave', 'mex', 'sampler'}
+    for part = {'octave', 'mex', 'sampler', 'cli'}
       copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
     end
     out = fullfile(work, 'octave');
@@ -41,6 +43,11 @@ assert(strcmp(which('svmh_block'), fullfile(out, 'svmh_block.mex')), which('svmh
 [pb, hb] = svmh_block(y, s, 300, 100, 5, 7);
 assert(isequal(bits(pb), bits(pb_ref)) && isequal(bits(hb), bits(hb_ref)), ...
        'the in-host build gives other draws than build/mex/svmh_block.mex');
+assert(strcmp(which('svmh_library'), fullfile(out, 'svmh_library.mex')), which('svmh_library'));
+assert(strcmp(svmh_library('frozen_points_warning', [2 5], 6, {'a', 'b', 'c', 'd', 'e', 'f'}), warning_ref));
+table = fullfile(work, 'vol.csv');
+svmh_vol_table(h, 'file', table);
+assert(strncmp(fileread(table), sprintf('t,vol_q05,vol_q50,vol_q95\n1,'), 28));
 % The help file and the user functions sit beside the module.
 assert(exist(fullfile(out, 'svmh.m'), 'file') == 2);
 assert(exist(fullfile(out, 'svmh_settings.m'), 'file') == 2);
