@@ -8,7 +8,13 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %   caller and the argument. Kinds:
 %     'flag'   true or false (logical, or the numbers 0 and 1)
 %     'count'  a whole number >= 1
-%     'file'   a non-empty text
+%     'file'   a file to write: a non-empty text that does not name a folder
+%     'text'   a text (one row of characters), or empty: returned as ''
+%     'positive'  a finite number > 0
+%     'annualize' the periods in a year: a finite number from 1 to 1e6, as
+%              the tool's --annualize
+%     'rng_seed'  a seed that rng takes: a whole number from 0 to 2^32 - 1
+%     'labels' n finite numbers, one for each row (the chain of each draw)
 %     'times'  whole numbers in 1..n
 %     'offset' a finite number >= 0, or [] for the default
 %     'axis'   n finite numbers (dates or times of the n points)
@@ -24,8 +30,36 @@ switch kind
     ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v == fix(v);
     what = 'a whole number >= 1';
   case 'file'
-    ok = ischar(v) && ~isempty(v) && rows(v) == 1;
-    what = 'a file name';
+    ok = ischar(v) && ~isempty(v) && rows(v) == 1 && all(v ~= 0);
+    what = 'a file name (with no NUL character)';
+    if ok && svmh_library('names_a_folder', v)
+      error('svmh:badArgument', '%s: ''%s'' must name a file, but %s is a folder', caller, name, ...
+            svmh_library('printable_text', v));
+    end
+  case 'text'
+    ok = (ischar(v) && (isempty(v) || rows(v) == 1)) || (isnumeric(v) && isempty(v));
+    what = 'a text (one row of characters)';
+    if ok && isempty(v)
+      v = '';
+    end
+  case 'positive'
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v > 0;
+    what = 'a finite number > 0';
+    if ok
+      v = double(v);
+    end
+  case 'annualize'
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v <= 1e6;
+    what = 'the periods in a year, a finite number from 1 to 1e6';
+    if ok
+      v = double(v);
+    end
+  case 'rng_seed'
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v == fix(v) && v >= 0 && v <= 2^32 - 1;
+    what = 'a whole number from 0 to 2^32 - 1';
+  case 'labels'
+    ok = isnumeric(v) && isreal(v) && numel(v) == n && all(isfinite(v(:)));
+    what = sprintf('%d finite numbers, one for each row of the draws', n);
   case 'times'
     ok = isnumeric(v) && isreal(v) && ~isempty(v) && isvector(v) && all(isfinite(v(:))) && ...
          all(v(:) == fix(v(:))) && all(v(:) >= 1 & v(:) <= n);

@@ -21,7 +21,8 @@ if ~on_screen
   file = svmh_check_option(caller, 'file', file, 'file');
   folder = fileparts(file);
   if ~isempty(folder) && ~exist(folder, 'dir')
-    error('svmh:badArgument', '%s: the folder of ''file'' (%s) does not exist', caller, folder);
+    error('svmh:badArgument', '%s: the folder of ''file'' (%s) does not exist', caller, ...
+          svmh_library('printable_text', folder));
   end
   svmh_print_figure([], file, caller);  % refuses an unknown format before any drawing
 end

@@ -10,14 +10,17 @@ function svmh_plot(param_draws, path_draws, varargin)
 %   time with its 5-95% band; with 'forecast' (from SVMH_PREDICT) the
 %   forecast's median and band continue after the last day. Options:
 %     'file'      where to write it; the format follows the ending: .png, .pdf
-%                 or .svg. Without a file the figure appears on screen when a
-%                 display exists, and otherwise goes to svmh.png in the
-%                 current folder (the path is printed).
+%                 or .svg; written whole or not at all, as the tool writes
+%                 its files. Without a file the figure appears on screen
+%                 when a display exists, and otherwise goes to svmh.png in
+%                 the current folder (the path is printed).
+%     'annualize' the volatility times sqrt(annualize) (252 for daily
+%                 returns), a number from 1 to 1e6
 %     'dates'     the time axis: datenum values (shown as dates), decimal
 %                 years (shown as years), or anything else; 1:T by default
 %     'name'      the series' name, for the titles
-%     'units'     the unit of the volatility, for its axis ('percent', say)
-%     'annualize' the volatility times sqrt(annualize) (252 for daily returns)
+%     'units'     the unit of the volatility, for its axis ('percent', say);
+%                 both are shown as written, markup and all (SVMH_PLOT_TEXT)
 %     'chain'     the chain of each row of the draws, for the traces
 %   A fit brings its dates, name, chains and (from prices in percent) units.
 
@@ -50,14 +53,14 @@ if isempty(x)
   x = 1:T;
 end
 x = svmh_check_option('svmh_plot', 'dates', double(x(:))', 'axis', T);
-annualize = opts.annualize;
-if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
-  error('svmh:badArgument', 'svmh_plot: ''annualize'' must be the periods in a year, >= 1');
-end
+annualize = svmh_check_option('svmh_plot', 'annualize', opts.annualize, 'annualize');
+opts.name = svmh_check_option('svmh_plot', 'name', opts.name, 'text');
+opts.units = svmh_check_option('svmh_plot', 'units', opts.units, 'text');
 chain = opts.chain;
 if isempty(chain)
   chain = ones(size(param_draws, 1), 1);
 end
+chain = svmh_check_option('svmh_plot', 'chain', chain, 'labels', size(param_draws, 1));
 forecast = opts.forecast;
 if ~isempty(forecast) && ~(isstruct(forecast) && all(isfield(forecast, {'h', 'step'})))
   error('svmh:badArgument', 'svmh_plot: ''forecast'' must be the result of svmh_predict');
@@ -78,12 +81,6 @@ else
   recent = max(1, numel(x) - 5 * numel(forecast.step) + 1):numel(x);
   draw_volatility(x(recent), path_draws(:, recent), forecast, annualize, opts, ...
                   sprintf('last %d days, %d ahead', numel(recent), numel(forecast.step)));
-  ticks = linspace(x(recent(1)), x(end), 3);
-  if all(ticks > 1000 & ticks < 3000)
-    set(gca, 'xtick', ticks, 'xticklabel', arrayfun(@(v) sprintf('%.2f', v), ticks, 'UniformOutput', false));
-  elseif ~all(ticks > 500000 & ticks < 1000000)
-    set(gca, 'xtick', round(ticks));
-  end
 end
 if ~on_screen
   svmh_print_figure(f, file, 'svmh_plot');
@@ -105,19 +102,19 @@ for i = 1:3
   end
   hold off;
   axis tight;
-  title([prefix 'trace of ' names{i}]);
+  svmh_plot_text(gca, 'title', [prefix 'trace of ' names{i}]);
   if i == 3  % the rows above would run into the titles below them
-    xlabel('stored draw');
+    svmh_plot_text(gca, 'xlabel', 'stored draw');
   end
-  ylabel(names{i});
+  svmh_plot_text(gca, 'ylabel', names{i});
   subplot(4, 2, 2 * i);
   [counts, centres] = hist(param_draws(:, i), 40);
   bar(centres, counts / (sum(counts) * (centres(2) - centres(1) + eps)), 1);
-  title([prefix 'posterior density of ' names{i}]);
+  svmh_plot_text(gca, 'title', [prefix 'posterior density of ' names{i}]);
   if i == 3
-    xlabel('value');
+    svmh_plot_text(gca, 'xlabel', 'value');
   end
-  ylabel('density');
+  svmh_plot_text(gca, 'ylabel', 'density');
 end
 end
 
@@ -153,30 +150,40 @@ end
 if ~isempty(opts.units)
   label = [label ', ' opts.units];
 end
-if isempty(heading)  % the panel beside the whole path shares its axis' meaning
-  ylabel(label);
-end
-if isempty(heading)
+whole_path = isempty(heading);
+if whole_path  % the panel beside the whole path shares its axis' meaning
+  svmh_plot_text(gca, 'ylabel', label);
   heading = [what ': posterior median and 5-95% band'];
 end
 if ~isempty(opts.name)
   heading = [opts.name ': ' heading];
 end
-title(heading);
-label_time_axis(x);
+svmh_plot_text(gca, 'title', heading);
+label_time_axis(x, whole_path);
 end
 
-% datenum values as dates, decimal years as years, anything else as t.
-function label_time_axis(x)
-if all(x > 500000 & x < 1000000)
+% datenum values as dates, decimal years as years, anything else as t; the
+% narrow panel of the last days gets three ticks.
+function label_time_axis(x, whole_path)
+[~, kind] = svmh_date_text(x);
+ticks = linspace(x(1), x(end), 3);
+if whole_path
   ticks = linspace(x(1), x(end), 5);
-  set(gca, 'xtick', ticks, 'xticklabel', cellstr(datestr(ticks, 'yyyy-mm-dd')));
-  xlabel('date');
-elseif all(x > 1000 & x < 3000) && any(x ~= fix(x))
-  xlabel('year');
-else
-  xlabel('t');
 end
+switch kind
+  case 'date'
+    svmh_plot_text(gca, 'xticks', svmh_date_text(ticks), ticks);
+  case 'year'
+    if ~whole_path
+      ticks = unique([ceil(ticks(1) * 100), round(ticks(2) * 100), floor(ticks(3) * 100)] / 100);
+      svmh_plot_text(gca, 'xticks', svmh_date_text(ticks), ticks);
+    end
+  otherwise
+    if ~whole_path
+      set(gca, 'xtick', unique(round(ticks)));
+    end
+end
+svmh_plot_text(gca, 'xlabel', kind);
 end
 
 function q = pick(sorted, p)

@@ -5,7 +5,11 @@ function svmh_print_figure(f, file, caller)
 %
 %   .png, .pdf or .svg (in any case); another ending raises svmh:badArgument.
 %   With f empty, only checks the name. Under gnuplot, its cairo terminals
-%   write PNG and PDF, so no Ghostscript is needed.
+%   write PNG and PDF, so no Ghostscript is needed. The figure is printed
+%   into a fresh folder whose path holds only plain characters, and its bytes
+%   are then written to the file through SVMH_WRITE_FILE: the user's file name
+%   never reaches the plotting backend (gnuplot reads it inside quotes) nor
+%   print (which takes a name starting with | for a command to pipe into).
 [~, ~, ext] = fileparts(file);
 switch lower(ext)
   case '.png'
@@ -15,7 +19,8 @@ switch lower(ext)
   case '.svg'
     device = '-dsvg';
   otherwise
-    error('svmh:badArgument', '%s: ''file'' must end in .png, .pdf or .svg, not ''%s''', caller, ext);
+    error('svmh:badArgument', '%s: ''file'' must end in .png, .pdf or .svg, not ''%s''', caller, ...
+          svmh_library('printable_text', ext));
 end
 if isempty(f)
   return;
@@ -34,5 +39,56 @@ if ~strcmp(device, '-dpng') && ~strcmp(device, '-dpngcairo')
   inches = position(3:4) / 130;
   set(f, 'paperunits', 'inches', 'papersize', inches, 'paperposition', [0 0 inches]);
 end
-print(f, file, device, '-r80');
+folder = plain_temporary_folder(caller);
+remove = onCleanup(@() remove_folder(folder));
+printed = fullfile(folder, ['figure' lower(ext)]);
+print(f, printed, device, '-r80');
+[in, message] = fopen(printed, 'r');
+if in < 0
+  error('svmh:plotFailed', '%s: the plotting backend wrote no %s picture (%s)', caller, ext(2:end), message);
+end
+bytes = fread(in, Inf, '*uint8')';
+fclose(in);
+if ~is_complete(bytes, lower(ext))
+  error('svmh:plotFailed', '%s: the plotting backend wrote an incomplete %s picture (a file-size limit?)', ...
+        caller, ext(2:end));
+end
+svmh_write_file(caller, file, bytes);
+end
+
+% Whether the picture has its end: a backend stopped midway (by a size limit,
+% say) leaves a file that would pass for a picture.
+function yes = is_complete(bytes, ext)
+tail = char(bytes(max(1, end - 63):end));
+switch ext
+  case '.png'
+    yes = numel(bytes) >= 12 && strcmp(char(bytes(end - 7:end - 4)), 'IEND');
+  case '.pdf'
+    yes = ~isempty(strfind(tail, '%%EOF'));
+  otherwise
+    yes = ~isempty(strfind(tail, '</svg>'));
+end
+end
+
+% A new folder under the temporary folder (or /tmp, when its path holds
+% other characters) whose path holds only letters, digits and / . _ -.
+function folder = plain_temporary_folder(caller)
+plain = @(p) all(ismember(p, ['A':'Z' 'a':'z' '0':'9' '/._-']));
+base = tempdir();
+if ~plain(base) && exist('/tmp', 'dir')
+  base = '/tmp';
+end
+folder = tempname(base);
+if ~plain(folder) || ~mkdir(folder)
+  error('svmh:plotFailed', '%s: no temporary folder of a plain name to print into (under %s)', ...
+        caller, svmh_library('printable_text', base));
+end
+end
+
+function remove_folder(folder)
+if exist('OCTAVE_VERSION', 'builtin')
+  old = confirm_recursive_rmdir(false);
+  restore = onCleanup(@() confirm_recursive_rmdir(old));
+end
+rmdir(folder, 's');
 end

@@ -20,6 +20,10 @@ if isempty(fit.returns)
 end
 opts = svmh_options('svmh_residuals', struct('file', '', 'plot', false), varargin);
 show = svmh_check_option('svmh_residuals', 'plot', opts.plot, 'flag');
+name = '';
+if isfield(fit, 'name')
+  name = svmh_check_option('svmh_residuals', 'name', fit.name, 'text');
+end
 d = fit.returns(:) - mean(fit.returns);
 res = d ./ exp(median(fit.path_draws, 1)' / 2);
 if isempty(opts.file) && ~show
@@ -33,13 +37,13 @@ n = numel(res);
 normal = -sqrt(2) * erfcinv(2 * ((1:n)' - 0.5) / n);
 plot(normal, sort(res), '.', 'markersize', 4, normal([1 end]), normal([1 end]), 'r');
 axis tight;
-xlabel('normal quantile');
-ylabel('standardised residual d_t / exp(h_t/2)');
+svmh_plot_text(gca, 'xlabel', 'normal quantile');
+svmh_plot_text(gca, 'ylabel', 'standardised residual d_t / exp(h_t/2)');
 heading = 'QQ plot of the standardised residuals against the normal law';
-if ~isempty(fit.name)
-  heading = [fit.name ': ' heading];
+if ~isempty(name)
+  heading = [name ': ' heading];
 end
-title(heading);
+svmh_plot_text(gca, 'title', heading);
 if ~on_screen
   svmh_print_figure(f, file, 'svmh_residuals');
 end

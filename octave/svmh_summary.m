@@ -13,11 +13,13 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %   (SVMH_ESS, Geyer's initial monotone sequence estimator) and Monte Carlo
 %   standard error sd/sqrt(ess). Quantiles interpolate linearly between the
 %   sorted draws (position 1 + (n-1)*p). Warns (svmh:lowESS) when an
-%   effective sample size is below 100, and (svmh:frozenPoints) when a point
-%   of the path has the same value in every stored draw: its proposals
-%   overshoot, from a start far from the data (give svmh_settings the series)
-%   or an observation far from its neighbours' level. path_draws may be [] to
-%   summarise the parameters alone.
+%   effective sample size is below 100, and (svmh:frozenPoints, once for all
+%   chains, in the tool's words) when a point of the path has the same value
+%   in every stored draw of a chain: its proposals overshoot, from a start
+%   far from the data (give svmh_settings the series) or an observation far
+%   from its neighbours' level, which the block kernel moves. A fit's dates
+%   name the points (SVMH_DATE_TEXT). path_draws may be [] to summarise the
+%   parameters alone.
 %
 %   With several chains (of one length each) the statistics are those of all
 %   draws together, ess is the sum of the chains' own and mcse sd/sqrt(ess),
@@ -32,8 +34,9 @@ have_second = nargin >= 2;
 if ~have_second
   path_draws = [];
 end
+dates = [];
 if isstruct(param_draws)
-  [param_draws, path_draws, chain, varargin] = from_fit(param_draws, have_second, path_draws, varargin);
+  [param_draws, path_draws, chain, dates, varargin] = from_fit(param_draws, have_second, path_draws, varargin);
   opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
 else
   [param_draws, path_draws, chain] = from_cells(param_draws, path_draws);
@@ -139,21 +142,20 @@ if several
   end
 end
 if counts(1) >= 2 && ~isempty(path_draws)
-  frozen = false(1, size(path_draws, 2));
+  % A point frozen in any chain is named, once for all chains.
+  frozen = [];
   for c = ids(:)'
-    h = path_draws(chain == c, :);
-    same = h == h(1, :) | (isnan(h) & isnan(h(1, :)));
-    frozen = frozen | all(same, 1);
+    frozen = union(frozen, svmh_library('frozen_points', double(full(path_draws(chain == c, :)))));
   end
-  warn_frozen(find(frozen), size(path_draws, 2));
+  warn_frozen(frozen, size(path_draws, 2), dates);
 end
 if nargout == 0
   clear rows;
 end
 end
 
-% A record of svmh_fit: its draws and chains, and the options after it.
-function [p, h, chain, args] = from_fit(fit, have_second, second, args)
+% A record of svmh_fit: its draws, chains and dates, and the options after it.
+function [p, h, chain, dates, args] = from_fit(fit, have_second, second, args)
 if ~all(isfield(fit, {'param_draws', 'path_draws', 'chain'}))
   error('svmh:badArgument', 'svmh_summary: a struct must be a record of svmh_fit');
 end
@@ -163,6 +165,10 @@ end
 p = fit.param_draws;
 h = fit.path_draws;
 chain = fit.chain;
+dates = [];
+if isfield(fit, 'dates') && ~isempty(fit.dates) && ~isempty(h)
+  dates = svmh_check_option('svmh_summary', 'dates', double(fit.dates(:)), 'axis', size(h, 2));
+end
 end
 
 % Chains given as cell arrays, stacked, with the chain of each row.
@@ -181,18 +187,14 @@ if ~isempty(h)
 end
 end
 
-function warn_frozen(times, T)
+% The library's text, as the tool gives it, with the fit's dates where it has them.
+function warn_frozen(times, T, dates)
 if isempty(times)
   return;
 end
-listed = sprintf('%d, ', times(1:min(end, 10)));
-listed = listed(1:end - 2);
-if numel(times) > 10
-  listed = [listed ', ...'];
+texts = {};
+if ~isempty(dates)
+  texts = svmh_date_text(dates);
 end
-warning('svmh:frozenPoints', ['svmh_summary: %d of %d points of the path never moved in the stored draws ' ...
-        '(t = %s): their proposals overshoot. A start far from the data does this: give svmh_settings ' ...
-        'the series (svmh_settings(y, ...)), or start nearer the data; an observation far from its ' ...
-        'neighbours'' level (a crash day) stays frozen whatever the start: check it, or treat it before the run'], ...
-        numel(times), T, listed);
+warning('svmh:frozenPoints', '%s', ['svmh_summary: ' svmh_library('frozen_points_warning', times, T, texts)]);
 end

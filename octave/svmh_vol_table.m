@@ -11,7 +11,9 @@ function tab = svmh_vol_table(fit, varargin)
 %   tab is a struct of column vectors: time (the dates, or 1:T), q05,
 %   median and q95. With 'file' the table is also written as CSV in the
 %   layout of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
-%   with dates.
+%   with dates (datenum dates as yyyy-mm-dd, others as numbers: see
+%   SVMH_DATE_TEXT), through a temporary file renamed onto the name once
+%   complete (SVMH_WRITE_FILE): a failure leaves the earlier file whole.
 %
 %   See also SVMH_FIT, SVMH_PLOT.
 
@@ -27,10 +29,7 @@ if ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ndims
   error('svmh:badArgument', 'svmh_vol_table: give a record of svmh_fit or the n_keep x T path draws');
 end
 T = size(path_draws, 2);
-annualize = opts.annualize;
-if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
-  error('svmh:badArgument', 'svmh_vol_table: ''annualize'' must be the periods in a year, >= 1');
-end
+annualize = svmh_check_option('svmh_vol_table', 'annualize', opts.annualize, 'annualize');
 vol = exp(path_draws / 2) * sqrt(annualize);
 tab.time = (1:T)';
 if ~isempty(opts.dates)
@@ -46,15 +45,12 @@ end
 end
 
 function write_csv(file, tab, dated)
-[out, message] = fopen(file, 'w');
-if out < 0
-  error('svmh:badArgument', 'svmh_vol_table: cannot write %s: %s', file, message);
-end
-closer = onCleanup(@() fclose(out));
+header = 't,vol_q05,vol_q50,vol_q95';
+time = arrayfun(@(v) sprintf('%.10g', v), tab.time', 'UniformOutput', false);
 if dated
-  fprintf(out, 'date,vol_q05,vol_q50,vol_q95\n');
-else
-  fprintf(out, 't,vol_q05,vol_q50,vol_q95\n');
+  header = 'date,vol_q05,vol_q50,vol_q95';
+  time = svmh_date_text(tab.time);
 end
-fprintf(out, '%.10g,%.17g,%.17g,%.17g\n', [tab.time, tab.q05, tab.median, tab.q95]');
+cells = [time; num2cell([tab.q05, tab.median, tab.q95]')];
+svmh_write_file('svmh_vol_table', file, [header, sprintf('\n'), sprintf('%s,%.17g,%.17g,%.17g\n', cells{:})]);
 end
