@@ -48,9 +48,16 @@ workers = svmh_check_option('svmh_fit', 'workers', opts.workers, 'count');
 if ~(ischar(opts.input) && any(strcmp(opts.input, {'returns', 'prices', 'y'})))
   error('svmh:badArgument', 'svmh_fit: ''input'' must be ''returns'', ''prices'' or ''y''');
 end
-if ~(ischar(opts.name) && (isempty(opts.name) || rows(opts.name) == 1))
-  error('svmh:badArgument', 'svmh_fit: ''name'' must be a text');
+opts.name = svmh_check_option('svmh_fit', 'name', opts.name, 'text');
+scale = svmh_check_option('svmh_fit', 'scale', opts.scale, 'positive');
+% Chain i runs with seed + i - 1, which the module takes as a 32-bit signed number.
+seed = opts.seed;
+if ~(isnumeric(seed) && isreal(seed) && isscalar(seed) && isfinite(seed) && seed == fix(seed) && ...
+     seed >= -2^31 && seed + chains - 1 <= 2^31 - 1)
+  error('svmh:badArgument', ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
+        'from -2^31 to 2^31 - 1']);
 end
+seed = double(seed);
 if ~isnumeric(data) || ~isreal(data) || isempty(data) || ~isvector(data)
   error('svmh:badSeries', 'svmh_fit: the series must be a non-empty real vector');
 end
@@ -65,7 +72,7 @@ switch opts.input
     if numel(data) < 2 || any(~(isfinite(data) & data > 0))
       error('svmh:badSeries', 'svmh_fit: prices must be two or more positive finite numbers');
     end
-    returns = opts.scale * diff(log(data));  % as svmh --prices, to the bit
+    returns = scale * diff(log(data));  % as svmh --prices, to the bit
     if ~isempty(dates)
       dates = dates(2:end);
     end
@@ -77,7 +84,7 @@ switch opts.input
     y = data;
 end
 settings = svmh_settings(y, setting_args{:});
-seeds = opts.seed + (0:chains - 1);
+seeds = seed + (0:chains - 1);
 results = svmh_many(y, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
                     'kernel', kernel, 'quiet', quiet);
 failed = find(~[results.ok], 1);
@@ -86,7 +93,7 @@ if ~isempty(failed)
 end
 fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', returns, 'y', y, ...
              'dates', dates, 'settings', settings, 'n_iter', opts.iter, 'n_burn', opts.burn, ...
-             'n_thin', opts.thin, 'seed', opts.seed, 'seeds', seeds, 'chains', chains, ...
+             'n_thin', opts.thin, 'seed', seed, 'seeds', seeds, 'chains', chains, ...
              'kernel', kernel, 'version', svmh_version(), 'created', datestr(now, 31));
 fit.param_draws = vertcat(results.param_draws);
 fit.path_draws = vertcat(results.path_draws);

@@ -21,6 +21,9 @@ if ~isnumeric(r) || ~isreal(r) || isempty(r)
   error('svmh:badReturns', 'svmh_log_squared: r must be a non-empty real numeric vector');
 end
 r = full(double(r(:)));
+if numel(r) < 2  % one return is its own mean: d = 0, and the offset is 0
+  error('svmh:badReturns', 'svmh_log_squared: at least two returns are needed, but there is only 1');
+end
 bad = find(~isfinite(r), 1);
 if ~isempty(bad)
   error('svmh:nonFiniteReturns', 'svmh_log_squared: return %d is %g, but every return must be finite', bad, r(bad));

@@ -8,11 +8,12 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %   For every stored draw, h_{T+1}, ..., h_{T+H} follow the AR(1) with that
 %   draw's phi, mu and sigma from its last h_T, and the demeaned return is
 %   d_{T+j} = s * exp(h_{T+j}/2) * sqrt(X), X ~ chi-square(k) (k from the
-%   fit's settings, or the option 'k', 1 by default), s = -1 or +1: the
+%   fit's settings, or the option 'k' > 0, 1 by default), s = -1 or +1: the
 %   predictive law of the model, with the uncertainty of the parameters.
 %
-%   The draws come from the host's generators seeded by rng(seed) (1 by
-%   default); their state is put back afterwards, so a forecast
+%   The draws come from the host's generators seeded by rng(seed) (a whole
+%   number from 0 to 2^32 - 1, 1 by default); their state is put back
+%   afterwards, so a forecast
 %   changes nothing else: not the chain (which has its own stream in the
 %   module), nor the user's own random numbers. svmh --predict makes the same
 %   forecast from its own stream: the same law, other draws.
@@ -40,15 +41,9 @@ if ~isnumeric(param_draws) || size(param_draws, 2) ~= 3 || ~isnumeric(path_draws
    isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1)
   error('svmh:badArgument', 'svmh_predict: give the n_keep x 3 and n_keep x T draws of one run');
 end
-seed = opts.seed;
-if ~(isnumeric(seed) && isscalar(seed) && isfinite(seed) && seed == fix(seed))
-  error('svmh:badArgument', 'svmh_predict: ''seed'' must be a whole number');
-end
-annualize = opts.annualize;
-if ~(isnumeric(annualize) && isscalar(annualize) && annualize >= 1)
-  error('svmh:badArgument', 'svmh_predict: ''annualize'' must be the periods in a year, >= 1');
-end
-k = opts.k;
+seed = svmh_check_option('svmh_predict', 'seed', opts.seed, 'rng_seed');
+annualize = svmh_check_option('svmh_predict', 'annualize', opts.annualize, 'annualize');
+k = svmh_check_option('svmh_predict', 'k', opts.k, 'positive');
 state = rng();
 restore = onCleanup(@() rng(state));
 rng(seed);

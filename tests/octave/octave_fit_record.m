@@ -39,7 +39,7 @@ mkdir(dir_tool);
 [status, out] = system(sprintf(['"%s" --quiet --prices --column dax --iter 600 --burn 100 --thin 2 ' ...
                                 '--seed 1 --chains 2 --summary --annualize 252 --vol-out "%s/v.csv" ' ...
                                 '--params-out "%s/p.csv" "%s"'], svmh_binary, dir_tool, dir_tool, prices_file));
-assert(status, 0, out);
+assert(status == 0, '%s', out);
 tool = dlmread(fullfile(dir_tool, 'p.csv'), ',', 1, 0);
 assert(tool(:, 1), fit.chain);
 assert(typecast(tool(:, 2:4)(:), 'uint64'), typecast(fit.param_draws(:), 'uint64'));

@@ -48,7 +48,7 @@ fclose(fid);
 [status, out] = system(sprintf(['"%s" --quiet --returns --iter 300 --burn 100 --thin 2 --seed 4 ' ...
                                 '--params-out "%s/p.csv" --paths-out "%s/h.csv" "%s/r.txt"'], ...
                                svmh_binary, dir_tool, dir_tool, dir_tool));
-assert(status, 0, out);
+assert(status == 0, '%s', out);
 y_ftse = svmh_log_squared(r_ftse);
 [p_ftse, h_ftse] = svmh(y_ftse, svmh_settings(y_ftse), 300, 100, 2, 4);
 assert(typecast(dlmread(fullfile(dir_tool, 'p.csv'), ',', 1, 0)(:), 'uint64'), typecast(p_ftse(:), 'uint64'));

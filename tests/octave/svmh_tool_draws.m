@@ -17,12 +17,12 @@ if nargin > 4
   command = [command ' ' extra];
 end
 [status, out] = system(command);
-assert(status, 0, out);
+assert(status == 0, '%s', out);
 p = dlmread(fullfile(dir, 'p.csv'), ',', 1, 0);
 h = dlmread(fullfile(dir, 'h.csv'), ',', 1, 0);
 if nargout > 2
   [status, out] = system([command ' --format binary']);
-  assert(status, 0, out);
+  assert(status == 0, '%s', out);
   f = fopen(fullfile(dir, 'h.csv'), 'r', 'ieee-le');
   magic = fread(f, 8, '*char')';
   d = fread(f, 2, 'uint64');
