@@ -18,6 +18,19 @@ top = fileparts(here);
 if nargin < 1
   outdir = here;
 end
+if ~(ischar(outdir) && size(outdir, 1) == 1 && ~isempty(outdir))
+  error('svmh:badArgument', 'build_svmh: ''outdir'' must be a folder''s name');
+end
+% The compiler is run through a shell, so no path of the user's may reach its
+% command line: the sources' folder must have a plain name, and the modules
+% are built in a temporary folder of a plain name, then copied into outdir.
+if ~is_plain_path(top)
+  error('svmh:build', ['build_svmh: the sources'' folder %s holds characters that the ' ...
+        'compiler''s command line would read as shell syntax; move it to a folder whose ' ...
+        'name has letters, digits and . _ - + , @ %% = : / only (no space)'], top);
+end
+work = plain_temporary_folder();
+cleanup = onCleanup(@() remove_folder(work));
 if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
@@ -37,13 +50,62 @@ modules = {'svmh', 'module_sources.txt', {}
            'svmh_library', 'library_sources.txt', {}};
 for i = 1:size(modules, 1)
   sources = module_sources(top, modules{i, 2});
-  build_module(outdir, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources);
+  build_module(work, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources);
+end
+built = dir(fullfile(work, 'svmh*.mex*'));
+for i = 1:numel(built)
+  copy_file(fullfile(work, built(i).name), fullfile(outdir, built(i).name));
 end
 if ~strcmp(real_path(outdir), real_path(here))
   user_files = dir(fullfile(here, 'svmh*.m'));
   for i = 1:numel(user_files)
-    copyfile(fullfile(here, user_files(i).name), fullfile(outdir, user_files(i).name));
+    copy_file(fullfile(here, user_files(i).name), fullfile(outdir, user_files(i).name));
   end
+end
+end
+
+% Letters, digits, non-ASCII letters and . _ - + , @ % = : / only: none is
+% shell syntax in the compiler's command line, which quotes nothing (a
+% space splits a name there).
+function yes = is_plain_path(p)
+yes = ~isempty(regexp(p, '^([A-Za-z0-9._+,@%=:/-]|[^\x00-\x7f])+$', 'once')) && p(1) ~= '-';
+end
+
+function d = plain_temporary_folder()
+base = tempdir();
+if ~is_plain_path(base)
+  base = '/tmp';
+end
+d = tempname(base);
+[ok, message] = mkdir(d);
+if ~ok || ~is_plain_path(d)
+  error('svmh:build', 'build_svmh: cannot make a temporary folder to build in (%s): %s', d, message);
+end
+end
+
+function remove_folder(d)
+if exist('OCTAVE_VERSION', 'builtin')
+  old = confirm_recursive_rmdir(false);
+  restore = onCleanup(@() confirm_recursive_rmdir(old));
+end
+[~] = rmdir(d, 's');
+end
+
+% A byte-for-byte copy with the host's own file functions, which no shell sees.
+function copy_file(from, to)
+[in, message] = fopen(from, 'r');
+if in < 0
+  error('svmh:build', 'build_svmh: cannot read %s: %s', from, message);
+end
+bytes = fread(in, Inf, '*uint8');
+fclose(in);
+[out, message] = fopen(to, 'w');
+if out < 0
+  error('svmh:build', 'build_svmh: cannot write %s: %s', to, message);
+end
+count = fwrite(out, bytes, 'uint8');
+if fclose(out) ~= 0 || count ~= numel(bytes)
+  error('svmh:build', 'build_svmh: cannot write %s', to);
 end
 end
 

@@ -19,10 +19,21 @@ mkdir(work);
 cleanup = onCleanup(@() remove_folder(work));
 switch route
   case 'folder'
+    % A folder whose name is shell syntax: it never reaches the compiler's shell.
     addpath(fullfile(project_dir, 'octave'));
-    out = fullfile(work, 'module');
+    mark = fullfile(work, 'MARK');
+    out = fullfile(work, sprintf('module $(touch %s) `touch %s` "q''; touch %s', mark, mark, mark));
     build_svmh(out);
     rmpath(fullfile(project_dir, 'octave'));
+    assert(exist(mark, 'file') == 0, 'a name was run as a command');
+    % A source folder whose name the compiler's shell would split is refused.
+    try
+      build_svmh_from_copy(project_dir, fullfile(work, 'with space'));
+      error('test:notRefused', 'a source folder with a space was taken');
+    catch err
+      assert(err.identifier, 'svmh:build', err.message);
+      assert(! isempty(strfind(err.message, 'with space')), err.message);
+    end
   case 'default'
     for part = {'octave', 'mex', 'sampler', 'cli'}
       copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
@@ -52,6 +63,16 @@ assert(strncmp(fileread(table), sprintf('t,vol_q05,vol_q50,vol_q95\n1,'), 28));
 assert(exist(fullfile(out, 'svmh.m'), 'file') == 2);
 assert(exist(fullfile(out, 'svmh_settings.m'), 'file') == 2);
 printf('octave_build_route (%s): passed\n', route);
+end
+
+% build_svmh() from a copy of its own octave/ folder under `folder`, which
+% stops before compiling anything when the folder's name is refused.
+function build_svmh_from_copy(project_dir, folder)
+mkdir(fullfile(folder, 'octave'));
+copyfile(fullfile(project_dir, 'octave', 'build_svmh.m'), fullfile(folder, 'octave', 'build_svmh.m'));
+addpath(fullfile(folder, 'octave'));
+restore = onCleanup(@() rmpath(fullfile(folder, 'octave')));
+build_svmh();
 end
 
 function b = bits(x)
