@@ -26,6 +26,16 @@ struct kept_draws {
   }
 };
 
+// n chains' worth of room for `rows` stored draws of a series of length T.
+std::vector<kept_draws> room_for(std::size_t n, arma::uword rows, arma::uword T) {
+  std::vector<kept_draws> kept(n);
+  for (kept_draws& k : kept) {
+    k.params.zeros(rows, 3);
+    k.paths.zeros(rows, T);
+  }
+  return kept;
+}
+
 std::vector<chain_task> tasks_for(std::vector<kept_draws>& kept, int32_t first_seed) {
   std::vector<chain_task> tasks;
   for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -50,11 +60,7 @@ TEST(ChainRunsThreads, EachChainIsTheRunOfItsSeedWithFewerThreadsThanChains) {
   const arma::vec y = lcg_series(50, 9);
   const run_controls controls = {240, 40, 2, 0};
   for (const chain_kernel kernel : {chain_kernel::single, chain_kernel::block}) {
-    std::vector<kept_draws> kept(5);
-    for (kept_draws& k : kept) {
-      k.params.zeros(100, 3);
-      k.paths.zeros(100, 50);
-    }
+    std::vector<kept_draws> kept = room_for(5, 100, 50);
     const std::vector<chain_outcome> outcomes =
         run_chains(y, typical_settings(), controls, kernel, tasks_for(kept, 31), 2);
     ASSERT_EQ(outcomes.size(), 5u);
@@ -72,11 +78,7 @@ TEST(ChainRunsThreads, EachChainIsTheRunOfItsSeedWithFewerThreadsThanChains) {
 
 TEST(ChainRunsThreads, AStopAskedForEndsEveryChainAndStartsNoMore) {
   const arma::vec y = lcg_series(40, 3);
-  std::vector<kept_draws> kept(3);
-  for (kept_draws& k : kept) {
-    k.params.zeros(1, 3);
-    k.paths.zeros(1, 40);
-  }
+  std::vector<kept_draws> kept = room_for(3, 1, 40);
   // Chains that would run for days, on two threads: the third never starts.
   int asked = 0;
   const std::vector<chain_outcome> outcomes =
@@ -116,11 +118,7 @@ TEST(ChainRunsThreads, AFailingChainStopsTheOthersAndIsTheFailure) {
 
 TEST(ChainRunsThreads, AnExceptionOfTheWatcherLeavesOnceTheChainsHaveEnded) {
   const arma::vec y = lcg_series(30, 5);
-  std::vector<kept_draws> kept(2);
-  for (kept_draws& k : kept) {
-    k.params.zeros(1, 3);
-    k.paths.zeros(1, 30);
-  }
+  std::vector<kept_draws> kept = room_for(2, 1, 30);
   struct interrupted {};
   EXPECT_THROW(run_chains(y, typical_settings(), {endless, endless, 1, 1}, chain_kernel::block,
                           tasks_for(kept, 1), 2, []() -> bool { throw interrupted(); }),

@@ -3,16 +3,15 @@ by Ctrl-C, memory checked before the start, saved whole or not at all."""
 
 import datetime
 import os
-import signal
 import subprocess
 import sys
 import textwrap
-import time
 import warnings
 
 import numpy as np
 import pandas as pd
 import pytest
+from interrupted_child import interrupt_child
 
 import svmh
 
@@ -123,7 +122,7 @@ def test_a_save_that_fails_leaves_the_earlier_file_whole(tmp_path, returns):
 
 
 def test_ctrl_c_stops_every_chain_of_a_fit_at_once():
-    child = textwrap.dedent(f"""
+    seconds, after, status = interrupt_child(f"""
         import time, numpy as np, svmh
         y = np.loadtxt({DAX_Y!r})
         print("sampling", flush=True)
@@ -135,20 +134,8 @@ def test_ctrl_c_stops_every_chain_of_a_fit_at_once():
         record = svmh.fit(y[:100], input="y", iter=50, burn=0, thin=1, chains=2, progress=False)
         print("usable", record.param_draws.shape[0], flush=True)
         """)
-    proc = subprocess.Popen([sys.executable, "-c", child], stdout=subprocess.PIPE, text=True,
-                            env=os.environ)
-    try:
-        assert proc.stdout.readline().strip() == "sampling"
-        time.sleep(1.0)
-        sent = time.monotonic()
-        proc.send_signal(signal.SIGINT)
-        line = proc.stdout.readline().split()
-        assert line[0] == "interrupted", line
-        assert float(line[1]) - sent < 1.0
-        assert proc.stdout.readline().split() == ["usable", "100"]
-        assert proc.wait(timeout=30) == 0
-    finally:
-        proc.kill()
+    assert seconds < 1.0
+    assert after == ["usable", "100"] and status == 0
 
 
 def test_the_memory_of_every_chain_is_checked_before_any_starts():

@@ -3,16 +3,13 @@ and its own behaviour: checks, interrupts, threads, the user layer."""
 
 import os
 import shutil
-import signal
 import subprocess
-import sys
-import textwrap
 import threading
-import time
 import warnings
 
 import numpy as np
 import pytest
+from interrupted_child import interrupt_child
 
 import svmh
 
@@ -125,7 +122,7 @@ def test_a_failed_run_raises_the_modules_error(y):
 
 
 def test_ctrl_c_raises_keyboard_interrupt_within_a_second_and_the_interpreter_goes_on():
-    child = textwrap.dedent(f"""
+    seconds, after, status = interrupt_child(f"""
         import sys, time, numpy as np, svmh
         y = np.loadtxt({DAX_Y!r})
         s = svmh.settings(y)
@@ -137,17 +134,8 @@ def test_ctrl_c_raises_keyboard_interrupt_within_a_second_and_the_interpreter_go
         p, _ = svmh.sample(y[:100], svmh.settings(y[:100]), 50, 0, 1, 2, progress=False)
         print("usable", p.shape[0], flush=True)
         """)
-    proc = subprocess.Popen([sys.executable, "-c", child], stdout=subprocess.PIPE, text=True,
-                            env=os.environ)
-    assert proc.stdout.readline().strip() == "sampling"
-    time.sleep(1.0)
-    sent = time.monotonic()
-    proc.send_signal(signal.SIGINT)
-    line = proc.stdout.readline().split()
-    assert line[0] == "interrupted", line
-    assert float(line[1]) - sent < 1.0
-    assert proc.stdout.readline().split() == ["usable", "50"]
-    assert proc.wait(timeout=30) == 0
+    assert seconds < 1.0
+    assert after == ["usable", "50"] and status == 0
 
 
 def test_threads_run_chains_side_by_side_with_the_serial_bits(y):
