@@ -29,8 +29,7 @@ if ~is_plain_path(top)
         'compiler''s command line would read as shell syntax; move it to a folder whose ' ...
         'name has letters, digits and . _ - + , @ %% = : / only (no space)'], top);
 end
-work = plain_temporary_folder();
-cleanup = onCleanup(@() remove_folder(work));
+[work, cleanup] = svmh_temporary_folder('build_svmh', 'svmh:build');
 if ~exist(outdir, 'dir')
   mkdir(outdir);
 end
@@ -69,26 +68,6 @@ end
 % space splits a name there).
 function yes = is_plain_path(p)
 yes = ~isempty(regexp(p, '^([A-Za-z0-9._+,@%=:/-]|[^\x00-\x7f])+$', 'once')) && p(1) ~= '-';
-end
-
-function d = plain_temporary_folder()
-base = tempdir();
-if ~is_plain_path(base)
-  base = '/tmp';
-end
-d = tempname(base);
-[ok, message] = mkdir(d);
-if ~ok || ~is_plain_path(d)
-  error('svmh:build', 'build_svmh: cannot make a temporary folder to build in (%s): %s', d, message);
-end
-end
-
-function remove_folder(d)
-if exist('OCTAVE_VERSION', 'builtin')
-  old = confirm_recursive_rmdir(false);
-  restore = onCleanup(@() confirm_recursive_rmdir(old));
-end
-[~] = rmdir(d, 's');
 end
 
 % A byte-for-byte copy with the host's own file functions, which no shell sees.

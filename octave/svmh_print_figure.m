@@ -39,8 +39,7 @@ if ~strcmp(device, '-dpng') && ~strcmp(device, '-dpngcairo')
   inches = position(3:4) / 130;
   set(f, 'paperunits', 'inches', 'papersize', inches, 'paperposition', [0 0 inches]);
 end
-folder = plain_temporary_folder(caller);
-remove = onCleanup(@() remove_folder(folder));
+[folder, remove] = svmh_temporary_folder(caller, 'svmh:plotFailed');
 printed = fullfile(folder, ['figure' lower(ext)]);
 print(f, printed, device, '-r80');
 [in, message] = fopen(printed, 'r');
@@ -68,27 +67,4 @@ switch ext
   otherwise
     yes = ~isempty(strfind(tail, '</svg>'));
 end
-end
-
-% A new folder under the temporary folder (or /tmp, when its path holds
-% other characters) whose path holds only letters, digits and / . _ -.
-function folder = plain_temporary_folder(caller)
-plain = @(p) all(ismember(p, ['A':'Z' 'a':'z' '0':'9' '/._-']));
-base = tempdir();
-if ~plain(base) && exist('/tmp', 'dir')
-  base = '/tmp';
-end
-folder = tempname(base);
-if ~plain(folder) || ~mkdir(folder)
-  error('svmh:plotFailed', '%s: no temporary folder of a plain name to print into (under %s)', ...
-        caller, svmh_library('printable_text', base));
-end
-end
-
-function remove_folder(folder)
-if exist('OCTAVE_VERSION', 'builtin')
-  old = confirm_recursive_rmdir(false);
-  restore = onCleanup(@() confirm_recursive_rmdir(old));
-end
-rmdir(folder, 's');
 end
