@@ -10,8 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include <svmh/draws_summary.h>
 #include <svmh/sampler.h>
-#include "draws_summary.h"
 
 using namespace svmh;
 

@@ -11,9 +11,9 @@
 
 #include <unistd.h>
 
+#include <svmh/draws_output.h>
 #include <svmh/streams.h>
 #include "bench_series.h"
-#include "draws_output.h"
 #include "initial_path.h"
 #include "iteration.h"
 #include "literal_path_update.h"

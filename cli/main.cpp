@@ -7,20 +7,20 @@
 #include <new>
 #include <stdexcept>
 
+#include <svmh/chain_runs.h>
+#include <svmh/draws_output.h>
+#include <svmh/draws_summary.h>
 #include <svmh/forecast.h>
+#include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
+#include <svmh/message_text.h>
+#include <svmh/output_files.h>
+#include <svmh/result_tables.h>
 #include <svmh/sampler.h>
-#include "chain_runs.h"
-#include "draws_output.h"
-#include "draws_summary.h"
-#include "frozen_points.h"
-#include "message_text.h"
+#include <svmh/table_input.h>
 #include "options.h"
-#include "output_files.h"
-#include "result_tables.h"
-#include "series_input.h"
-#include "table_input.h"
+#include "run_series.h"
 
 using namespace svmh;
 

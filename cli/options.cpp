@@ -10,20 +10,11 @@
 #include <map>
 #include <stdexcept>
 
+#include <svmh/message_text.h>
 #include <svmh/settings_table.h>
-#include "message_text.h"
-#include "starting_values.h"
+#include <svmh/starting_values.h>
 
 namespace svmh {
-
-std::string without_outer_space(const std::string& s) {
-  const char* const white_space = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(white_space);
-  if (first == std::string::npos) {
-    return "";
-  }
-  return s.substr(first, s.find_last_not_of(white_space) - first + 1);
-}
 
 namespace {
 
@@ -93,69 +84,6 @@ int slot_of_option(const std::string& name) {
 }
 
 }  // namespace
-
-namespace {
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
-bool is_decimal_number(const std::string& s) {
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    ++i;
-  }
-  std::string word;
-  for (std::size_t j = i; j < s.size(); ++j) {
-    word += static_cast<char>(std::tolower(static_cast<unsigned char>(s[j])));
-  }
-  if (word == "nan" || word == "inf" || word == "infinity") {
-    return true;
-  }
-  std::size_t digits = 0;
-  while (i < s.size() && is_digit(s[i])) {
-    ++i;
-    ++digits;
-  }
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) {
-      ++i;
-      ++digits;
-    }
-  }
-  if (digits == 0) {
-    return false;
-  }
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      ++i;
-    }
-    std::size_t exponent_digits = 0;
-    while (i < s.size() && is_digit(s[i])) {
-      ++i;
-      ++exponent_digits;
-    }
-    if (exponent_digits == 0) {
-      return false;
-    }
-  }
-  return i == s.size();
-}
-
-double parse_double(const std::string& text, const std::string& what) {
-  const std::string item = without_outer_space(text);
-  if (item.empty()) {
-    refuse(what + " is empty, but must be a number");
-  }
-  if (!is_decimal_number(item)) {
-    refuse(what + " '" + printable_text(text) + "' is not a number");
-  }
-  return std::strtod(item.c_str(), nullptr);
-}
 
 cli_options default_options() {
   cli_options o;

@@ -4,8 +4,9 @@
 #include <array>
 #include <string>
 
+#include <svmh/draws_output.h>
+#include <svmh/number_parse.h>
 #include <svmh/sampler.h>
-#include "draws_output.h"
 
 namespace svmh {
 
@@ -52,17 +53,6 @@ cli_options parse_options(int argc, const char* const* argv);
 
 // The text of --help, with the defaults.
 std::string usage_text();
-
-// `s` without the white space at either end.
-std::string without_outer_space(const std::string& s);
-
-// A decimal number: [+-] digits [. digits] [e [+-] digits], with digits on at
-// least one side of the point; or nan, inf, infinity in any case, which the
-// input check then names. No hexadecimal, no NUL, no space, nothing after the number.
-bool is_decimal_number(const std::string& s);
-
-// Parses all of `text` as a double; throws std::invalid_argument naming `what`.
-double parse_double(const std::string& text, const std::string& what);
 
 }  // namespace svmh
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <svmh/draws_output.h>
 #include <svmh/input_check.h>
 #include <svmh/sampler.h>
-#include "draws_output.h"
 #include "options.h"
-#include "series_input.h"
+#include "run_series.h"
 
 using namespace svmh;
 

@@ -39,16 +39,21 @@ end
 defines = {'-DARMA_DONT_USE_WRAPPER', '-DARMA_DONT_USE_BLAS', '-DARMA_DONT_USE_LAPACK', ...
            '-DARMA_PRINT_EXCEPTIONS', '-DBOOST_DISABLE_ASSERTS'};
 includes = {['-I' fullfile(top, 'sampler', 'include')], ['-I' fullfile(top, 'sampler')], ...
-            ['-I' fullfile(top, 'mex')], ['-I' fullfile(top, 'cli')]};
+            ['-I' fullfile(top, 'analysis', 'include')], ['-I' fullfile(top, 'mex')]};
 % Every operation rounds by itself, so the chain does not depend on the compiler.
 cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
 
-% Each module: its name, the list of its sources, its own definitions.
-modules = {'svmh', 'module_sources.txt', {}
-           'svmh_block', 'module_sources.txt', {'-DSVMH_BLOCK_KERNEL'}
-           'svmh_library', 'library_sources.txt', {}};
+% Each module: its name, the lists of its sources, its own definitions.
+sampler = {'sampler/sources.txt', 'mex/module_sources.txt'};
+library = {'sampler/sources.txt', 'analysis/sources.txt', 'mex/library_sources.txt'};
+modules = {'svmh', sampler, {}
+           'svmh_block', sampler, {'-DSVMH_BLOCK_KERNEL'}
+           'svmh_library', library, {}};
 for i = 1:size(modules, 1)
-  sources = module_sources(top, modules{i, 2});
+  sources = {};
+  for list = modules{i, 2}
+    sources = [sources, module_sources(top, list{1})];
+  end
   build_module(work, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources);
 end
 built = dir(fullfile(work, 'svmh*.mex*'));
@@ -106,8 +111,8 @@ end
 end
 
 function sources = module_sources(top, list)
-% The one list of a module's sources, which the CMake build reads too.
-text = fileread(fullfile(top, 'mex', list));
+% One of the lists of sources, which the CMake build reads too.
+text = fileread(fullfile(top, list));
 lines = strtrim(strsplit(text, sprintf('\n')));
 lines = lines(~cellfun(@isempty, lines) & ~strncmp(lines, '#', 1));
 sources = cellfun(@(f) fullfile(top, f), lines, 'UniformOutput', false);

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
+#include <svmh/chain_runs.h>
+#include <svmh/draws_summary.h>
 #include <svmh/forecast.h>
+#include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/number_text.h>
+#include <svmh/output_files.h>
+#include <svmh/returns.h>
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
-#include "chain_runs.h"
-#include "draws_summary.h"
-#include "frozen_points.h"
-#include "output_files.h"
-#include "returns.h"
-#include "starting_values.h"
+#include <svmh/starting_values.h>
 
 namespace py = pybind11;
 using namespace svmh;
@@ -118,8 +118,8 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
   if (auto p = check_run_inputs(series, settings_of(settings), controls)) {
     return std::make_pair(p->id, p->message);
   }
-  if (auto p = check_memory_for_run(compute_n_keep(controls), series_length(series), paths,
-                                    chains)) {
+  if (auto p =
+          check_memory_for_run(compute_n_keep(controls), series_length(series), paths, chains)) {
     return std::make_pair(p->id, p->message);
   }
   return std::nullopt;
@@ -232,8 +232,8 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   std::vector<chain_task> tasks;
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     takes.push_back(take_for(i));
-    tasks.push_back({seeds[i], i == 0 ? text_sink_to(show) : text_sink{},
-                     draw_consumer_to(takes[i])});
+    tasks.push_back(
+        {seeds[i], i == 0 ? text_sink_to(show) : text_sink{}, draw_consumer_to(takes[i])});
   }
   bool interrupted = false;
   auto should_stop = [&] {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include <svmh/chain_diagnostics.h>
+#include <svmh/draws_summary.h>
 #include <svmh/streams.h>
-#include "chain_diagnostics.h"
-#include "draws_summary.h"
 
 using namespace svmh;
 

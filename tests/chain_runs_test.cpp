@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "chain_runs.h"
+#include <svmh/chain_runs.h>
 #include "test_support.h"
 
 using namespace svmh;

@@ -13,17 +13,17 @@
 #include <stdexcept>
 #include <string>
 
+#include <svmh/draws_output.h>
+#include <svmh/draws_summary.h>
+#include <svmh/frozen_points.h>
+#include <svmh/message_text.h>
 #include <svmh/number_text.h>
+#include <svmh/output_files.h>
+#include <svmh/returns.h>
+#include <svmh/series_input.h>
+#include <svmh/starting_values.h>
 #include <svmh/streams.h>
-#include "draws_output.h"
-#include "draws_summary.h"
-#include "frozen_points.h"
-#include "message_text.h"
 #include "options.h"
-#include "output_files.h"
-#include "returns.h"
-#include "series_input.h"
-#include "starting_values.h"
 #include "test_support.h"
 
 #include <fcntl.h>

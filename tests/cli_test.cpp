@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "draws_output.h"
-#include "starting_values.h"
+#include <svmh/draws_output.h>
+#include <svmh/starting_values.h>
 #include "test_support.h"
 
 using namespace svmh;
@@ -240,7 +240,8 @@ TEST(SvmhTool, InterruptedRunLeavesNoPartialFileAndNoneReplaced) {
                  dir.path + "/h.csv --params-out " + dir.path + "/p.csv " + y +
                  " & pid=$!; (sleep 20; kill -KILL $pid) 2>/dev/null & watchdog=$!; "
                  "while [ $(ls " +
-                 dir.path + " | grep -c partial) -lt 21 ]; do sleep 0.05; done; kill -INT $pid; "
+                 dir.path +
+                 " | grep -c partial) -lt 21 ]; do sleep 0.05; done; kill -INT $pid; "
                  "wait $pid; status=$?; kill $watchdog; exit $status");
     EXPECT_EQ(o.status, 130);
     EXPECT_NE(std::system(("ls " + dir.path + " | grep -q 'partial\\|chain'").c_str()), 0);
@@ -500,9 +501,10 @@ TEST(SvmhTool, FrozenPointsAreReportedOnceByDate) {
     table += line;
   }
   const std::string prices = dir.file("prices.csv", table);
-  const outcome o = run_svmh(dir, "--quiet --prices --chains 3 --iter 30 --burn 0 --thin 1 "
-                                  "--summary --params-out " +
-                                      dir.path + "/p.csv " + prices);
+  const outcome o = run_svmh(dir,
+                             "--quiet --prices --chains 3 --iter 30 --burn 0 --thin 1 "
+                             "--summary --params-out " +
+                                 dir.path + "/p.csv " + prices);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string warning = "svmh: warning: ";
   ASSERT_EQ(o.err.find(warning), 0u) << o.err;

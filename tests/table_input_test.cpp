@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "table_input.h"
+#include <svmh/table_input.h>
 
 using namespace svmh;
 

@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "output_files.h"
+#include <svmh/output_files.h>
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <svmh/message_text.h>
 #include "designs.h"
-#include "message_text.h"
 #include "rank_plots.h"
 
 using namespace svmh;

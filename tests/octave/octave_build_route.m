@@ -35,7 +35,7 @@ switch route
       assert(! isempty(strfind(err.message, 'with space')), err.message);
     end
   case 'default'
-    for part = {'octave', 'mex', 'sampler', 'cli'}
+    for part = {'octave', 'mex', 'sampler', 'analysis'}
       copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
     end
     out = fullfile(work, 'octave');

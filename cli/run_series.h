@@ -1,23 +1,14 @@
-#ifndef SVMH_CLI_SERIES_INPUT_H
-#define SVMH_CLI_SERIES_INPUT_H
+#ifndef SVMH_CLI_RUN_SERIES_H
+#define SVMH_CLI_RUN_SERIES_H
 
-#include <cstdio>
 #include <string>
 
 #include <armadillo>
 
+#include <svmh/table_input.h>
 #include "options.h"
-#include "table_input.h"
 
 namespace svmh {
-
-// Reads one number per line; blank lines are skipped. Throws
-// std::invalid_argument naming the line of anything that is not a number, and
-// for a file that cannot be read or holds no number.
-arma::vec read_series(std::FILE* in, const std::string& name);
-
-// As above from a path; "-" reads standard input.
-arma::vec read_series_file(const std::string& path);
 
 // What a run samples: the series as SERIES holds it (values, dates, name) and
 // the observations y made from it.

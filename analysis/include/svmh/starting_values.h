@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_STARTING_VALUES_H
-#define SVMH_CLI_STARTING_VALUES_H
+#ifndef SVMH_STARTING_VALUES_H
+#define SVMH_STARTING_VALUES_H
 
 #include <armadillo>
 

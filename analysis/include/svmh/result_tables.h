@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_RESULT_TABLES_H
-#define SVMH_CLI_RESULT_TABLES_H
+#ifndef SVMH_RESULT_TABLES_H
+#define SVMH_RESULT_TABLES_H
 
 #include <string>
 #include <vector>

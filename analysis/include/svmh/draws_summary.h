@@ -1,12 +1,12 @@
-#ifndef SVMH_CLI_DRAWS_SUMMARY_H
-#define SVMH_CLI_DRAWS_SUMMARY_H
+#ifndef SVMH_DRAWS_SUMMARY_H
+#define SVMH_DRAWS_SUMMARY_H
 
 #include <string>
 #include <vector>
 
 #include <armadillo>
 
-#include "chain_diagnostics.h"
+#include <svmh/chain_diagnostics.h>
 
 namespace svmh {
 

@@ -1,4 +1,4 @@
-#include "frozen_points.h"
+#include <svmh/frozen_points.h>
 
 #include <cmath>
 

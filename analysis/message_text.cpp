@@ -1,4 +1,4 @@
-#include "message_text.h"
+#include <svmh/message_text.h>
 
 #include <cstdio>
 

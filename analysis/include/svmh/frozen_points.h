@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_FROZEN_POINTS_H
-#define SVMH_CLI_FROZEN_POINTS_H
+#ifndef SVMH_FROZEN_POINTS_H
+#define SVMH_FROZEN_POINTS_H
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "result_tables.h"
+#include <svmh/result_tables.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include <svmh/draws_summary.h>
 #include <svmh/number_text.h>
-#include "draws_summary.h"
 
 namespace svmh {
 

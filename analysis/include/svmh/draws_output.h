@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_DRAWS_OUTPUT_H
-#define SVMH_CLI_DRAWS_OUTPUT_H
+#ifndef SVMH_DRAWS_OUTPUT_H
+#define SVMH_DRAWS_OUTPUT_H
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "chain_diagnostics.h"
+#include <svmh/chain_diagnostics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include <boost/math/special_functions/erf.hpp>
 
-#include "draws_summary.h"
+#include <svmh/draws_summary.h>
 
 namespace svmh {
 

@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_OUTPUT_FILES_H
-#define SVMH_CLI_OUTPUT_FILES_H
+#ifndef SVMH_OUTPUT_FILES_H
+#define SVMH_OUTPUT_FILES_H
 
 #include <functional>
 #include <optional>
@@ -37,7 +37,7 @@ struct pending_file {
   std::string temp_path;
   int fd = -1;
   pending_slot signal_slot;  // where a signal handler finds temp_path
-  bool had_final = false;  // replaced: an earlier file is there, whose mode and owner are kept
+  bool had_final = false;    // replaced: an earlier file is there, whose mode and owner are kept
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;

@@ -1,4 +1,4 @@
-#include "output_files.h"
+#include <svmh/output_files.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "draws_output.h"
+#include <svmh/draws_output.h>
 
 namespace svmh {
 

@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_CHAIN_RUNS_H
-#define SVMH_CLI_CHAIN_RUNS_H
+#ifndef SVMH_CHAIN_RUNS_H
+#define SVMH_CHAIN_RUNS_H
 
 #include <cstdint>
 #include <exception>

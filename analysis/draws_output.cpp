@@ -1,4 +1,4 @@
-#include "draws_output.h"
+#include <svmh/draws_output.h>
 
 #include <algorithm>
 #include <cerrno>

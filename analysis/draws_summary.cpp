@@ -1,4 +1,4 @@
-#include "draws_summary.h"
+#include <svmh/draws_summary.h>
 
 #include <algorithm>
 #include <cmath>

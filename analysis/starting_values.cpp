@@ -1,4 +1,4 @@
-#include "starting_values.h"
+#include <svmh/starting_values.h>
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_TABLE_INPUT_H
-#define SVMH_CLI_TABLE_INPUT_H
+#ifndef SVMH_TABLE_INPUT_H
+#define SVMH_TABLE_INPUT_H
 
 #include <string>
 #include <vector>

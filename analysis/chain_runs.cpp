@@ -1,4 +1,4 @@
-#include "chain_runs.h"
+#include <svmh/chain_runs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,8 +43,9 @@ void run_one_chain(const run_inputs& in, std::size_t i, chain_outcome& outcome,
   };
   outcome.started = true;
   try {
-    outcome.health = run_sampler_streamed(in.y, in.settings, controls, in.tasks[i].sink,
-                                          iteration_hook_to(check), in.tasks[i].consumer, in.kernel);
+    outcome.health =
+        run_sampler_streamed(in.y, in.settings, controls, in.tasks[i].sink,
+                             iteration_hook_to(check), in.tasks[i].consumer, in.kernel);
   } catch (...) {
     outcome.failure = std::current_exception();
     flight.stop = true;  // the run has failed, or was stopped: the others need not go on
@@ -91,8 +92,8 @@ std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings
   const run_inputs in{y, settings, controls, kernel, tasks};
   chains_in_flight flight;
   std::vector<std::thread> pool;
-  const auto wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
-                                            tasks.size());
+  const auto wanted =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)), tasks.size());
   std::string refusal;
   for (std::size_t i = 0; i < wanted; ++i) {
     {

@@ -1,4 +1,4 @@
-#include "returns.h"
+#include <svmh/returns.h>
 
 #include <cmath>
 #include <stdexcept>

@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_RETURNS_H
-#define SVMH_CLI_RETURNS_H
+#ifndef SVMH_RETURNS_H
+#define SVMH_RETURNS_H
 
 #include <armadillo>
 

@@ -1,5 +1,5 @@
-#ifndef SVMH_CLI_MESSAGE_TEXT_H
-#define SVMH_CLI_MESSAGE_TEXT_H
+#ifndef SVMH_MESSAGE_TEXT_H
+#define SVMH_MESSAGE_TEXT_H
 
 #include <string>
 

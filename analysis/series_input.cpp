@@ -1,14 +1,12 @@
-#include "series_input.h"
+#include <svmh/series_input.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
-#include "options.h"
-#include "returns.h"
+#include <svmh/number_parse.h>
 
 namespace svmh {
 
@@ -55,36 +53,6 @@ arma::vec read_series_file(const std::string& path) {
     throw std::invalid_argument("cannot open " + path + ": " + std::strerror(errno));
   }
   return read_series(in.get(), path);
-}
-
-namespace {
-
-run_series series_from_input(series_input input, const std::string& name, const cli_options& o) {
-  if (input.table && !(o.prices || o.returns || o.y)) {
-    const std::string what =
-        input.name.empty() ? "its values are" : "its column '" + input.name + "' holds";
-    throw std::invalid_argument(name + " is a table: say what " + what +
-                                " with --prices, --returns or --y (y_t itself, the log of a "
-                                "squared demeaned return)");
-  }
-  if (o.prices) {
-    input = returns_from_prices(input, o.price_scale);
-  }
-  run_series s;
-  s.y = o.prices || o.returns ? log_squared_returns(input.values) : input.values;
-  s.input = std::move(input);
-  return s;
-}
-
-}  // namespace
-
-run_series series_for_run(const std::string& text, const std::string& name, const cli_options& o) {
-  return series_from_input(parse_series_text(text, name, {o.column, o.date_column}), name, o);
-}
-
-run_series read_series_for_run(const cli_options& o) {
-  const std::string name = o.series_path == "-" ? "standard input" : o.series_path;
-  return series_from_input(read_series_input(o.series_path, {o.column, o.date_column}), name, o);
 }
 
 }  // namespace svmh

@@ -1,4 +1,4 @@
-#include "table_input.h"
+#include <svmh/table_input.h>
 
 #include <cctype>
 #include <cerrno>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include <svmh/message_text.h>
+#include <svmh/number_parse.h>
 #include <svmh/number_text.h>
-#include "message_text.h"
-#include "options.h"
-#include "series_input.h"
+#include <svmh/series_input.h>
 
 namespace svmh {
 

@@ -1,0 +1,167 @@
+#include "library_arrays.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace svmh {
+
+namespace {
+
+void append_utf8(std::string& text, std::uint32_t code) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xc0 | (code >> 6));
+    text += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    text += static_cast<char>(0xe0 | (code >> 12));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    text += static_cast<char>(0xf0 | (code >> 18));
+    text += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    text += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    text += static_cast<char>(0x80 | (code & 0x3f));
+  }
+}
+
+std::string utf8_of_units(const mxChar* units, std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t code = static_cast<std::uint16_t>(units[i]);
+    if (code >= 0xd800 && code < 0xdc00 && i + 1 < n) {  // a surrogate pair
+      code = 0x10000 + ((code - 0xd800) << 10) + (static_cast<std::uint16_t>(units[++i]) - 0xdc00);
+    }
+    append_utf8(text, code);
+  }
+  return text;
+}
+
+std::vector<std::uint16_t> units_of_utf8(const std::string& text) {
+  std::vector<std::uint16_t> units;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = lead < 0x80 ? 0 : lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc0 ? 1 : -1;
+    std::uint32_t code = extra < 0 ? 0xfffd : lead & (0x7f >> extra);
+    std::size_t next = i + 1;
+    for (int k = 0; k < extra; ++k, ++next) {
+      const auto c = next < text.size() ? static_cast<unsigned char>(text[next]) : 0;
+      if ((c & 0xc0) != 0x80) {
+        code = 0xfffd;
+        break;
+      }
+      code = (code << 6) | (c & 0x3f);
+    }
+    if (code >= 0x10000) {
+      units.push_back(static_cast<std::uint16_t>(0xd800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<std::uint16_t>(0xdc00 + ((code - 0x10000) & 0x3ff)));
+    } else {
+      units.push_back(static_cast<std::uint16_t>(code));
+    }
+    i = next;
+  }
+  return units;
+}
+
+}  // namespace
+
+void refuse(const std::string& message) {
+  throw operation_error{"svmh:badArgument", message};
+}
+
+std::string text_of(const mxArray* a, const char* name) {
+  if (!mxIsChar(a) || (mxGetM(a) > 1 && mxGetNumberOfElements(a) > 0)) {
+    refuse(std::string(name) + " must be a text (one row of characters)");
+  }
+  const mxChar* chars = mxGetChars(a);
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (sizeof(mxChar) == 1) {
+    return std::string(reinterpret_cast<const char*>(chars), n);
+  }
+  return utf8_of_units(chars, n);
+}
+
+std::string file_name_of(const mxArray* a) {
+  const std::string file = text_of(a, "the file name");
+  if (file.empty() || file.find('\0') != std::string::npos) {
+    refuse("the file name must be a non-empty text without NUL characters");
+  }
+  return file;
+}
+
+std::string bytes_of(const mxArray* a) {
+  if (mxIsUint8(a) && !mxIsComplex(a)) {
+    const auto* data = static_cast<const char*>(mxGetData(a));
+    return std::string(data, data == nullptr ? 0 : mxGetNumberOfElements(a));
+  }
+  if (mxIsChar(a)) {
+    return text_of(a, "the bytes");
+  }
+  refuse("the bytes to write must be uint8 or char");
+}
+
+double scalar_of(const mxArray* a, const char* name) {
+  if (!mxIsDouble(a) || mxIsComplex(a) || mxGetNumberOfElements(a) != 1) {
+    refuse(std::string(name) + " must be one real number");
+  }
+  return mxGetScalar(a);
+}
+
+std::vector<arma::uword> times_of(const mxArray* a, double T) {
+  if (!mxIsDouble(a) || mxIsComplex(a)) {
+    refuse("the times must be real numbers");
+  }
+  const double* data = mxGetPr(a);
+  std::vector<arma::uword> times;
+  for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+    const double t = data[i];
+    if (!(t >= 1 && t <= T && t == static_cast<double>(static_cast<arma::uword>(t)))) {
+      refuse("the times must be whole numbers from 1 to T");
+    }
+    if (!times.empty() && t <= static_cast<double>(times.back())) {
+      refuse("the times must be increasing");
+    }
+    times.push_back(static_cast<arma::uword>(t));
+  }
+  return times;
+}
+
+std::vector<std::string> dates_of(const mxArray* a, double T) {
+  std::vector<std::string> dates;
+  if (mxGetNumberOfElements(a) == 0) {
+    return dates;
+  }
+  if (!mxIsCell(a) || static_cast<double>(mxGetNumberOfElements(a)) != T) {
+    refuse("the dates must be {} or a cell of one text for each of the T points");
+  }
+  for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+    const mxArray* date = mxGetCell(a, static_cast<mwIndex>(i));
+    if (date == nullptr) {
+      refuse("the dates must be {} or a cell of one text for each of the T points");
+    }
+    dates.push_back(text_of(date, "each date"));
+  }
+  return dates;
+}
+
+mxArray* text_array(const std::string& text) {
+  std::vector<mxChar> chars;
+  if (sizeof(mxChar) == 1) {
+    chars.assign(text.begin(), text.end());
+  } else {
+    const std::vector<std::uint16_t> units = units_of_utf8(text);
+    chars.assign(units.begin(), units.end());
+  }
+  const mwSize dims[2] = {1, static_cast<mwSize>(chars.size())};
+  mxArray* a = mxCreateCharArray(2, dims);
+  std::copy(chars.begin(), chars.end(), mxGetChars(a));
+  return a;
+}
+
+mxArray* row_array(const std::vector<double>& values) {
+  mxArray* a = mxCreateDoubleMatrix(1, values.size(), mxREAL);
+  std::copy(values.begin(), values.end(), mxGetPr(a));
+  return a;
+}
+
+}  // namespace svmh

@@ -1,0 +1,53 @@
+// svmh_library's operations on texts: the frozen points and their warning in
+// the tool's words, and control characters shown as the tool shows them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <svmh/frozen_points.h>
+#include <svmh/message_text.h>
+#include "library_arrays.h"
+#include "library_operations.h"
+
+namespace svmh {
+
+// t = svmh_library('frozen_points', path_draws): the 1-based times that never moved.
+void frozen_points_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2 || !mxIsDouble(prhs[1]) || mxIsComplex(prhs[1]) || mxIsSparse(prhs[1])) {
+    refuse("'frozen_points' takes the n_keep x T path draws, real and full");
+  }
+  const arma::uword rows = mxGetM(prhs[1]);
+  const arma::uword cols = mxGetNumberOfElements(prhs[1]) / (rows == 0 ? 1 : rows);
+  std::vector<double> times;
+  if (rows > 0 && cols > 0) {
+    const arma::mat draws(mxGetPr(prhs[1]), rows, cols, false, true);
+    for (const arma::uword t : frozen_points(draws)) {
+      times.push_back(static_cast<double>(t));
+    }
+  }
+  plhs[0] = row_array(times);
+}
+
+// s = svmh_library('frozen_points_warning', times, T, dates): dates {} or one text a point.
+void frozen_points_warning_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) {
+    refuse("'frozen_points_warning' takes the times, T and the dates");
+  }
+  const double T = scalar_of(prhs[2], "T");
+  if (!(T >= 1 && T <= 4294967295.0 && T == static_cast<double>(static_cast<std::uint64_t>(T)))) {
+    refuse("T must be a whole number >= 1");
+  }
+  plhs[0] = text_array(frozen_points_warning(times_of(prhs[1], T), static_cast<arma::uword>(T),
+                                             dates_of(prhs[3], T), front_end::octave));
+}
+
+// s = svmh_library('printable_text', text): control characters as \n, \t, \x01, ...
+void printable_text_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2) {
+    refuse("'printable_text' takes a text");
+  }
+  plhs[0] = text_array(printable_text(text_of(prhs[1], "the text")));
+}
+
+}  // namespace svmh
