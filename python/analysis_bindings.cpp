@@ -1,0 +1,133 @@
+// The extension's analysis: the library's log squares, starting values,
+// settings table, summaries, forecasts, frozen-points warning and writer of
+// files, so that the Python layer computes nothing the tool computes itself.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/draws_summary.h>
+#include <svmh/forecast.h>
+#include <svmh/frozen_points.h>
+#include <svmh/number_text.h>
+#include <svmh/output_files.h>
+#include <svmh/returns.h>
+#include <svmh/settings_table.h>
+#include <svmh/starting_values.h>
+#include "python_arrays.h"
+#include "python_bindings.h"
+
+namespace svmh {
+
+namespace {
+
+// Writes a whole file as the tool writes its outputs; an OSError naming the
+// file and the reason when it cannot, the earlier file then left as it was.
+void write_file(const std::string& path, const py::bytes& data) {
+  std::string bytes = data;
+  try {
+    py::gil_scoped_release unlocked;
+    write_whole_file(path, bytes);
+  } catch (const std::runtime_error& e) {
+    PyErr_SetString(PyExc_OSError, e.what());
+    throw py::error_already_set();
+  }
+}
+
+py::array_t<double> log_squared(const vector_in& r) {
+  const arma::vec y = log_squared_returns(vector_of(r));
+  py::array_t<double> out(static_cast<py::ssize_t>(y.n_elem));
+  std::memcpy(out.mutable_data(), y.memptr(), sizeof(double) * y.n_elem);
+  return out;
+}
+
+py::list table() {
+  py::list rows;
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& s = settings_table[i];
+    py::dict row;
+    row["name"] = s.name;
+    row["slot"] = i + 1;
+    row["default"] = s.default_value;
+    row["demand"] = demand_text(s.demand);
+    row["meaning"] = s.meaning;
+    row["from_series"] = s.from_series;
+    rows.append(row);
+  }
+  return rows;
+}
+
+py::dict row_dict(const summary_row& r) {
+  py::dict d;
+  d["name"] = r.name;
+  d["mean"] = r.mean;
+  d["sd"] = r.sd;
+  d["q05"] = r.q05;
+  d["q50"] = r.q50;
+  d["q95"] = r.q95;
+  d["ess"] = r.ess;
+  d["mcse"] = r.mcse;
+  d["rhat"] = r.chains > 1 ? r.diagnostics.rhat : std::numeric_limits<double>::quiet_NaN();
+  d["ess_bulk"] = r.chains > 1 ? r.diagnostics.ess_bulk : std::numeric_limits<double>::quiet_NaN();
+  d["ess_tail"] = r.chains > 1 ? r.diagnostics.ess_tail : std::numeric_limits<double>::quiet_NaN();
+  return d;
+}
+
+// The tool's summary over chains: each chain's parameters (n x 3) and the
+// columns of h at `times` (0-based). Returns (rows, table text).
+py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix_in>& columns,
+                  const std::vector<arma::uword>& times) {
+  std::vector<arma::mat> p, c;
+  for (const auto& a : params) {
+    p.push_back(matrix_of(a));
+  }
+  for (const auto& a : columns) {
+    c.push_back(matrix_of(a));
+  }
+  const std::vector<summary_row> rows = summarize_chain_draws(p, c, times);
+  py::list out;
+  for (const summary_row& r : rows) {
+    out.append(row_dict(r));
+  }
+  return py::make_tuple(out, summary_table(rows));
+}
+
+py::tuple forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon, double k,
+                   int32_t seed) {
+  const arma::mat p = matrix_of(params);
+  const forecast_draws f = draw_forecasts(p, vector_of(last_h), horizon, k, seed);
+  auto out = [](const arma::mat& m) {
+    matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
+    std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
+    return a;
+  };
+  return py::make_tuple(out(f.h), out(f.returns));
+}
+
+}  // namespace
+
+void add_analysis_bindings(py::module_& m) {
+  m.def("write_file", &write_file, py::arg("path"), py::arg("data"));
+  m.def(
+      "frozen_points_warning",
+      [](const std::vector<arma::uword>& times, arma::uword T,
+         const std::vector<std::string>& dates) {
+        return frozen_points_warning(times, T, dates, front_end::python);
+      },
+      py::arg("times"), py::arg("T"), py::arg("dates"));
+  m.def("log_squared", &log_squared, py::arg("returns"));
+  m.def("number_text", [](double x) { return number_text(x); });
+  m.def("mu_init_from_series",
+        [](const vector_in& y, double k) { return mu_init_from_series(vector_of(y), k); });
+  m.def("settings_table", &table);
+  m.def("summary", &summary);
+  m.def("forecast", &forecast);
+}
+
+}  // namespace svmh

@@ -1,0 +1,16 @@
+#ifndef SVMH_PYTHON_BINDINGS_H
+#define SVMH_PYTHON_BINDINGS_H
+
+#include <pybind11/pybind11.h>
+
+namespace svmh {
+
+// The runs: check_inputs, run, run_chains (run_bindings.cpp).
+void add_run_bindings(pybind11::module_& m);
+// The analysis: log squares, settings table, summary, forecast, the
+// frozen-points warning, write_file, ... (analysis_bindings.cpp).
+void add_analysis_bindings(pybind11::module_& m);
+
+}  // namespace svmh
+
+#endif

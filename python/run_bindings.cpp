@@ -1,0 +1,216 @@
+// The extension's runs: the module's checks, one chain into numpy arrays, and
+// several chains side by side through the library's runner, with the
+// interpreter's lock released while sampling and its signals looked at.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/chain_runs.h>
+#include <svmh/input_check.h>
+#include <svmh/memory_check.h>
+#include <svmh/run_failure.h>
+#include <svmh/sampler.h>
+#include "python_arrays.h"
+#include "python_bindings.h"
+#include "python_console.h"
+
+namespace svmh {
+
+namespace {
+
+// The module's checks on checked types: the series' length, the controls, the
+// settings, the memory of `chains` chains' draws held together. None, or
+// (identifier, message).
+std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in& y,
+                                                                const vector_in& settings,
+                                                                int32_t n_iter, int32_t n_burn,
+                                                                int32_t n_thin, int32_t seed,
+                                                                bool paths, int chains) {
+  if (y.size() > std::numeric_limits<int32_t>::max()) {
+    return std::make_pair(
+        std::string("svmh:badSeries"),
+        "y has " + std::to_string(y.size()) + " values, but at most 2147483647 are allowed");
+  }
+  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  const arma::vec series = vector_of(y);
+  // The series' length first, as the gateway checks it (check_run_inputs
+  // looks at the controls before the series).
+  if (auto p = check_series_length(series_length(series), n_iter)) {
+    return std::make_pair(p->id, p->message);
+  }
+  if (auto p = check_run_inputs(series, settings_of(settings), controls)) {
+    return std::make_pair(p->id, p->message);
+  }
+  if (auto p =
+          check_memory_for_run(compute_n_keep(controls), series_length(series), paths, chains)) {
+    return std::make_pair(p->id, p->message);
+  }
+  return std::nullopt;
+}
+
+// Runs a checked call. Returns (param_draws, path_draws or None, the warning
+// for a state that stopped being finite, or "") or raises: RuntimeError with "identifier: message"
+// for a failed run, the interpreter's own exception (KeyboardInterrupt) for
+// an interrupt.
+py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter, int32_t n_burn,
+              int32_t n_thin, int32_t seed, const std::string& kernel_name, bool progress,
+              bool paths) {
+  const chain_kernel kernel = kernel_named(kernel_name);
+  const arma::vec y = vector_of(y_in);
+  const sampler_settings settings = settings_of(settings_in);
+  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  const int32_t n_keep = compute_n_keep(controls);
+  const auto rows = static_cast<py::ssize_t>(n_keep);
+  const auto T = static_cast<py::ssize_t>(y.n_elem);
+  // numpy.zeros takes its memory zeroed from the system, untouched: the pages
+  // of a large output are first touched by the run, with the lock released
+  // and interrupts seen, not before it.
+  const py::object zeros = py::module_::import("numpy").attr("zeros");
+  using namespace pybind11::literals;
+  matrix_out params = zeros(py::make_tuple(rows, 3), "order"_a = "F");
+  matrix_out path_array = zeros(py::make_tuple(paths ? rows : 0, paths ? T : 0), "order"_a = "F");
+  python_console console;
+  console.progress = progress;
+  std::exception_ptr failure;
+  bool interrupted = false;
+  run_health health;
+  {
+    py::gil_scoped_release unlocked;
+    arma::mat param_draws(params.mutable_data(), static_cast<arma::uword>(rows), 3, false, true);
+    arma::mat path_draws;
+    if (paths && rows > 0 && T > 0) {
+      path_draws = arma::mat(path_array.mutable_data(), static_cast<arma::uword>(rows),
+                             static_cast<arma::uword>(T), false, true);
+    } else if (paths) {
+      path_draws.zeros(static_cast<arma::uword>(rows), static_cast<arma::uword>(T));
+    }
+    auto show = [&console](const char* text) { console.show(text); };
+    auto poll = [&console] { console.poll(); };
+    try {
+      health = run_sampler_into(y, settings, controls, text_sink_to(show), iteration_hook_to(poll),
+                                param_draws, paths ? &path_draws : nullptr, kernel);
+    } catch (const run_interrupted&) {
+      interrupted = true;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (interrupted) {
+    PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
+    throw py::error_already_set();
+  }
+  if (failure) {
+    const input_problem named = describe_run_failure(failure);
+    throw std::runtime_error(named.id + ": " + named.message);
+  }
+  const std::string warning =
+      health.first_non_finite_iteration > 0 ? non_finite_draws_warning(health) : "";
+  return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warning);
+}
+
+// Several chains side by side, chain i seeded by seeds[i], on up to
+// `threads` threads, with the interpreter's lock released: their draws go
+// straight into one stacked array each (chain after chain, row-major, so that
+// a chain's block is contiguous), with no second copy. Ctrl-C stops every
+// chain within a fraction of a second. Returns (param_draws, path_draws or
+// None, the warnings for states that stopped being finite) or raises as run().
+py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter,
+                        int32_t n_burn, int32_t n_thin, const std::vector<int32_t>& seeds,
+                        const std::string& kernel_name, bool progress, bool paths, int threads) {
+  const chain_kernel kernel = kernel_named(kernel_name);
+  const arma::vec y = vector_of(y_in);
+  const sampler_settings settings = settings_of(settings_in);
+  const run_controls controls = {n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0]};
+  const auto rows = static_cast<arma::uword>(compute_n_keep(controls));
+  const arma::uword T = y.n_elem;
+  const auto chains = static_cast<py::ssize_t>(seeds.size());
+  const py::object zeros = py::module_::import("numpy").attr("zeros");
+  const auto total = static_cast<py::ssize_t>(rows) * chains;
+  py::array_t<double> params = zeros(py::make_tuple(total, 3));
+  py::array_t<double> path_array =
+      zeros(py::make_tuple(paths ? total : 0, paths ? static_cast<py::ssize_t>(T) : 0));
+  double* const all_params = params.mutable_data();
+  double* const all_paths = paths ? path_array.mutable_data() : nullptr;
+  auto take_for = [&](std::size_t chain) {
+    double* const p = all_params + chain * rows * 3;
+    double* const h = all_paths == nullptr ? nullptr : all_paths + chain * rows * T;
+    return [p, h, rows, T](arma::uword row, const model_state& s) {
+      if (row >= rows || s.h.n_elem != T) {
+        throw std::out_of_range("Mat::operator(): index out of bounds");
+      }
+      p[row * 3] = s.phi;
+      p[row * 3 + 1] = s.mu;
+      p[row * 3 + 2] = s.sigma;
+      if (h != nullptr) {
+        std::memcpy(h + row * T, s.h.memptr(), sizeof(double) * T);
+      }
+    };
+  };
+  using take_type = decltype(take_for(0));
+  std::vector<take_type> takes;
+  takes.reserve(seeds.size());
+  python_console console;
+  console.progress = progress;
+  auto show = [&console](const char* text) { console.show(text); };
+  std::vector<chain_task> tasks;
+  for (std::size_t i = 0; i < seeds.size(); ++i) {
+    takes.push_back(take_for(i));
+    tasks.push_back(
+        {seeds[i], i == 0 ? text_sink_to(show) : text_sink{}, draw_consumer_to(takes[i])});
+  }
+  bool interrupted = false;
+  auto should_stop = [&] {
+    py::gil_scoped_acquire lock;
+    if (PyErr_CheckSignals() != 0) {
+      PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
+      interrupted = true;
+    }
+    return interrupted;
+  };
+  std::vector<chain_outcome> outcomes;
+  {
+    py::gil_scoped_release unlocked;
+    outcomes = run_chains(y, settings, controls, kernel, tasks, threads, should_stop);
+  }
+  if (interrupted) {
+    PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
+    throw py::error_already_set();
+  }
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const std::string chain = seeds.size() > 1 ? "chain " + std::to_string(i + 1) + ": " : "";
+    if (outcomes[i].failure && outcomes[i].failure == first_failure(outcomes)) {
+      const input_problem named = describe_run_failure(outcomes[i].failure);
+      throw std::runtime_error(named.id + ": " + chain + named.message);
+    }
+    if (outcomes[i].health.first_non_finite_iteration > 0) {
+      warnings.push_back(chain + non_finite_draws_warning(outcomes[i].health));
+    }
+  }
+  return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warnings);
+}
+
+}  // namespace
+
+void add_run_bindings(py::module_& m) {
+  m.def("check_inputs", &check_inputs, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
+        py::arg("n_burn"), py::arg("n_thin"), py::arg("seed"), py::arg("paths"),
+        py::arg("chains") = 1);
+  m.def("run", &run, py::arg("y"), py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"),
+        py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
+        py::arg("paths"));
+  m.def("run_chains", &run_chains_of, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
+        py::arg("n_burn"), py::arg("n_thin"), py::arg("seeds"), py::arg("kernel"),
+        py::arg("progress"), py::arg("paths"), py::arg("threads"));
+}
+
+}  // namespace svmh
