@@ -43,18 +43,25 @@ includes = {['-I' fullfile(top, 'sampler', 'include')], ['-I' fullfile(top, 'sam
 % Every operation rounds by itself, so the chain does not depend on the compiler.
 cxxflags = '-std=c++17 -O2 -ffp-contract=off -fno-fast-math';
 
-% Each module: its name, the lists of its sources, its own definitions.
+% Each module: its name, the lists of its sources, its own definitions (which
+% only its entry, mex/module_entry.cpp, reads).
 sampler = {'sampler/sources.txt', 'mex/module_sources.txt'};
 library = {'sampler/sources.txt', 'analysis/sources.txt', 'mex/library_sources.txt'};
 modules = {'svmh', sampler, {}
            'svmh_block', sampler, {'-DSVMH_BLOCK_KERNEL'}
            'svmh_library', library, {}};
+sources = cell(size(modules, 1), 1);
 for i = 1:size(modules, 1)
-  sources = {};
   for list = modules{i, 2}
-    sources = [sources, module_sources(top, list{1})];
+    sources{i} = [sources{i}, module_sources(top, list{1})];
   end
-  build_module(work, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources);
+end
+if exist('OCTAVE_VERSION', 'builtin')
+  build_octave_modules(work, modules(:, 1), sources, modules(:, 3), defines, includes, cxxflags);
+else
+  for i = 1:size(modules, 1)
+    build_matlab_module(work, modules{i, 1}, [defines modules{i, 3}], includes, cxxflags, sources{i});
+  end
 end
 built = dir(fullfile(work, 'svmh*.mex*'));
 for i = 1:numel(built)
@@ -93,21 +100,80 @@ if fclose(out) ~= 0 || count ~= numel(bytes)
 end
 end
 
-function build_module(outdir, name, defines, includes, cxxflags, sources)
-if exist('OCTAVE_VERSION', 'builtin')
-  old = getenv('CXXFLAGS');
-  setenv('CXXFLAGS', [mkoctfile('-p', 'CXXFLAGS') ' ' cxxflags]);
-  cleanup = onCleanup(@() setenv('CXXFLAGS', old));
-  [out, status] = mkoctfile('--mex', '-o', fullfile(outdir, [name '.mex']), ...
-                            defines{:}, includes{:}, sources{:});
-  if status ~= 0
-    error('svmh:build', 'mkoctfile failed:\n%s', out);
+% Octave: every source compiled once (the entry once for each module's own
+% definitions), several at a time, then each module linked from its objects.
+function build_octave_modules(work, names, sources, own_defines, defines, includes, cxxflags)
+old = getenv('CXXFLAGS');
+setenv('CXXFLAGS', [mkoctfile('-p', 'CXXFLAGS') ' ' cxxflags]);
+cleanup = onCleanup(@() setenv('CXXFLAGS', old));
+jobs = struct('source', {}, 'object', {}, 'flags', {});
+objects = cell(size(names));
+for i = 1:numel(names)
+  for j = 1:numel(sources{i})
+    flags = defines;
+    if ~isempty(regexp(sources{i}{j}, 'module_entry\.cpp$', 'once'))
+      flags = [flags own_defines{i}];
+    end
+    known = find(strcmp({jobs.source}, sources{i}{j}) & ...
+                 cellfun(@(f) isequal(f, flags), {jobs.flags}), 1);
+    if isempty(known)
+      jobs(end + 1) = struct('source', sources{i}{j}, ...
+                             'object', fullfile(work, sprintf('object%03d.o', numel(jobs) + 1)), ...
+                             'flags', {flags});
+      known = numel(jobs);
+    end
+    objects{i}{end + 1} = jobs(known).object;
   end
-else
-  % MATLAB's mex supplies the API-version export itself.
-  mex('-R2017b', ['CXXFLAGS=$CXXFLAGS ' cxxflags], '-DSVMH_HOST_PROVIDES_API_VERSION', ...
-      defines{:}, includes{:}, '-outdir', outdir, '-output', name, sources{:});
 end
+compile_objects(jobs, includes);
+for i = 1:numel(names)
+  [out, status] = mkoctfile('--mex', '-o', fullfile(work, [names{i} '.mex']), objects{i}{:});
+  if status ~= 0
+    error('svmh:build', 'build_svmh: linking %s failed:\n%s', names{i}, out);
+  end
+end
+end
+
+% The objects, as many at a time as there are processors, each by mkoctfile -c.
+% Every path on these command lines is plain (checked above), so the shell
+% that starts each one reads nothing in them.
+function compile_objects(jobs, includes)
+program = fullfile(__octave_config_info__('bindir'), 'mkoctfile');
+if ~is_plain_path(program)
+  for k = 1:numel(jobs)  % one at a time through mkoctfile's own quoting
+    [out, status] = mkoctfile('-c', jobs(k).source, '-o', jobs(k).object, jobs(k).flags{:}, includes{:});
+    if status ~= 0
+      error('svmh:build', 'build_svmh: compiling %s failed:\n%s', jobs(k).source, out);
+    end
+  end
+  return;
+end
+running = zeros(0, 2);  % the shell's process id and the job, oldest first
+failed = {};
+next = 1;
+while next <= numel(jobs) || ~isempty(running)
+  while next <= numel(jobs) && rows(running) < max(1, nproc())
+    args = [{'-c', jobs(next).source, '-o', jobs(next).object}, jobs(next).flags, includes];
+    command = ['"' program '"' sprintf(' "%s"', args{:})];
+    running(end + 1, :) = [system(command, false, 'async'), next];
+    next = next + 1;
+  end
+  [~, status] = waitpid(running(1, 1));
+  if ~WIFEXITED(status) || WEXITSTATUS(status) ~= 0
+    failed{end + 1} = jobs(running(1, 2)).source;
+  end
+  running(1, :) = [];
+end
+if ~isempty(failed)
+  error('svmh:build', 'build_svmh: compiling %s failed (the compiler''s messages are above)', ...
+        strjoin(failed, ', '));
+end
+end
+
+% MATLAB's mex, a module at a time; it supplies the API-version export itself.
+function build_matlab_module(outdir, name, defines, includes, cxxflags, sources)
+mex('-R2017b', ['CXXFLAGS=$CXXFLAGS ' cxxflags], '-DSVMH_HOST_PROVIDES_API_VERSION', ...
+    defines{:}, includes{:}, '-outdir', outdir, '-output', name, sources{:});
 end
 
 function sources = module_sources(top, list)
