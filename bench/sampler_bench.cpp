@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <svmh/draws_output.h>
-#include <svmh/streams.h>
+#include "streams.h"
 #include "bench_series.h"
 #include "initial_path.h"
 #include "iteration.h"

@@ -104,7 +104,7 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
                    "elements (see help svmh)");
   }
   // Elements from index 10 on are ignored.
-  in.settings = settings_from_slots(mxGetPr(settings));
+  in.settings = settings_from_slots(mxGetPr(settings), mxGetNumberOfElements(settings));
   if (auto p = check_run_inputs(in.y, in.settings, in.controls)) {
     return p;
   }

@@ -38,7 +38,7 @@ inline sampler_settings settings_of(const vector_in& a) {
   if (a.size() < n_settings) {
     throw py::value_error("settings must hold at least 10 values");
   }
-  return settings_from_slots(a.data());
+  return settings_from_slots(a.data(), static_cast<std::size_t>(a.size()));
 }
 
 inline arma::mat matrix_of(const matrix_in& a) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <svmh/streams.h>
+#include "streams.h"
 
 namespace svmh {
 

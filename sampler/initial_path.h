@@ -5,7 +5,7 @@
 
 #include <armadillo>
 
-#include <svmh/streams.h>
+#include "streams.h"
 
 namespace svmh {
 

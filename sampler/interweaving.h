@@ -14,7 +14,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
-#include <svmh/streams.h>
+#include "streams.h"
 
 namespace svmh {
 

@@ -4,10 +4,10 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
-#include <svmh/streams.h>
 #include "block_path_update.h"
 #include "interweaving.h"
 #include "path_update.h"
+#include "streams.h"
 
 namespace svmh {
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
+
+#include <svmh/run_error.h>
 
 namespace svmh {
 
@@ -73,7 +74,7 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
                 "least-squares estimate of phi is %.6g and the proposal's standard deviation "
                 "is %.6g. The starting phi (2*phi01_init - 1) may lie below 0.",
                 static_cast<long long>(phi_proposal_limit), phi_hat, sd);
-  throw phi_proposals_exhausted(message);
+  throw run_error("svmh:phiProposalsExhausted", message);
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 #define SVMH_SAMPLER_PARAMETER_UPDATES_H
 
 #include <cstdint>
-#include <stdexcept>
 
 #include <svmh/sampler.h>
-#include <svmh/streams.h>
+#include "streams.h"
 
 namespace svmh {
 
@@ -38,15 +37,10 @@ void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma
 // Bound on consecutive proposals for phi outside (0, 1) before draw_phi gives up.
 constexpr int64_t phi_proposal_limit = 100000000;
 
-// The failure of draw_phi's search for a proposal inside (0, 1).
-struct phi_proposals_exhausted : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 // A Metropolis-Hastings step for phi with a normal proposal at the least-squares
 // estimate of the autoregression, redrawn until it lies in (0, 1). Throws
-// phi_proposals_exhausted after phi_proposal_limit consecutive proposals
-// outside. `poll` is called every million proposals of that search (about
+// svmh::run_error ("svmh:phiProposalsExhausted") after phi_proposal_limit
+// consecutive proposals outside. `poll` is called every million proposals of that search (about
 // 20 ms), so that a host can notice an interrupt during it.
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll = {});

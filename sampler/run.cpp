@@ -2,25 +2,27 @@
 #include <limits>
 #include <stdexcept>
 
+#include <svmh/run_error.h>
 #include <svmh/sampler.h>
-#include <svmh/streams.h>
 #include "initial_path.h"
 #include "iteration.h"
 #include "path_storage.h"
 #include "path_update.h"
 #include "progress.h"
+#include "streams.h"
 
 namespace svmh {
 
 int32_t compute_n_keep(const run_controls& controls) {
   if (controls.n_thin == 0) {
-    throw std::invalid_argument("compute_n_keep: n_thin is 0, so no iteration can be stored");
+    throw run_error("svmh:sizeError", "compute_n_keep: n_thin is 0, so no iteration can be stored");
   }
   const int64_t span = int64_t{controls.n_iter} - controls.n_burn;
   const int64_t n_keep = span / controls.n_thin;
   if (span < std::numeric_limits<int32_t>::min() || span > std::numeric_limits<int32_t>::max() ||
       n_keep > std::numeric_limits<int32_t>::max()) {
-    throw std::invalid_argument("compute_n_keep: n_iter - n_burn lies outside the 32-bit range");
+    throw run_error("svmh:sizeError",
+                    "compute_n_keep: n_iter - n_burn lies outside the 32-bit range");
   }
   return static_cast<int32_t>(n_keep);
 }
@@ -43,8 +45,8 @@ void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
   if (param_draws.n_rows != rows || param_draws.n_cols != 3 ||
       (path_draws != nullptr &&
        (path_draws->n_rows != rows || path_draws->n_cols != static_cast<arma::uword>(T)))) {
-    throw std::invalid_argument(
-        "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
+    throw run_error("svmh:sizeError",
+                    "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
   }
 }
 
@@ -145,7 +147,7 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
 run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
                                 draw_consumer consumer, chain_kernel kernel) {
-  compute_n_keep(controls);  // refuses what has no 32-bit row count
+  static_cast<void>(compute_n_keep(controls));  // refuses what has no 32-bit row count
   const run_health health = run_chain(
       y, settings, controls, kernel, sink, hook, [&](arma::uword row, const model_state& state) {
         if (consumer.take != nullptr) {  // an empty consumer takes nothing

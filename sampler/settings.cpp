@@ -1,24 +1,30 @@
+#include <svmh/run_error.h>
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
 
-#include <stdexcept>
+#include <string>
 
 namespace svmh {
 
-double setting_slot(const sampler_settings& s, int i) {
-  const double slots[n_settings] = {s.k,       s.phi_a,        s.phi_b,       s.mu_mean,
-                                    s.mu_var,  s.sigma2_shape, s.sigma2_rate, s.phi01_init,
-                                    s.mu_init, s.sigma2_init};
+namespace {
+
+void check_slot_index(int i) {
   if (i < 0 || i >= n_settings) {
-    throw std::out_of_range("settings slot out of range");
+    throw run_error("svmh:indexError", "settings slot " + std::to_string(i) +
+                                           " is out of range: the slots are 0 to " +
+                                           std::to_string(n_settings - 1));
   }
-  return slots[i];
+}
+
+}  // namespace
+
+double setting_slot(const sampler_settings& s, int i) {
+  check_slot_index(i);
+  return s.*settings_table[i].member;
 }
 
 const char* setting_name(int i) {
-  if (i < 0 || i >= n_settings) {
-    throw std::out_of_range("settings slot out of range");
-  }
+  check_slot_index(i);
   return settings_table[i].name;
 }
 
@@ -43,12 +49,20 @@ sampler_settings default_settings() {
   for (int i = 0; i < n_settings; ++i) {
     slots[i] = settings_table[i].default_value;
   }
-  return settings_from_slots(slots);
+  return settings_from_slots(slots, n_settings);
 }
 
-sampler_settings settings_from_slots(const double* slots) {
-  return {slots[0], slots[1], slots[2], slots[3], slots[4],
-          slots[5], slots[6], slots[7], slots[8], slots[9]};
+sampler_settings settings_from_slots(const double* slots, std::size_t n) {
+  if (n < static_cast<std::size_t>(n_settings)) {
+    throw run_error("svmh:badSettings", "the settings hold " + std::to_string(n) +
+                                            " values, but a run needs " +
+                                            std::to_string(n_settings));
+  }
+  sampler_settings s;
+  for (int i = 0; i < n_settings; ++i) {
+    s.*settings_table[i].member = slots[i];
+  }
+  return s;
 }
 
 }  // namespace svmh

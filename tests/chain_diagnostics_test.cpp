@@ -7,7 +7,7 @@
 
 #include <svmh/chain_diagnostics.h>
 #include <svmh/draws_summary.h>
-#include <svmh/streams.h>
+#include "streams.h"
 
 using namespace svmh;
 

@@ -22,7 +22,7 @@
 #include <svmh/returns.h>
 #include <svmh/series_input.h>
 #include <svmh/starting_values.h>
-#include <svmh/streams.h>
+#include "streams.h"
 #include "options.h"
 #include "test_support.h"
 

@@ -80,8 +80,9 @@ TEST_F(Gateway, ResultsAreTheSamplersBitForBitWrittenInPlaceWithTheRunsText) {
   ASSERT_FALSE(call.raised_error || call.escaped || call.interrupted) << call.error_message;
 
   text_log log;
-  const sampler_result want = run_sampler(y, settings_from_slots(settings_slots.data()),
-                                          {1000, 500, 5, 77}, text_sink_to(log));
+  const sampler_result want =
+      run_sampler(y, settings_from_slots(settings_slots.data(), settings_slots.size()),
+                  {1000, 500, 5, 77}, text_sink_to(log));
   ASSERT_EQ(mxGetM(call.outputs[0]), 100u);
   ASSERT_EQ(mxGetN(call.outputs[0]), 3u);
   ASSERT_EQ(mxGetM(call.outputs[1]), 100u);
@@ -126,7 +127,8 @@ TEST_F(Gateway, ReadsSeriesSettingsAndControlsAsTheHostGivesThem) {
     ASSERT_FALSE(call.raised_error || call.escaped) << r.what << ": " << call.error_message;
     text_log log;
     const sampler_result want =
-        run_sampler(y, settings_from_slots(settings_slots.data()), r.as_used, text_sink_to(log));
+        run_sampler(y, settings_from_slots(settings_slots.data(), settings_slots.size()), r.as_used,
+                    text_sink_to(log));
     EXPECT_EQ(mxGetM(call.outputs[0]), want.param_draws.n_rows) << r.what;
     EXPECT_EQ(mxGetN(call.outputs[1]), 12u) << r.what;
     EXPECT_TRUE(same_bits(as_matrix(call.outputs[0]), want.param_draws)) << r.what;
@@ -144,8 +146,9 @@ TEST_F(Gateway, CreatesTheSecondOutputOnlyWhenAskedFor) {
     ASSERT_FALSE(call.raised_error || call.escaped) << call.error_message;
     ASSERT_EQ(call.outputs.size(), 1u);
     text_log log;
-    const sampler_result want = run_sampler(y, settings_from_slots(settings_slots.data()),
-                                            {50, 10, 2, 5}, text_sink_to(log));
+    const sampler_result want =
+        run_sampler(y, settings_from_slots(settings_slots.data(), settings_slots.size()),
+                    {50, 10, 2, 5}, text_sink_to(log));
     EXPECT_TRUE(same_bits(as_matrix(call.outputs[0]), want.param_draws)) << nlhs;
     release_outputs(call);
   }

@@ -20,7 +20,7 @@ sampler_settings with_slot(int slot, double v) {
     slots[i] = setting_slot(typical_settings(), i);
   }
   slots[slot] = v;
-  return settings_from_slots(slots);
+  return settings_from_slots(slots, n_settings);
 }
 
 TEST(InputCheck, AcceptsATypicalRunAndTheEdgesOfEachRange) {

@@ -4,7 +4,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
-#include <svmh/streams.h>
+#include "streams.h"
 
 namespace svmh {
 

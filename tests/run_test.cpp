@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
+#include <svmh/run_error.h>
+#include <svmh/run_failure.h>
 #include <svmh/sampler.h>
+#include <svmh/shared_constants.h>
 #include "test_support.h"
 
 using namespace svmh;
@@ -36,12 +41,66 @@ TEST(ComputeNKeep, TruncatesTowardZero) {
   }
 }
 
+// The identifier and message of the svmh::run_error that `call` throws, or
+// "no run_error" when it throws none.
+template <typename Call>
+std::string run_error_of(Call call) {
+  try {
+    call();
+  } catch (const run_error& e) {
+    return e.id() + ": " + e.what();
+  }
+  return "no run_error";
+}
+
 TEST(ComputeNKeep, RefusesWhatHasNo32BitResultInsteadOfTrapping) {
   const int32_t big = std::numeric_limits<int32_t>::max();
   const int32_t small = std::numeric_limits<int32_t>::min();
-  EXPECT_THROW(compute_n_keep({10, 0, 0, 0}), std::invalid_argument);
-  EXPECT_THROW(compute_n_keep({big, -1, 1, 0}), std::invalid_argument);
-  EXPECT_THROW(compute_n_keep({small, 0, -1, 0}), std::invalid_argument);
+  struct row {
+    run_controls controls;
+    const char* error;
+  };
+  const row rows[] = {
+      {{10, 0, 0, 0}, "svmh:sizeError: compute_n_keep: n_thin is 0, so no iteration can be stored"},
+      {{big, -1, 1, 0},
+       "svmh:sizeError: compute_n_keep: n_iter - n_burn lies outside the 32-bit range"},
+      {{small, 0, -1, 0},
+       "svmh:sizeError: compute_n_keep: n_iter - n_burn lies outside the 32-bit range"},
+      {{small, 1, 1, 0},
+       "svmh:sizeError: compute_n_keep: n_iter - n_burn lies outside the 32-bit range"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(run_error_of([&] { static_cast<void>(compute_n_keep(r.controls)); }), r.error)
+        << r.controls.n_iter << " " << r.controls.n_burn << " " << r.controls.n_thin;
+  }
+  // The edges that still have a result.
+  EXPECT_EQ(compute_n_keep({big, 0, 1, 0}), big);
+  EXPECT_EQ(compute_n_keep({small, -1, -1, 0}), big);
+}
+
+// The records start where a user would: the fit's run lengths, and a state
+// that holds nothing.
+TEST(RunControls, StartAtTheSharedConstantsRunLengths) {
+  const run_controls c;
+  const run_controls shared = default_run_controls();
+  EXPECT_EQ(c.n_iter, 22000);
+  EXPECT_EQ(c.n_burn, 2000);
+  EXPECT_EQ(c.n_thin, 20);
+  EXPECT_EQ(c.seed, 1);
+  EXPECT_EQ(c.n_iter, shared.n_iter);
+  EXPECT_EQ(c.n_burn, shared.n_burn);
+  EXPECT_EQ(c.n_thin, shared.n_thin);
+  EXPECT_EQ(c.seed, shared.seed);
+  EXPECT_EQ(compute_n_keep(c), 1000);
+}
+
+TEST(ModelState, StartsAtZerosWithAnEmptyPath) {
+  const model_state s;
+  EXPECT_EQ(bits_of(s.phi), 0u);
+  EXPECT_EQ(bits_of(s.mu), 0u);
+  EXPECT_EQ(bits_of(s.sigma), 0u);
+  EXPECT_EQ(bits_of(s.sigma2), 0u);
+  EXPECT_EQ(s.h.n_elem, 0u);
 }
 
 // Each stored row must be exactly the state of the iteration the rule names;
@@ -190,14 +249,100 @@ TEST(RunSampler, ReportsTheFirstNonFiniteIterationAndTakesEmptyCallbacks) {
     }
     slots[r.setting] = r.value;
     arma::mat params(8, 3, arma::fill::zeros);
-    const run_health health = run_sampler_into(y, settings_from_slots(slots), {8, 0, 1, 1},
-                                               text_sink{}, iteration_hook{}, params, nullptr);
+    const run_health health =
+        run_sampler_into(y, settings_from_slots(slots, n_settings), {8, 0, 1, 1}, text_sink{},
+                         iteration_hook{}, params, nullptr);
     EXPECT_EQ(health.first_non_finite_iteration, r.first) << r.what;
     const run_health streamed =
-        run_sampler_streamed(y, settings_from_slots(slots), {8, 0, 1, 1}, text_sink{},
+        run_sampler_streamed(y, settings_from_slots(slots, n_settings), {8, 0, 1, 1}, text_sink{},
                              iteration_hook{}, draw_consumer{});
     EXPECT_EQ(streamed.first_non_finite_iteration, r.first) << r.what;
   }
+}
+
+// Result matrices of another size are refused before the run shows anything.
+TEST(RunSampler, IntoMatricesOfAnotherSizeIsRefusedBeforeAnyText) {
+  const arma::vec y = lcg_series(6, 1);
+  const run_controls controls = {10, 0, 2, 1};  // 5 stored draws
+  struct row {
+    const char* what;
+    arma::uword param_rows, param_cols, path_rows, path_cols;
+    bool paths;
+  };
+  const row rows[] = {
+      {"a row too few", 4, 3, 5, 6, true},       {"a row too many", 6, 3, 5, 6, true},
+      {"a column too few", 5, 2, 5, 6, true},    {"paths a row short", 5, 3, 4, 6, true},
+      {"paths a point short", 5, 3, 5, 5, true}, {"no paths, parameters short", 4, 3, 0, 0, false},
+  };
+  for (const row& r : rows) {
+    text_log log;
+    arma::mat params(r.param_rows, r.param_cols, arma::fill::zeros);
+    arma::mat paths(r.path_rows, r.path_cols, arma::fill::zeros);
+    EXPECT_EQ(
+        run_error_of([&] {
+          static_cast<void>(run_sampler_into(y, typical_settings(), controls, text_sink_to(log),
+                                             iteration_hook{}, params, r.paths ? &paths : nullptr));
+        }),
+        "svmh:sizeError: run_sampler_into: the result matrices must be n_keep x 3 and "
+        "n_keep x T")
+        << r.what;
+    EXPECT_EQ(log.calls, 0) << r.what;
+  }
+  arma::mat params(5, 3, arma::fill::zeros), paths(5, 6, arma::fill::zeros);
+  run_sampler_into(y, typical_settings(), controls, text_sink{}, iteration_hook{}, params, &paths);
+  EXPECT_NE(bits_of(params(4, 0)), 0u);
+}
+
+// Every front end names a failed run by describe_run_failure: the sampler's
+// own refusals by their identifier, Armadillo's and the system's by their type.
+TEST(DescribeRunFailure, NamesEachKindOfFailureKeepingItsMessage) {
+  struct row {
+    const char* what;
+    std::exception_ptr failure;
+    const char* id;
+    const char* message;
+  };
+  const row rows[] = {
+      {"the sampler's own",
+       std::make_exception_ptr(run_error("svmh:phiProposalsExhausted", "draw_phi: gave up")),
+       "svmh:phiProposalsExhausted", "draw_phi: gave up"},
+      {"an index",
+       std::make_exception_ptr(std::out_of_range("Mat::operator(): index out of bounds")),
+       "svmh:indexError", "Mat::operator(): index out of bounds"},
+      {"memory", std::make_exception_ptr(std::bad_alloc()), "svmh:outOfMemory",
+       "arma::memory::acquire(): out of memory"},
+      {"a size", std::make_exception_ptr(std::logic_error("requested size is too large")),
+       "svmh:sizeError", "requested size is too large"},
+      {"another exception", std::make_exception_ptr(std::runtime_error("the disk is full")),
+       "svmh:runFailed", "the disk is full"},
+      {"not an exception", std::make_exception_ptr(42), "svmh:runFailed",
+       "the run failed with an unknown error"},
+      {"nothing", std::exception_ptr(), "svmh:runFailed", "the run failed with an unknown error"},
+  };
+  for (const row& r : rows) {
+    const input_problem named = describe_run_failure(r.failure);
+    EXPECT_EQ(named.id, r.id) << r.what;
+    EXPECT_EQ(named.message, r.message) << r.what;
+  }
+}
+
+// The run's failures reach the front ends under the identifiers they report.
+TEST(DescribeRunFailure, NamesTheRunsOwnFailures) {
+  auto failure_of = [](auto run) {
+    testing::internal::CaptureStderr();  // Armadillo's error lines
+    std::exception_ptr failure;
+    try {
+      run();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    testing::internal::GetCapturedStderr();
+    return describe_run_failure(failure).id;
+  };
+  const arma::vec y = lcg_series(5, 1);
+  EXPECT_EQ(failure_of([&] { run_quietly(arma::vec{0.5}, {10, 0, 1, 1}); }), "svmh:indexError");
+  EXPECT_EQ(failure_of([&] { run_quietly(y, {10, 0, -1, 1}); }), "svmh:sizeError");
+  EXPECT_EQ(failure_of([&] { run_quietly(y, {10, 0, 0, 1}); }), "svmh:sizeError");
 }
 
 }  // namespace

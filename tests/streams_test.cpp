@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include <svmh/streams.h>
+#include "streams.h"
 
 using namespace svmh;
 

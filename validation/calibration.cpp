@@ -8,7 +8,7 @@
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include <svmh/streams.h>
+#include "streams.h"
 #include "model_simulation.h"
 
 namespace svmh {

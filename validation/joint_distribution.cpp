@@ -5,7 +5,7 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
-#include <svmh/streams.h>
+#include "streams.h"
 #include "iteration.h"
 #include "model_simulation.h"
 

@@ -20,8 +20,13 @@ struct forecast_draws {
   arma::mat returns;  // n_keep x horizon
 };
 
-forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
-                              int32_t horizon, double k, int32_t seed);
+// Validates nothing (the front ends check the horizon, k and the seed first):
+// Armadillo's std::out_of_range where param_draws has fewer than 3 columns
+// or last_h fewer elements than param_draws rows, its std::logic_error for a
+// horizon < 0 (a size too large), std::bad_alloc for draws that do not fit.
+// k <= 0 or NaN gives NaN returns.
+[[nodiscard]] forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
+                                            int32_t horizon, double k, int32_t seed);
 
 }  // namespace svmh
 

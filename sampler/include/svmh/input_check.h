@@ -19,13 +19,18 @@ struct input_problem {
 };
 
 // A series too short for the run: fewer than 2 values when any iteration runs.
-std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter);
+// Throws only std::bad_alloc, when the message cannot be made.
+[[nodiscard]] std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter);
 
 // Checks a run's inputs before anything runs; the sampler itself validates
 // nothing. Returns the first problem found: controls, then settings in slot
-// order, then the series (its length, then its values).
-std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
-                                              const run_controls& controls);
+// order, then the series (its length, then its values). Inputs it accepts
+// give compute_n_keep a count >= 0, and a run that throws nothing of its own
+// but phi's exhausted proposals and a failed allocation.
+// Throws only std::bad_alloc, when the message cannot be made.
+[[nodiscard]] std::optional<input_problem> check_run_inputs(const arma::vec& y,
+                                                            const sampler_settings& settings,
+                                                            const run_controls& controls);
 
 }  // namespace svmh
 

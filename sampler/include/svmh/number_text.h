@@ -8,7 +8,8 @@
 namespace svmh {
 
 // Appends x in the shortest form that reads back as the same double; non-finite
-// values as nan, inf and -inf, whatever the sign of a NaN.
+// values as nan, inf and -inf, whatever the sign of a NaN. Throws only
+// std::bad_alloc, as number_text.
 inline void append_number(std::string& out, double x) {
   if (std::isnan(x)) {
     out += "nan";
@@ -18,7 +19,7 @@ inline void append_number(std::string& out, double x) {
   out.append(text, std::to_chars(text, text + sizeof text, x).ptr);
 }
 
-inline std::string number_text(double x) {
+[[nodiscard]] inline std::string number_text(double x) {
   std::string out;
   append_number(out, x);
   return out;

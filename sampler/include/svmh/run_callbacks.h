@@ -17,7 +17,7 @@ text_sink text_sink_to(Show& show_text) {
 }
 
 // Shows `text` unchanged: no newline or other character is added. An empty
-// sink shows nothing.
+// sink shows nothing. Throws what the sink's callable throws.
 inline void send_text(const text_sink& sink, const char* text) {
   if (sink.show != nullptr) {
     sink.show(sink.target, text);
@@ -38,6 +38,7 @@ iteration_hook iteration_hook_to(Call& call) {
   return {[](void* target) { (*static_cast<Call*>(target))(); }, &call};
 }
 
+// Throws what the hook's callable throws.
 inline void call_hook(const iteration_hook& hook) {
   if (hook.call != nullptr) {
     hook.call(hook.target);

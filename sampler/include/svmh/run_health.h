@@ -14,8 +14,9 @@ struct run_health {
   int64_t first_non_finite_iteration = 0;  // 1-based; 0 when every state was finite
 };
 
-// The warning for a run whose state became infinite or NaN.
-std::string non_finite_draws_warning(const run_health& health);
+// The warning for a run whose state became infinite or NaN. Throws only
+// std::bad_alloc.
+[[nodiscard]] std::string non_finite_draws_warning(const run_health& health);
 
 }  // namespace svmh
 

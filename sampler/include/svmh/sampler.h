@@ -3,37 +3,44 @@
 
 // The stochastic-volatility sampler: records and the run entry. Platform-free.
 
+#include <cstddef>
 #include <cstdint>
 
 #include <armadillo>
 
 #include <svmh/run_callbacks.h>
+#include <svmh/run_error.h>
 #include <svmh/run_health.h>
 
 namespace svmh {
 
 // Prior hyperparameters and starting values, in the host's slot order 0..9.
+// The initial values are the defaults for daily returns in percent; the
+// settings table (settings_table.h) takes its defaults from them.
 struct sampler_settings {
-  double k;             // 0: exp(y_t - h_t) is chi-square with k degrees of freedom
-  double phi_a;         // 1: first Beta shape of the prior on (phi+1)/2
-  double phi_b;         // 2: second Beta shape
-  double mu_mean;       // 3: prior mean of mu
-  double mu_var;        // 4: prior variance of mu
-  double sigma2_shape;  // 5: inverse-gamma shape of the prior on sigma2
-  double sigma2_rate;   // 6: inverse-gamma rate
-  double phi01_init;    // 7: starting value of (phi+1)/2, not of phi
-  double mu_init;       // 8: starting mu
-  double sigma2_init;   // 9: starting sigma2
+  double k = 1.0;              // 0: exp(y_t - h_t) is chi-square with k degrees of freedom
+  double phi_a = 20.0;         // 1: first Beta shape of the prior on (phi+1)/2
+  double phi_b = 1.5;          // 2: second Beta shape
+  double mu_mean = 0.0;        // 3: prior mean of mu
+  double mu_var = 100.0;       // 4: prior variance of mu
+  double sigma2_shape = 2.5;   // 5: inverse-gamma shape of the prior on sigma2
+  double sigma2_rate = 0.025;  // 6: inverse-gamma rate
+  double phi01_init = 0.95;    // 7: starting value of (phi+1)/2, not of phi
+  double mu_init = 0.0;        // 8: starting mu
+  double sigma2_init = 0.05;   // 9: starting sigma2
 };
 
 constexpr int n_settings = 10;
 
-// Slot i of the settings, in slot order.
-double setting_slot(const sampler_settings& s, int i);
-// The name of slot i, e.g. "mu_var".
-const char* setting_name(int i);
-// Settings from ten doubles in slot order.
-sampler_settings settings_from_slots(const double* slots);
+// Slot i of the settings, in slot order. Throws svmh::run_error
+// ("svmh:indexError") for i outside 0..9.
+[[nodiscard]] double setting_slot(const sampler_settings& s, int i);
+// The name of slot i, e.g. "mu_var". Throws as setting_slot.
+[[nodiscard]] const char* setting_name(int i);
+// Settings from the first ten of the n doubles at `slots`, in slot order;
+// any after the tenth are not read. Throws svmh::run_error
+// ("svmh:badSettings") for n < 10, before reading any.
+[[nodiscard]] sampler_settings settings_from_slots(const double* slots, std::size_t n);
 
 // Which Markov chain a run makes. `single` is the module's chain, a
 // Metropolis-Hastings step for every point of the path in turn; `block` moves
@@ -42,20 +49,22 @@ sampler_settings settings_from_slots(const double* slots);
 // its own draws for a given seed.
 enum class chain_kernel { single, block };
 
+// The run lengths by default are those of a fit (the shared constants'
+// n_iter, n_burn, n_thin and seed): 1000 stored draws.
 struct run_controls {
-  int32_t n_iter;  // iterations to run
-  int32_t n_burn;  // iterations it <= n_burn are never stored
-  int32_t n_thin;  // after the burn-in, every n_thin-th iteration is stored
-  int32_t seed;    // its bit pattern, read as unsigned, seeds the chain's stream
+  int32_t n_iter = 22000;  // iterations to run
+  int32_t n_burn = 2000;   // iterations it <= n_burn are never stored
+  int32_t n_thin = 20;     // after the burn-in, every n_thin-th iteration is stored
+  int32_t seed = 1;        // its bit pattern, read as unsigned, seeds the chain's stream
 };
 
 // The chain's current state.
 struct model_state {
-  double phi;
-  double mu;
-  double sigma;   // set to sqrt(sigma2) at the start of each iteration
-  double sigma2;  // carried from one iteration to the next
-  arma::vec h;    // latent log-volatility path, h_t at index t
+  double phi = 0;
+  double mu = 0;
+  double sigma = 0;   // set to sqrt(sigma2) at the start of each iteration
+  double sigma2 = 0;  // carried from one iteration to the next
+  arma::vec h;        // latent log-volatility path, h_t at index t
 };
 
 struct sampler_result {
@@ -69,14 +78,19 @@ inline int32_t series_length(const arma::vec& y) {
 }
 
 // (n_iter - n_burn) / n_thin in 32-bit arithmetic, truncated toward zero.
-// Throws std::invalid_argument where that has no 32-bit result (n_thin = 0, or
-// a difference or quotient outside the 32-bit range) instead of trapping.
-int32_t compute_n_keep(const run_controls& controls);
+// Throws svmh::run_error ("svmh:sizeError") where that has no 32-bit result
+// (n_thin = 0, or a difference or quotient outside the 32-bit range) instead
+// of trapping.
+[[nodiscard]] int32_t compute_n_keep(const run_controls& controls);
 
-// Runs the chain on `y` and returns the stored draws. Validates nothing:
-// Armadillo's index and size errors leave as exceptions (see input_check.h for
-// the check that front ends make first). `hook` runs after every iteration's
-// progress mark.
+// Runs the chain on `y` and returns the stored draws. Validates nothing (see
+// input_check.h for the check that front ends make first), so that what it
+// throws is what a bad input makes of the run: svmh::run_error from
+// compute_n_keep, or with "svmh:phiProposalsExhausted" when phi's search for a
+// proposal gives up (a start far from the data); Armadillo's std::out_of_range
+// for a series of fewer than 2 values, std::logic_error for a negative n_keep,
+// std::bad_alloc for draws that do not fit in memory; and whatever `sink` or
+// `hook` throws. `hook` runs after every iteration's progress mark.
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
                            text_sink sink, iteration_hook hook = {},
                            chain_kernel kernel = chain_kernel::single);
@@ -85,7 +99,9 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
 // n_keep x 3 and n_keep x T and zero-filled; they may lie over a host's own
 // memory (Armadillo's auxiliary-memory constructor), so that no second copy
 // of the results is made. Without path_draws the paths are not stored.
-// Returns whether and where the state stopped being finite.
+// Returns whether and where the state stopped being finite. Throws as
+// run_sampler, and svmh::run_error ("svmh:sizeError") for matrices of another
+// size, before anything runs.
 run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_controls controls,
                             text_sink sink, iteration_hook hook, arma::mat& param_draws,
                             arma::mat* path_draws, chain_kernel kernel = chain_kernel::single);
@@ -107,7 +123,8 @@ draw_consumer draw_consumer_to(Take& take) {
 
 // The same run handing each stored draw to `consumer` instead of storing it,
 // so that a caller can write the draws as they come and hold none of them.
-// An exception the consumer throws ends the run like any other.
+// Throws as run_sampler (the path's storage aside); an exception the consumer
+// throws ends the run like any other.
 run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
                                 draw_consumer consumer, chain_kernel kernel = chain_kernel::single);

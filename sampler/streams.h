@@ -2,7 +2,9 @@
 #define SVMH_SAMPLER_STREAMS_H
 
 // The run's random streams and the three draw operations on them. The order in
-// which the sampler calls these is part of its results.
+// which the sampler calls these is part of its results. The sampler's own
+// header, not installed: Boost.Random stays out of the public headers, and
+// what a public function needs of a stream (a seed) it takes as a number.
 
 #include <cstdint>
 
