@@ -16,6 +16,7 @@
 #include <svmh/memory_check.h>
 #include <svmh/message_text.h>
 #include <svmh/output_files.h>
+#include <svmh/path_stream.h>
 #include <svmh/result_tables.h>
 #include <svmh/sampler.h>
 #include <svmh/table_input.h>

@@ -13,6 +13,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
+#include <svmh/settings_table.h>
 
 namespace svmh {
 
@@ -31,9 +32,9 @@ inline arma::vec lcg_series(int32_t T, uint32_t state) {
   return y;
 }
 
-// Settings of a typical daily-returns run.
+// Settings of a typical daily-returns run: the settings table's defaults.
 inline sampler_settings typical_settings() {
-  return {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  return default_settings();
 }
 
 // Collects every text a run sends, in order.

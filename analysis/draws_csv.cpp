@@ -1,0 +1,170 @@
+#include <svmh/draws_csv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <svmh/number_text.h>
+#include "csv_writing.h"
+
+namespace svmh {
+
+int write_all(int fd, const char* p, std::size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno != EINTR) {
+        return errno;
+      }
+      continue;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+void write_straight(text_buffer& out, const char* p, std::size_t n) {
+  if (out.error == 0) {
+    out.error = write_all(out.fd, p, n);
+  }
+}
+
+void flush_text(text_buffer& out) {
+  if (out.fd < 0) {
+    out.kept.append(out.piece.data(), out.used);
+    out.used = 0;
+    return;
+  }
+  write_straight(out, out.piece.data(), out.used);
+  out.used = 0;
+}
+
+void put_text(text_buffer& out, const char* text, std::size_t n) {
+  if (out.fd >= 0 && n >= out.piece.size()) {
+    flush_text(out);
+    write_straight(out, text, n);
+    return;
+  }
+  while (n > 0) {
+    const std::size_t room = std::min(n, out.piece.size() - out.used);
+    std::memcpy(out.piece.data() + out.used, text, room);
+    out.used += room;
+    text += room;
+    n -= room;
+    if (out.used == out.piece.size()) {
+      flush_text(out);
+    }
+  }
+}
+
+std::size_t csv_line_room(arma::uword cols) {
+  return cols * (max_number_text_chars + 1) + 1;
+}
+
+char* put_csv_line(char* at, const double* row, arma::uword cols) {
+  for (arma::uword t = 0; t < cols; ++t) {
+    if (t > 0) {
+      *at++ = ',';
+    }
+    at = put_number_text(at, row[t]);
+  }
+  *at++ = '\n';
+  return at;
+}
+
+unsigned available_processors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned csv_threads() {
+  return std::min(8u, available_processors());
+}
+
+namespace {
+
+// Rows are read a block at a time, column by column, so that the column-major
+// matrix is read in whole cache lines rather than one element per line.
+constexpr arma::uword block_rows = 8;
+
+// Formats rows [begin, end) of the matrix as CSV lines into `text` (whose
+// capacity is kept from batch to batch).
+void format_rows(const arma::mat& draws, arma::uword begin, arma::uword end, std::string& text) {
+  const arma::uword cols = draws.n_cols;
+  text.resize((end - begin) * csv_line_room(cols));
+  char* const first = &text[0];
+  char* at = first;
+  std::vector<double> block(block_rows * cols);
+  for (arma::uword r0 = begin; r0 < end; r0 += block_rows) {
+    const arma::uword rows = std::min(block_rows, end - r0);
+    for (arma::uword c = 0; c < cols; ++c) {
+      const double* column = draws.colptr(c) + r0;
+      for (arma::uword j = 0; j < rows; ++j) {
+        block[j * cols + c] = column[j];
+      }
+    }
+    for (arma::uword j = 0; j < rows; ++j) {
+      at = put_csv_line(at, &block[j * cols], cols);
+    }
+  }
+  text.resize(static_cast<std::size_t>(at - first));
+}
+
+// Formatting the shortest round-trip form dominates the writing, so rows are
+// formatted in parallel, a batch at a time, and written in their order: the
+// text is the same whatever the number of threads, and the memory a batch.
+// A task takes up to 256 rows, fewer when rows are wide, so that a batch's
+// text stays within about 8 MB a thread.
+constexpr arma::uword max_rows_per_task = 256;
+constexpr std::size_t task_text_bytes = std::size_t{8} << 20;
+
+arma::uword rows_per_task(arma::uword cols) {
+  return std::max<arma::uword>(
+      1, std::min<arma::uword>(max_rows_per_task, task_text_bytes / csv_line_room(cols)));
+}
+
+}  // namespace
+
+void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws,
+             unsigned threads) {
+  put_text(out, header.data(), header.size());
+  put_text(out, "\n", 1);
+  const arma::uword per_task = rows_per_task(draws.n_cols);
+  const arma::uword per_batch = threads * per_task;
+  std::vector<std::string> texts;
+  for (arma::uword batch = 0; batch < draws.n_rows; batch += per_batch) {
+    const arma::uword rows = std::min(draws.n_rows - batch, per_batch);
+    put_parts_in_order(out, texts, (rows + per_task - 1) / per_task,
+                       [&](arma::uword k, std::string& text) {
+                         const arma::uword begin = batch + k * per_task;
+                         format_rows(draws, begin, std::min(draws.n_rows, begin + per_task), text);
+                       });
+  }
+}
+
+std::string path_header(arma::uword T) {
+  std::string out;
+  for (arma::uword t = 0; t < T; ++t) {
+    if (t > 0) {
+      out += ',';
+    }
+    out += "h_" + std::to_string(t + 1);
+  }
+  return out;
+}
+
+std::string draws_csv(const std::string& header, const arma::mat& draws, unsigned threads) {
+  text_buffer out;
+  put_csv(out, header, draws, threads == 0 ? csv_threads() : threads);
+  flush_text(out);
+  return out.kept;
+}
+
+}  // namespace svmh

@@ -1,0 +1,104 @@
+// The tool's options: numbers with space around them, settings by list and
+// by slot in any order, what is taken from the series, and what SERIES holds.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/number_text.h>
+#include <svmh/settings_table.h>
+#include <svmh/starting_values.h>
+#include "options.h"
+
+using namespace svmh;
+
+namespace {
+
+// The ten slots as --settings takes them.
+std::string settings_list(const sampler_settings& s) {
+  std::string list;
+  for (int i = 0; i < n_settings; ++i) {
+    list += (i > 0 ? "," : "") + number_text(setting_slot(s, i));
+  }
+  return list;
+}
+
+TEST(Options, SpaceAroundANumberIsTakenAlikeAtBothEnds) {
+  const char* argv[] = {"svmh", "--k", " 2 ", "--iter", "\t50 ", "--mu-var", "1e1\n", "y.txt"};
+  const cli_options o = parse_options(8, argv);
+  EXPECT_EQ(o.settings.k, 2);
+  EXPECT_EQ(o.controls.n_iter, 50);
+  EXPECT_EQ(o.settings.mu_var, 10);
+}
+
+TEST(Options, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
+  const arma::vec y = {4.0, 5.0, 6.0};
+  sampler_settings given = default_settings();
+  given.mu_init = -2;
+  const std::string defaults_with_mu_init = settings_list(given);
+  struct row {
+    std::vector<const char*> args;
+    double mu_init;
+  };
+  const row rows[] = {
+      {{"svmh", "y.txt"}, 5 - log_chi_square_mean(1)},
+      {{"svmh", "--k", "4", "y.txt"}, 5 - log_chi_square_mean(4)},
+      {{"svmh", "--mu-init", "0.5", "y.txt"}, 0.5},
+      {{"svmh", "--settings", defaults_with_mu_init.c_str(), "y.txt"}, -2},
+  };
+  for (const row& r : rows) {
+    cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+    set_defaults_from_series(o, y);
+    EXPECT_EQ(o.settings.mu_init, r.mu_init) << r.args[1];
+  }
+}
+
+// What SERIES holds is said once, and --price-scale only with --prices, in
+// whatever order the options come.
+TEST(Options, WhatTheSeriesHoldsIsSaidOnceAndThePriceScaleNeedsPrices) {
+  struct row {
+    std::vector<const char*> args;
+    std::string refusal;  // "" when accepted
+  };
+  const row rows[] = {
+      {{"svmh", "--y", "s.csv"}, ""},
+      {{"svmh", "--price-scale", "1", "--prices", "s.csv"}, ""},
+      {{"svmh", "--price-scale=1", "s.csv"}, "--price-scale needs --prices"},
+      {{"svmh", "--returns", "--price-scale", "100", "s.csv"}, "--price-scale needs --prices"},
+      {{"svmh", "s.csv", "--y", "--returns"},
+       "--y and --returns exclude each other: --y runs on SERIES as it is, --returns makes y "
+       "from it"},
+      {{"svmh", "--prices", "s.csv", "--y"},
+       "--y and --prices exclude each other: --y runs on SERIES as it is, --prices makes y from "
+       "it"},
+  };
+  for (const row& r : rows) {
+    std::string refusal;
+    try {
+      const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+      EXPECT_EQ(o.y, std::string(r.args[1]) == "--y") << r.args[1];
+      EXPECT_EQ(o.price_scale, o.prices ? 1.0 : 100.0) << r.args[1];
+    } catch (const std::invalid_argument& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, r.refusal) << r.args[1] << " " << r.args[2];
+  }
+}
+
+TEST(Options, OneSlotOptionsWinOverSettingsInAnyOrder) {
+  const char* argv[] = {
+      "svmh",       "--k",    "3",  "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
+      "--iter=500", "--seed", "-7", "y.txt"};
+  const cli_options o = parse_options(9, argv);
+  EXPECT_EQ(o.settings.k, 3.0);
+  EXPECT_EQ(o.settings.phi_a, 10.0);
+  EXPECT_EQ(o.settings.mu_init, -1.0);
+  EXPECT_EQ(o.settings.sigma2_init, 0.2);
+  EXPECT_EQ(o.controls.n_iter, 500);
+  EXPECT_EQ(o.controls.seed, -7);
+  EXPECT_EQ(o.series_path, "y.txt");
+}
+
+}  // namespace
