@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <svmh/chain_runs.h>
+#include <svmh/chain_outputs.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/run_failure.h>
@@ -118,11 +118,12 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
 }
 
 // Several chains side by side, chain i seeded by seeds[i], on up to
-// `threads` threads, with the interpreter's lock released: their draws go
-// straight into one stacked array each (chain after chain, row-major, so that
-// a chain's block is contiguous), with no second copy. Ctrl-C stops every
-// chain within a fraction of a second. Returns (param_draws, path_draws or
-// None, the warnings for states that stopped being finite) or raises as run().
+// `threads` threads, through the library's chains with their outputs, with
+// the interpreter's lock released: the paths go straight into one stacked
+// array (chain after chain, row-major, so that a chain's block is
+// contiguous), with no second copy. Ctrl-C stops every chain within a
+// fraction of a second. Returns (param_draws, path_draws or None, the
+// warnings for states that stopped being finite) or raises as run().
 py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter,
                         int32_t n_burn, int32_t n_thin, const std::vector<int32_t>& seeds,
                         const std::string& kernel_name, bool progress, bool paths, int threads) {
@@ -130,43 +131,19 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   const arma::vec y = vector_of(y_in);
   const sampler_settings settings = settings_of(settings_in);
   const run_controls controls = {n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0]};
-  const auto rows = static_cast<arma::uword>(compute_n_keep(controls));
-  const arma::uword T = y.n_elem;
-  const auto chains = static_cast<py::ssize_t>(seeds.size());
+  const auto rows = static_cast<py::ssize_t>(compute_n_keep(controls));
+  const auto T = static_cast<py::ssize_t>(y.n_elem);
+  const auto total = rows * static_cast<py::ssize_t>(seeds.size());
   const py::object zeros = py::module_::import("numpy").attr("zeros");
-  const auto total = static_cast<py::ssize_t>(rows) * chains;
   py::array_t<double> params = zeros(py::make_tuple(total, 3));
-  py::array_t<double> path_array =
-      zeros(py::make_tuple(paths ? total : 0, paths ? static_cast<py::ssize_t>(T) : 0));
-  double* const all_params = params.mutable_data();
-  double* const all_paths = paths ? path_array.mutable_data() : nullptr;
-  auto take_for = [&](std::size_t chain) {
-    double* const p = all_params + chain * rows * 3;
-    double* const h = all_paths == nullptr ? nullptr : all_paths + chain * rows * T;
-    return [p, h, rows, T](arma::uword row, const model_state& s) {
-      if (row >= rows || s.h.n_elem != T) {
-        throw std::out_of_range("Mat::operator(): index out of bounds");
-      }
-      p[row * 3] = s.phi;
-      p[row * 3 + 1] = s.mu;
-      p[row * 3 + 2] = s.sigma;
-      if (h != nullptr) {
-        std::memcpy(h + row * T, s.h.memptr(), sizeof(double) * T);
-      }
-    };
-  };
-  using take_type = decltype(take_for(0));
-  std::vector<take_type> takes;
-  takes.reserve(seeds.size());
+  py::array_t<double> path_array = zeros(py::make_tuple(paths ? total : 0, paths ? T : 0));
+  chain_outputs_plan plan;
+  plan.seeds = seeds;
+  plan.threads = threads;
+  plan.stacked_paths = paths && total > 0 ? path_array.mutable_data() : nullptr;
   python_console console;
   console.progress = progress;
   auto show = [&console](const char* text) { console.show(text); };
-  std::vector<chain_task> tasks;
-  for (std::size_t i = 0; i < seeds.size(); ++i) {
-    takes.push_back(take_for(i));
-    tasks.push_back(
-        {seeds[i], i == 0 ? text_sink_to(show) : text_sink{}, draw_consumer_to(takes[i])});
-  }
   bool interrupted = false;
   auto should_stop = [&] {
     py::gil_scoped_acquire lock;
@@ -176,24 +153,35 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
     }
     return interrupted;
   };
-  std::vector<chain_outcome> outcomes;
+  chains_outcome run;
   {
     py::gil_scoped_release unlocked;
-    outcomes = run_chains(y, settings, controls, kernel, tasks, threads, should_stop);
+    run = run_chains_with_outputs(y, settings, controls, kernel, plan, text_sink_to(show),
+                                  should_stop);
   }
   if (interrupted) {
     PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
     throw py::error_already_set();
   }
+  auto chain_named = [&](std::size_t i) {
+    return seeds.size() > 1 ? "chain " + std::to_string(i + 1) + ": " : std::string();
+  };
+  if (run.failure) {
+    const input_problem named = describe_run_failure(run.failure);
+    throw std::runtime_error(named.id + ": " + chain_named(run.failed_chain) + named.message);
+  }
+  auto stacked = params.mutable_unchecked<2>();
+  py::ssize_t at = 0;
   std::vector<std::string> warnings;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const std::string chain = seeds.size() > 1 ? "chain " + std::to_string(i + 1) + ": " : "";
-    if (outcomes[i].failure && outcomes[i].failure == first_failure(outcomes)) {
-      const input_problem named = describe_run_failure(outcomes[i].failure);
-      throw std::runtime_error(named.id + ": " + chain + named.message);
+  for (std::size_t i = 0; i < run.chains.size(); ++i) {
+    const arma::mat& p = run.chains[i].params;
+    for (arma::uword r = 0; r < p.n_rows; ++r, ++at) {
+      for (arma::uword j = 0; j < 3; ++j) {
+        stacked(at, static_cast<py::ssize_t>(j)) = p(r, j);
+      }
     }
-    if (outcomes[i].health.first_non_finite_iteration > 0) {
-      warnings.push_back(chain + non_finite_draws_warning(outcomes[i].health));
+    if (run.chains[i].health.first_non_finite_iteration > 0) {
+      warnings.push_back(chain_named(i) + non_finite_draws_warning(run.chains[i].health));
     }
   }
   return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warnings);

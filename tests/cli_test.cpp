@@ -14,6 +14,8 @@
 #include <vector>
 
 #include <svmh/draws_output.h>
+#include <svmh/forecast.h>
+#include <svmh/result_tables.h>
 #include <svmh/starting_values.h>
 #include "test_support.h"
 
@@ -486,6 +488,64 @@ TEST(SvmhTool, ChainsInThreadsAreTheSingleRunsOfTheirSeeds) {
     }
   }
   EXPECT_EQ(std::system(("test -z \"$(ls -A " + dir.path + "/out)\"").c_str()), 0);
+}
+
+// The forecast and the volatility table of a tiny run are those of the run's
+// own draws: the stacked chains' parameters and last points forecast with the
+// forecast's seed (~seed by default), and the quantiles over every chain's
+// paths; an odd number of draws a chain (15), and each chain's file of paths
+// that of the run alone with its seed.
+TEST(SvmhTool, ForecastAndVolatilityTablesAreThoseOfTheRunsOwnDraws) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(25));
+  const std::string d = dir.path;
+  const std::string run = "--quiet --seed 4 --iter 81 --burn 20 --thin 4 ";
+  struct row {
+    int chains;
+    std::string predict_seed;  // "" for the default
+    int32_t seed_used;
+  };
+  const row rows[] = {{2, "--predict-seed 11 ", 11}, {1, "", ~int32_t{4}}, {3, "", ~int32_t{4}}};
+  for (const row& r : rows) {
+    const std::string chains = std::to_string(r.chains);
+    const outcome o =
+        run_svmh(dir, run + "--chains " + chains + " --params-out " + d + "/p.csv --paths-out " +
+                          d + "/h.csv --predict 3 " + r.predict_seed + "--predict-out " + d +
+                          "/f.csv --predict-draws " + d + "/fd.csv --vol-out " + d +
+                          "/v.csv --annualize 252 " + y);
+    ASSERT_EQ(o.status, 0) << o.err;
+    arma::mat p;
+    ASSERT_TRUE(p.load(arma::csv_name(d + "/p.csv", arma::csv_opts::with_header)));
+    ASSERT_EQ(p.n_rows, 15u * r.chains);
+    const arma::mat params = r.chains == 1 ? p : arma::mat(p.cols(1, 3));
+    std::vector<arma::mat> paths(static_cast<std::size_t>(r.chains));
+    arma::vec last;
+    for (int i = 0; i < r.chains; ++i) {
+      const std::string file =
+          r.chains == 1 ? d + "/h.csv" : d + "/h.chain" + std::to_string(i + 1) + ".csv";
+      arma::mat& h = paths[static_cast<std::size_t>(i)];
+      ASSERT_TRUE(h.load(arma::csv_name(file, arma::csv_opts::with_header))) << file;
+      ASSERT_EQ(h.n_rows, 15u);
+      last = arma::join_cols(last, h.col(h.n_cols - 1));
+    }
+    const forecast_draws f = draw_forecasts(params, last, 3, typical_settings().k, r.seed_used);
+    EXPECT_EQ(contents_of(d + "/fd.csv"), draws_csv(forecast_header(3), f.h)) << chains;
+    EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(f, 252)) << chains;
+    std::vector<const arma::mat*> all;
+    for (const arma::mat& h : paths) {
+      all.push_back(&h);
+    }
+    EXPECT_EQ(contents_of(d + "/v.csv"), volatility_table_csv(all, {}, 252)) << chains;
+    // The last chain's file is the run alone with its seed.
+    const std::string seed = std::to_string(4 + r.chains - 1);
+    ASSERT_EQ(
+        run_svmh(dir, "--quiet --seed " + seed + " --iter 81 --burn 20 --thin 4 --params-out " + d +
+                          "/p1.csv --paths-out " + d + "/h1.csv " + y)
+            .status,
+        0);
+    const std::string last_file = r.chains == 1 ? d + "/h.csv" : d + "/h.chain" + chains + ".csv";
+    EXPECT_EQ(contents_of(last_file), contents_of(d + "/h1.csv")) << chains;
+  }
 }
 
 // Points that never moved: one warning for all chains, by date where the
