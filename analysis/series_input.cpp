@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -42,17 +41,6 @@ arma::vec read_series(std::FILE* in, const std::string& name) {
     y(t) = values[t];
   }
   return y;
-}
-
-arma::vec read_series_file(const std::string& path) {
-  if (path == "-") {
-    return read_series(stdin, "standard input");
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "r"), &std::fclose);
-  if (!in) {
-    throw std::invalid_argument("cannot open " + path + ": " + std::strerror(errno));
-  }
-  return read_series(in.get(), path);
 }
 
 }  // namespace svmh

@@ -7,6 +7,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
+#include <svmh/settings_table.h>
 
 namespace svmh {
 
@@ -24,8 +25,9 @@ inline arma::vec bench_series(int32_t T) {
   return y;
 }
 
+// The settings table's defaults: those of daily returns in percent.
 inline sampler_settings bench_settings() {
-  return {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  return default_settings();
 }
 
 }  // namespace svmh

@@ -12,6 +12,7 @@
 
 #include <svmh/draws_summary.h>
 #include <svmh/sampler.h>
+#include "bench_series.h"
 
 using namespace svmh;
 
@@ -39,7 +40,8 @@ double median_of_three(std::vector<double> v) {
 void BM_KernelEfficiency(benchmark::State& bench) {
   const chain_kernel kernel = bench.range(0) == 0 ? chain_kernel::single : chain_kernel::block;
   const arma::vec y = simulated_series();
-  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.1};
+  sampler_settings settings = bench_settings();
+  settings.sigma2_init = 0.1;
   const char* names[5] = {"phi", "mu", "sigma", "h_500", "min_h"};
   for (auto _ : bench) {
     std::vector<double> per_second[5];

@@ -38,7 +38,7 @@ enum class measured { iteration, sweep, literal_sweep };
 
 // Per latent point: one iteration of the chain as a run makes it (past 20
 // iterations from the starting path); or the path sweep alone, ours or the
-// literal one kept in tests/ (every term afresh at every point, the ratio
+// literal one of the validation library (every term afresh at every point, the ratio
 // capped, the draws where the algorithm names them), at the starting
 // parameters, with the same bits.
 template <measured what>

@@ -13,9 +13,6 @@ namespace svmh {
 // for a file that cannot be read or holds no number.
 arma::vec read_series(std::FILE* in, const std::string& name);
 
-// As above from a path; "-" reads standard input.
-arma::vec read_series_file(const std::string& path);
-
 }  // namespace svmh
 
 #endif

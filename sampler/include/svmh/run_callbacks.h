@@ -10,7 +10,7 @@ struct text_sink {
   void* target = nullptr;
 };
 
-// Refers to `show_text`, which must outlive every use of the sink.
+// Refers to `show_text`, which must outlive every use of the sink. Throws nothing.
 template <typename Show>
 text_sink text_sink_to(Show& show_text) {
   return {[](void* target, const char* text) { (*static_cast<Show*>(target))(text); }, &show_text};
@@ -33,6 +33,7 @@ struct iteration_hook {
   void* target = nullptr;
 };
 
+// Refers to `call`, which must outlive every use of the hook. Throws nothing.
 template <typename Call>
 iteration_hook iteration_hook_to(Call& call) {
   return {[](void* target) { (*static_cast<Call*>(target))(); }, &call};

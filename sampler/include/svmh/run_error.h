@@ -14,6 +14,7 @@ namespace svmh {
 // fails std::bad_alloc. Copying never throws, as for every standard exception.
 class run_error : public std::runtime_error {
  public:
+  // Throws only std::bad_alloc, when the texts cannot be copied.
   run_error(const std::string& id, const std::string& message)
       : std::runtime_error(message), id_(std::make_shared<const std::string>(id)) {}
 

@@ -72,8 +72,9 @@ struct sampler_result {
   arma::mat path_draws;   // n_keep x T: one path per stored draw
 };
 
-// The series length as the 32-bit count every loop over t runs on.
-inline int32_t series_length(const arma::vec& y) {
+// The series length as the 32-bit count every loop over t runs on (the
+// front ends refuse a longer series first). Throws nothing.
+[[nodiscard]] inline int32_t series_length(const arma::vec& y) {
   return static_cast<int32_t>(y.n_elem);
 }
 
@@ -113,6 +114,7 @@ struct draw_consumer {
   void* target = nullptr;
 };
 
+// Refers to `take`, which must outlive every use of the consumer. Throws nothing.
 template <typename Take>
 draw_consumer draw_consumer_to(Take& take) {
   return {[](void* target, arma::uword row, const model_state& state) {

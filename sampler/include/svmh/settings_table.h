@@ -32,7 +32,7 @@ struct setting_spec {
 };
 
 // A row whose default is the record's initial value of its member, so that
-// each default is written once.
+// each default is written once. Throws nothing.
 constexpr setting_spec setting_row(const char* name, const char* option,
                                    double sampler_settings::*member, setting_demand demand,
                                    const char* meaning, bool from_series) {
