@@ -1,45 +1,116 @@
 #include <svmh/returns.h>
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include <svmh/number_text.h>
+#include <svmh/shared_constants.h>
 
 namespace svmh {
 
-arma::vec log_squared_returns(const arma::vec& r) {
-  // One return has no spread to measure: its d is 0 and so is the offset.
+namespace {
+
+void check_returns(const arma::vec& r) {
   if (r.n_elem < 2) {
-    throw std::invalid_argument(std::string("at least two returns are needed, but there ") +
-                                (r.n_elem == 0 ? "are none" : "is only 1"));
+    throw series_refusal("svmh:badReturns",
+                         std::string("at least two returns are needed, but there ") +
+                             (r.n_elem == 0 ? "are none" : "is only 1"));
   }
-  double sum = 0;
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (!std::isfinite(r(t))) {
-      throw std::invalid_argument("return " + std::to_string(t + 1) + " is " + number_text(r(t)) +
-                                  ", but every return must be finite");
+      throw series_refusal("svmh:nonFiniteReturns", "return " + std::to_string(t + 1) + " is " +
+                                                        number_text(r(t)) +
+                                                        ", but every return must be finite");
     }
-    sum += r(t);
   }
-  const double mean = sum / static_cast<double>(r.n_elem);
-  arma::vec d(r.n_elem);
+}
+
+[[noreturn]] void refuse_overflow(const arma::vec& r) {
+  throw series_refusal("svmh:badReturns",
+                       "the returns reach " + number_text(arma::abs(r).max()) +
+                           ", whose squares overflow: rescale them (daily percent returns are "
+                           "near 1)");
+}
+
+}  // namespace
+
+arma::vec returns_from_prices(const arma::vec& prices, double scale) {
+  if (!(std::isfinite(scale) && scale > 0)) {
+    throw std::invalid_argument("the scale of the returns is " + number_text(scale) +
+                                ", but must be a finite number > 0");
+  }
+  if (prices.n_elem < 2) {
+    throw series_refusal("svmh:badSeries",
+                         std::string("at least two prices are needed, but there ") +
+                             (prices.n_elem == 0 ? "are none" : "is only 1"));
+  }
+  for (arma::uword t = 0; t < prices.n_elem; ++t) {
+    if (!(std::isfinite(prices(t)) && prices(t) > 0)) {
+      throw series_refusal("svmh:badSeries", "price " + std::to_string(t + 1) + " is " +
+                                                 number_text(prices(t)) +
+                                                 ", but every price must be a positive number");
+    }
+  }
+  arma::vec r(prices.n_elem - 1);
+  for (arma::uword t = 1; t < prices.n_elem; ++t) {
+    // Grouped as scale * diff(log(p)) is in Octave and numpy.
+    r(t - 1) = scale * (std::log(prices(t)) - std::log(prices(t - 1)));
+  }
+  return r;
+}
+
+arma::vec log_squared_returns(const arma::vec& r, const log_square_options& options) {
+  check_returns(r);
+  const double n = static_cast<double>(r.n_elem);
+  arma::vec d = r;
+  if (options.demean) {
+    double sum = 0;
+    for (arma::uword t = 0; t < r.n_elem; ++t) {
+      sum += r(t);
+    }
+    const double mean = sum / n;
+    for (arma::uword t = 0; t < r.n_elem; ++t) {
+      d(t) = r(t) - mean;
+    }
+  }
   double squares = 0;
-  for (arma::uword t = 0; t < r.n_elem; ++t) {
-    d(t) = r(t) - mean;
+  bool zero = false;
+  for (arma::uword t = 0; t < d.n_elem; ++t) {
+    if (!std::isfinite(d(t) * d(t))) {
+      refuse_overflow(r);
+    }
     squares += d(t) * d(t);
+    zero = zero || d(t) == 0;
   }
-  // Grouped as svmh_log_squared.m computes it, 0.001 * mean(d.^2), so that
-  // both front ends give the same y to the last bit.
-  const double offset = 0.001 * (squares / static_cast<double>(r.n_elem));
-  if (offset == 0) {
-    // svmh_log_squared refuses this too: every d_t is 0 and log(0) is -inf.
-    throw std::invalid_argument(
-        "every return equals the mean return, so the offset 0.001*mean(d^2) is 0 and "
-        "every y_t would be log(0)");
+  double offset;
+  if (options.offset) {
+    offset = *options.offset;
+    if (!(std::isfinite(offset) && offset >= 0)) {
+      throw series_refusal("svmh:badOffset", "the offset is " + number_text(offset) +
+                                                 ", but must be a finite number >= 0");
+    }
+    if (offset == 0 && zero) {
+      throw series_refusal("svmh:badOffset",
+                           "the offset is 0, but a return of d = 0 would give y_t = log(0): "
+                           "give an offset > 0");
+    }
+  } else {
+    // Grouped as 0.001 * mean(d.^2) was in Octave, which the bundled series pins.
+    const double fraction = shared_constant_value("log_square_offset");
+    offset = fraction * (squares / n);
+    if (!std::isfinite(offset)) {
+      refuse_overflow(r);
+    }
+    if (offset == 0) {
+      throw series_refusal("svmh:badOffset",
+                           std::string(options.demean ? "every return equals the mean return"
+                                                      : "every return is 0") +
+                               ", so the offset " + number_text(fraction) +
+                               "*mean(d^2) is 0 and every y_t would be log(0)");
+    }
   }
-  arma::vec y(r.n_elem);
-  for (arma::uword t = 0; t < r.n_elem; ++t) {
+  arma::vec y(d.n_elem);
+  for (arma::uword t = 0; t < d.n_elem; ++t) {
     y(t) = std::log(d(t) * d(t) + offset);
   }
   return y;

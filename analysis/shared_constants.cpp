@@ -21,4 +21,8 @@ run_controls default_run_controls() {
           static_cast<int32_t>(shared_constant_value("seed"))};
 }
 
+int32_t default_forecast_seed(int32_t run_seed) {
+  return ~run_seed;
+}
+
 }  // namespace svmh

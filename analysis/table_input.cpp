@@ -455,29 +455,4 @@ series_input read_series_input(const std::string& path, const column_choice& cho
   return parse_series_text(text, name, choice);
 }
 
-series_input returns_from_prices(const series_input& prices, double scale) {
-  const arma::vec& p = prices.values;
-  if (p.n_elem < 2) {
-    refuse("--prices needs at least two prices");
-  }
-  for (arma::uword t = 0; t < p.n_elem; ++t) {
-    if (!(std::isfinite(p(t)) && p(t) > 0)) {
-      refuse("--prices: price " + std::to_string(t + 1) + " (" + number_text(p(t)) +
-             ") is not a positive number");
-    }
-  }
-  series_input r;
-  r.name = prices.name;
-  r.table = prices.table;
-  r.values = arma::vec(p.n_elem - 1, arma::fill::zeros);
-  for (arma::uword t = 1; t < p.n_elem; ++t) {
-    // As 100 * diff(log(p)) in Octave, to the bit.
-    r.values(t - 1) = scale * (std::log(p(t)) - std::log(p(t - 1)));
-  }
-  if (!prices.dates.empty()) {
-    r.dates.assign(prices.dates.begin() + 1, prices.dates.end());
-  }
-  return r;
-}
-
 }  // namespace svmh

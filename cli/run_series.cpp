@@ -1,6 +1,7 @@
 #include "run_series.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include <svmh/returns.h>
@@ -18,7 +19,14 @@ run_series series_from_input(series_input input, const std::string& name, const 
                                 "squared demeaned return)");
   }
   if (o.prices) {
-    input = returns_from_prices(input, o.price_scale);
+    try {
+      input.values = returns_from_prices(input.values, o.price_scale);
+    } catch (const series_refusal& e) {
+      throw std::invalid_argument(std::string("--prices: ") + e.what());
+    }
+    if (!input.dates.empty()) {
+      input.dates.erase(input.dates.begin());  // each return has the date of its later price
+    }
   }
   run_series s;
   s.y = o.prices || o.returns ? log_squared_returns(input.values) : input.values;

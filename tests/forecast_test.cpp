@@ -25,7 +25,7 @@ forecast_draws fixed_parameter_forecast(arma::uword n, double phi, double mu, do
 TEST(Forecast, MeanAndVarianceOfHAreThoseOfTheAr1HStepsAhead) {
   const double phi = 0.9, mu = -0.5, sigma = 0.3, h_T = 1.2;
   const arma::uword n = 200000;
-  for (double k : {1.0, 4.0}) {
+  for (double k : {1.0, 4.0, 0.5}) {
     const forecast_draws f = fixed_parameter_forecast(n, phi, mu, sigma, h_T, 20, k, 3);
     for (int H : {1, 5, 20}) {
       const double mean = mu + std::pow(phi, H) * (h_T - mu);
@@ -33,9 +33,12 @@ TEST(Forecast, MeanAndVarianceOfHAreThoseOfTheAr1HStepsAhead) {
       const arma::vec h = f.h.col(H - 1);
       EXPECT_LT(std::fabs(arma::mean(h) - mean) / std::sqrt(var / n), 4.5) << H;
       EXPECT_LT(std::fabs(arma::var(h) - var) / (var * std::sqrt(2.0 / n)), 4.5) << H;
-      // d^2 / exp(h) is chi-square(k): mean k, variance 2k, and d is symmetric.
+      // d^2 / exp(h) is chi-square(k): mean k, variance 2k (whose estimate has
+      // variance (8k^2 + 48k) / n), and d is symmetric.
       const arma::vec x = arma::square(f.returns.col(H - 1)) / arma::exp(h);
       EXPECT_LT(std::fabs(arma::mean(x) - k) / std::sqrt(2 * k / n), 4.5) << H << " " << k;
+      EXPECT_LT(std::fabs(arma::var(x) - 2 * k) / std::sqrt((8 * k * k + 48 * k) / n), 4.5)
+          << H << " " << k;
       const double positive = arma::accu(f.returns.col(H - 1) > 0) / static_cast<double>(n);
       EXPECT_LT(std::fabs(positive - 0.5) / std::sqrt(0.25 / n), 4.5);
     }

@@ -10,15 +10,44 @@
 
 namespace svmh {
 
-// "t,vol_q05,vol_q50,vol_q95" (or "date,..." when dates are given), a line
-// for each t: the 5/50/95% quantiles of the volatility exp(h_t/2) times
-// sqrt(annualize) over the stored paths of every chain (the matrices' rows).
+// Throws std::invalid_argument, naming the argument as `name`, unless
+// annualize (the periods in a year that a volatility is scaled by, as
+// sqrt(annualize)) lies in the shared range annualize_min..annualize_max.
+void check_annualize(double annualize, const std::string& name);
+
+// The volatility exp(h_t/2) times sqrt(annualize): its 5/50/95% posterior
+// quantiles at each t (quantiles.h) over the stored paths of every chain.
+struct volatility_table {
+  std::vector<double> q05, q50, q95;  // one a t; none without a stored draw
+};
+
+// Over the rows of every matrix (a chain's n_keep x T paths, all of one T).
+// Throws std::invalid_argument for a bad annualize (check_annualize) or
+// matrices of different T.
+volatility_table volatility_quantiles(const std::vector<const arma::mat*>& path_draws,
+                                      double annualize);
+
+// "t,vol_q05,vol_q50,vol_q95" (or "date,..." when dates are given, one a t),
+// a line for each t (the header alone without a stored draw). Throws
+// std::invalid_argument for dates of another count than the table's times.
+std::string volatility_table_csv(const volatility_table& table,
+                                 const std::vector<std::string>& dates);
 std::string volatility_table_csv(const std::vector<const arma::mat*>& path_draws,
                                  const std::vector<std::string>& dates, double annualize);
 
-// "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95", a line for
-// each day ahead: the volatility exp(h_{T+j}/2) times sqrt(annualize) and the
-// 5/95% quantiles of the return.
+// A forecast day by day: the mean and the 5/50/95% quantiles of the
+// volatility exp(h_{T+j}/2) times sqrt(annualize), and the 5/95% quantiles
+// of the return.
+struct forecast_table {
+  std::vector<double> vol_mean, vol_q05, vol_q50, vol_q95, return_q05, return_q95;  // one a day
+};
+
+// Throws std::invalid_argument for a bad annualize or draws of h and of the
+// returns of different shapes. No stored draw gives no day.
+forecast_table forecast_quantiles(const forecast_draws& forecast, double annualize);
+
+// "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95", a line for each day.
+std::string forecast_table_csv(const forecast_table& table);
 std::string forecast_table_csv(const forecast_draws& forecast, double annualize);
 
 // "h_T+1,...,h_T+H".

@@ -9,6 +9,7 @@
 // (svmh.shared_constants()) take them from this table, as the settings come
 // from settings_table.
 
+#include <cstdint>
 #include <string_view>
 
 #include <svmh/sampler.h>
@@ -43,6 +44,12 @@ double shared_constant_value(std::string_view name);
 // The run controls of a fit by default: n_iter, n_burn, n_thin and seed of
 // the table.
 run_controls default_run_controls();
+
+// The seed of a forecast's own stream when none is given: ~run_seed
+// (-run_seed - 1), from the seed of the run's first chain, or the table's
+// seed for draws that come without their run. For run seeds >= 0 it lies
+// apart from every chain's seed, so a forecast never repeats a chain's draws.
+int32_t default_forecast_seed(int32_t run_seed);
 
 }  // namespace svmh
 

@@ -57,11 +57,6 @@ series_input parse_series_text(const std::string& text, const std::string& name,
 // The same from a path; "-" reads standard input.
 series_input read_series_input(const std::string& path, const column_choice& choice);
 
-// Log returns scale * (log p_t - log p_{t-1}) from prices (percent for scale 100),
-// each with the date of its later price. Throws std::invalid_argument for a
-// price that is not a positive finite number, or fewer than two prices.
-series_input returns_from_prices(const series_input& prices, double scale);
-
 }  // namespace svmh
 
 #endif

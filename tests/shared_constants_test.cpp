@@ -1,0 +1,130 @@
+// The shared constants against what cannot be made from them: the tool's
+// defaults and --help, the help of svmh_fit, the docstring of svmh.fit and
+// the README's statements of the run lengths.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <svmh/number_text.h>
+#include <svmh/shared_constants.h>
+#include "options.h"
+
+using namespace svmh;
+
+namespace {
+
+std::string contents_of(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Comment marks and line breaks gone, runs of space as one.
+std::string flat(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex("\\n\\s*%?"), " "),
+                            std::regex("[ \\t]+"), " ");
+}
+
+std::string value(const char* name) {
+  return number_text(shared_constant_value(name));
+}
+
+std::string stored_draws() {
+  return number_text((shared_constant_value("n_iter") - shared_constant_value("n_burn")) /
+                     shared_constant_value("n_thin"));
+}
+
+void expect_states(const std::string& text, const std::string& pattern, const char* where) {
+  EXPECT_TRUE(std::regex_search(flat(text), std::regex(pattern)))
+      << where << " lacks /" << pattern << "/";
+}
+
+}  // namespace
+
+TEST(SharedConstants, TheToolsDefaultsAreTheTables) {
+  const char* argv[] = {"svmh", "y.txt"};
+  const cli_options o = parse_options(2, argv);
+  EXPECT_EQ(o.controls.n_iter, shared_constant_value("n_iter"));
+  EXPECT_EQ(o.controls.n_burn, shared_constant_value("n_burn"));
+  EXPECT_EQ(o.controls.n_thin, shared_constant_value("n_thin"));
+  EXPECT_EQ(o.controls.seed, shared_constant_value("seed"));
+  EXPECT_EQ(o.chains, shared_constant_value("chains"));
+  EXPECT_EQ(o.price_scale, shared_constant_value("price_scale"));
+  EXPECT_EQ(o.predict_seed, -o.controls.seed - 1);
+  // The public record of run controls starts at the same run.
+  const run_controls record{};
+  const run_controls table = default_run_controls();
+  EXPECT_EQ(record.n_iter, table.n_iter);
+  EXPECT_EQ(record.n_burn, table.n_burn);
+  EXPECT_EQ(record.n_thin, table.n_thin);
+  EXPECT_EQ(record.seed, table.seed);
+  EXPECT_THROW((void)shared_constant_value("n_iterations"), std::out_of_range);
+}
+
+TEST(SharedConstants, TheDefaultForecastSeedIsTheComplementOfTheRunsSeed) {
+  const int32_t most = std::numeric_limits<int32_t>::max();
+  const int32_t least = std::numeric_limits<int32_t>::min();
+  const struct {
+    int32_t run, forecast;
+  } cases[] = {{1, -2}, {0, -1}, {-1, 0}, {7, -8}, {most, least}, {least, most}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(default_forecast_seed(c.run), c.forecast) << c.run;
+  }
+}
+
+TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
+  const std::string help = usage_text();
+  expect_states(help, "--iter N [^\\[]*\\[" + value("n_iter") + "\\]", "--help");
+  expect_states(help, "--burn N [^\\[]*\\[" + value("n_burn") + "\\]", "--help");
+  expect_states(help, "--thin N [^\\[]*\\[" + value("n_thin") + "\\]", "--help");
+  expect_states(help, "--seed N [^\\[]*\\[" + value("seed") + "\\]", "--help");
+  expect_states(help, "--chains N [^\\[]*\\[" + value("chains") + "\\]", "--help");
+  expect_states(help, "--price-scale X [^\\[]*\\[" + value("price_scale") + "\\]", "--help");
+  expect_states(help, "R-hat above " + value("rhat_warning"), "--help");
+  expect_states(help, "c = " + value("log_square_offset") + "\\*mean", "--help");
+
+  const std::string fit_m = contents_of(SVMH_OCTAVE_FIT);
+  ASSERT_FALSE(fit_m.empty());
+  expect_states(fit_m,
+                "'iter', 'burn', 'thin' " + value("n_iter") + ", " + value("n_burn") + " and " +
+                    value("n_thin") + ": " + stored_draws() + " stored draws a chain",
+                "help svmh_fit");
+  expect_states(fit_m, "'seed' " + value("seed") + "; chain i runs with seed \\+ i - 1",
+                "help svmh_fit");
+  expect_states(fit_m, "'chains' " + value("chains") + ";", "help svmh_fit");
+  expect_states(fit_m, "'scale' the factor of those log returns \\(" + value("price_scale"),
+                "help svmh_fit");
+
+  const std::string fit_py = contents_of(SVMH_PYTHON_FIT);
+  ASSERT_FALSE(fit_py.empty());
+  expect_states(fit_py,
+                "iter, burn, thin " + value("n_iter") + ", " + value("n_burn") + ", " +
+                    value("n_thin") + ": " + stored_draws() + " stored draws a chain",
+                "svmh.fit's docstring");
+  expect_states(fit_py, "seed " + value("seed") + "; chain i runs with seed \\+ i - 1",
+                "svmh.fit's docstring");
+  expect_states(fit_py, "chains " + value("chains") + ";", "svmh.fit's docstring");
+  expect_states(
+      fit_py,
+      "scale the factor of the log returns of prices \\(" + value("price_scale") + ": percent\\)",
+      "svmh.fit's docstring");
+
+  // Every statement of the run lengths in the README, and there is one.
+  const std::string readme = flat(contents_of(SVMH_README));
+  const std::regex lengths("(\\d+) iterations, (\\d+) burn-in, thinning (\\d+)");
+  int statements = 0;
+  for (auto m = std::sregex_iterator(readme.begin(), readme.end(), lengths);
+       m != std::sregex_iterator(); ++m, ++statements) {
+    EXPECT_EQ((*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str(),
+              value("n_iter") + " " + value("n_burn") + " " + value("n_thin"))
+        << "README: " << m->str();
+  }
+  EXPECT_GE(statements, 1) << "the README states no run lengths";
+}
