@@ -42,10 +42,9 @@
 %
 %   Example
 %     r = 100 * diff(log(prices));            % percent log returns
-%     d = r - mean(r);
-%     y = log(d.^2 + 0.001 * mean(d.^2));
+%     y = svmh_log_squared(r);                % log(d.^2 + c), d = r - mean(r)
 %     settings = svmh_settings(y);            % defaults, mu_init from y
-%     [p, h] = svmh(y, settings, 11000, 1000, 10, 1);
+%     [p, h] = svmh(y, settings, 22000, 2000, 20, 1);   % svmh_fit's run lengths
 %     mean(p)                                 % posterior means of phi, mu, sigma
 %     plot(median(exp(h / 2)))                % volatility over time
 %

@@ -12,11 +12,14 @@ function fit = svmh_fit(data, varargin)
 %   starts from the data's level unless given):
 %     'input'    'returns' (default): daily returns, in percent for the
 %                default priors; 'prices': the returns are
-%                scale * diff(log(p)); 'y': the observations themselves
+%                scale * diff(log(p)), as svmh --prices makes them;
+%                'y': the observations themselves
 %     'scale'    the factor of those log returns (100: percent)
 %     'iter', 'burn', 'thin'   22000, 2000 and 20: 1000 stored draws a chain
 %     'seed'     1; chain i runs with seed + i - 1
 %     'chains'   1; with several, svmh_summary adds R-hat and bulk/tail ESS
+%   (the defaults of svmh and svmh.fit, from the library's shared table:
+%   svmh_library('shared_constants'))
 %     'workers'  1; processes for the chains (see SVMH_MANY)
 %     'kernel'   'single' (svmh, the default) or 'block' (svmh_block)
 %     'quiet'    false; true shows no progress
@@ -36,9 +39,10 @@ function fit = svmh_fit(data, varargin)
 %
 %   See also SVMH_SETTINGS, SVMH_SUMMARY, SVMH_PLOT, SVMH_PREDICT.
 
-defaults = struct('input', 'returns', 'scale', 100, 'iter', 22000, 'burn', 2000, 'thin', 20, ...
-                  'seed', 1, 'chains', 1, 'workers', 1, 'kernel', 'single', 'quiet', false, ...
-                  'dates', [], 'name', '');
+c = svmh_library('shared_constants');
+defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 'burn', c.n_burn, ...
+                  'thin', c.n_thin, 'seed', c.seed, 'chains', c.chains, 'workers', 1, ...
+                  'kernel', 'single', 'quiet', false, 'dates', [], 'name', '');
 [fit_args, setting_args] = split_options(defaults, varargin);
 opts = svmh_options('svmh_fit', defaults, fit_args);
 kernel = svmh_check_option('svmh_fit', 'kernel', opts.kernel, 'kernel');
@@ -69,10 +73,11 @@ end
 returns = [];
 switch opts.input
   case 'prices'
-    if numel(data) < 2 || any(~(isfinite(data) & data > 0))
-      error('svmh:badSeries', 'svmh_fit: prices must be two or more positive finite numbers');
+    try
+      returns = svmh_library('returns_from_prices', data, scale);
+    catch err
+      error(err.identifier, 'svmh_fit: %s', err.message);
     end
-    returns = scale * diff(log(data));  % as svmh --prices, to the bit
     if ~isempty(dates)
       dates = dates(2:end);
     end

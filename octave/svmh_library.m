@@ -18,6 +18,29 @@
 %       text for each of the T points.
 %   text = svmh_library('printable_text', text)
 %       Control characters as the tool shows them: \n, \r, \t, \0, \x1b.
+%   q = svmh_library('quantiles', x, p)
+%       numel(p) x columns(x): the quantile rule of every summary and table
+%       (SVMH_QUANTILES).
+%   r = svmh_library('returns_from_prices', prices, scale)
+%   y = svmh_library('log_squares', r, demean, offset)
+%       As svmh --prices and --returns make them; offset [] for the default
+%       (SVMH_LOG_SQUARED).
+%   [tab, csv] = svmh_library('volatility_table', path_draws, annualize, dates)
+%       tab.q05, tab.q50, tab.q95 a t; csv the bytes of svmh --vol-out
+%       (dates {} or one text a t; SVMH_VOL_TABLE).
+%   [h, returns] = svmh_library('forecast', param_draws, last_h, H, k, seed)
+%       The forecast stream of svmh --predict (SVMH_PREDICT).
+%   [tab, csv] = svmh_library('forecast_table', h, returns, annualize)
+%       step, vol_mean, vol_q05, vol_q50, vol_q95, return_q05, return_q95 a
+%       day; csv the bytes of svmh --predict-out.
+%   c = svmh_library('shared_constants')
+%       The numbers every front end shares, a field each: n_iter, n_burn,
+%       n_thin, seed, chains, rhat_warning, ess_warning, log_square_offset,
+%       price_scale, annualize_min, annualize_max.
+%   s = svmh_library('default_settings')
+%       The ten settings' defaults in slot order (SVMH_SETTINGS).
+%   seed = svmh_library('default_forecast_seed', run_seed)
+%       The forecast's seed by default, -run_seed - 1, as svmh --predict-seed.
 %
 %   The first input names the operation. A wrong call raises
 %   svmh:badArgument. build_svmh builds it beside svmh and svmh_block.

@@ -10,7 +10,11 @@ function y = svmh_log_squared(r, varargin)
 %   scales with the returns (percent or not), moves a typical y_t by about
 %   0.001, and puts a zero return near log(variance) - 6.9, inside the long
 %   left tail of the log chi-square(1) law that the model (k = 1) expects.
-%   Returns that are not finite are refused (svmh:nonFiniteReturns).
+%   The library's log squares, which svmh --returns and svmh.log_squared
+%   compute: the same y to the bit. Returns that are not finite are refused
+%   (svmh:nonFiniteReturns), as are fewer than two returns and returns whose
+%   squares overflow (svmh:badReturns), and an offset of 0 beside a zero d_t
+%   (svmh:badOffset).
 %
 %   Example:  y = svmh_log_squared(100 * diff(log(prices)));
 
@@ -20,27 +24,9 @@ offset = svmh_check_option('svmh_log_squared', 'offset', opts.offset, 'offset');
 if ~isnumeric(r) || ~isreal(r) || isempty(r)
   error('svmh:badReturns', 'svmh_log_squared: r must be a non-empty real numeric vector');
 end
-r = full(double(r(:)));
-if numel(r) < 2  % one return is its own mean: d = 0, and the offset is 0
-  error('svmh:badReturns', 'svmh_log_squared: at least two returns are needed, but there is only 1');
+try
+  y = svmh_library('log_squares', full(double(r(:))), demean, offset);
+catch err
+  error(err.identifier, 'svmh_log_squared: %s', err.message);
 end
-bad = find(~isfinite(r), 1);
-if ~isempty(bad)
-  error('svmh:nonFiniteReturns', 'svmh_log_squared: return %d is %g, but every return must be finite', bad, r(bad));
-end
-d = r;
-if demean
-  d = r - mean(r);
-end
-if any(~isfinite(d .^ 2))
-  error('svmh:badReturns', ['svmh_log_squared: r holds returns as large as %g, whose squares overflow: ' ...
-        'rescale them (daily percent returns are near 1)'], max(abs(r)));
-end
-if isempty(offset)
-  offset = 0.001 * mean(d .^ 2);
-end
-if ~isscalar(offset) || ~isfinite(offset) || offset < 0 || (offset == 0 && any(d == 0))
-  error('svmh:badOffset', 'svmh_log_squared: the offset must be a finite scalar >= 0, and > 0 when a return is zero');
-end
-y = log(d .^ 2 + offset);
 end

@@ -3,7 +3,7 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %
 %   f = svmh_predict(param_draws, path_draws, H)
 %   f = svmh_predict(fit, H)                     a record of svmh_fit
-%   f = svmh_predict(..., 'seed', 7, 'annualize', 252)
+%   f = svmh_predict(..., 'seed', 7, 'annualize', 252, 'k', 4)
 %
 %   For every stored draw, h_{T+1}, ..., h_{T+H} follow the AR(1) with that
 %   draw's phi, mu and sigma from its last h_T, and the demeaned return is
@@ -11,20 +11,23 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %   fit's settings, or the option 'k' > 0, 1 by default), s = -1 or +1: the
 %   predictive law of the model, with the uncertainty of the parameters.
 %
-%   The draws come from the host's generators seeded by rng(seed) (a whole
-%   number from 0 to 2^32 - 1, 1 by default); their state is put back
-%   afterwards, so a forecast
-%   changes nothing else: not the chain (which has its own stream in the
-%   module), nor the user's own random numbers. svmh --predict makes the same
-%   forecast from its own stream: the same law, other draws.
+%   The draws come from the forecast's own stream in the library, the one
+%   of svmh --predict and svmh.predict: for the same draws and 'seed' (a
+%   32-bit integer) the same forecast to the bit. By default the seed is
+%   that of svmh --predict-seed, -seed - 1 from the seed of the run: a fit's
+%   own (fit.seed), or for draws given alone the default run seed 1 (so -2).
+%   A forecast moves neither the chain nor the host's random numbers.
 %
 %   f is a struct: h and returns (n_keep x H draws), step (1:H), and, one
 %   value a step, vol_mean, vol_q05, vol_q50, vol_q95 (the volatility
-%   exp(h/2) times sqrt(annualize)) and return_q05, return_q95.
+%   exp(h/2) times sqrt(annualize)) and return_q05, return_q95: the table
+%   of svmh --predict-out; seed and annualize.
 %
 %   See also SVMH_FIT, SVMH_PLOT.
 
 k = 1;
+constants = svmh_library('shared_constants');
+run_seed = constants.seed;
 if isstruct(param_draws)
   fit = param_draws;
   if nargin >= 3
@@ -34,47 +37,37 @@ if isstruct(param_draws)
   param_draws = fit.param_draws;
   path_draws = fit.path_draws;
   k = fit.settings(1);
+  run_seed = fit.seed;
 end
-opts = svmh_options('svmh_predict', struct('seed', 1, 'annualize', 1, 'k', k), varargin);
+opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k), varargin);
 H = svmh_check_option('svmh_predict', 'H', H, 'count');
-if ~isnumeric(param_draws) || size(param_draws, 2) ~= 3 || ~isnumeric(path_draws) || ...
-   isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1)
+if ~isnumeric(param_draws) || ~isreal(param_draws) || size(param_draws, 2) ~= 3 || ...
+   ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ...
+   size(path_draws, 1) ~= size(param_draws, 1) || ndims(path_draws) ~= 2
   error('svmh:badArgument', 'svmh_predict: give the n_keep x 3 and n_keep x T draws of one run');
 end
-seed = svmh_check_option('svmh_predict', 'seed', opts.seed, 'rng_seed');
-annualize = svmh_check_option('svmh_predict', 'annualize', opts.annualize, 'annualize');
 k = svmh_check_option('svmh_predict', 'k', opts.k, 'positive');
-state = rng();
-restore = onCleanup(@() rng(state));
-rng(seed);
-n = size(param_draws, 1);
-phi = param_draws(:, 1);
-mu = param_draws(:, 2);
-sigma = param_draws(:, 3);
-f.h = zeros(n, H);
-f.returns = zeros(n, H);
-h = path_draws(:, end);
-for j = 1:H
-  h = mu + phi .* (h - mu) + sigma .* randn(n, 1);
-  if k == 1
-    x = randn(n, 1) .^ 2;
-  else
-    x = 2 * randg(k / 2, n, 1);
+seed = as_double(opts.seed);
+annualize = as_double(opts.annualize);
+try
+  if isempty(seed)
+    seed = svmh_library('default_forecast_seed', double(run_seed));
   end
-  s = 2 * (rand(n, 1) >= 0.5) - 1;
-  f.h(:, j) = h;
-  f.returns(:, j) = s .* exp(h / 2) .* sqrt(x);
+  [h, returns] = svmh_library('forecast', full(double(param_draws)), ...
+                              full(double(path_draws(:, end))), double(H), k, seed);
+  f = svmh_library('forecast_table', h, returns, annualize);
+catch err
+  error(err.identifier, 'svmh_predict: %s', err.message);
 end
-vol = exp(f.h / 2) * sqrt(annualize);
-f.step = 1:H;
-f.vol_mean = mean(vol, 1);
-q = svmh_quantiles(vol, [0.05 0.5 0.95]);
-f.vol_q05 = q(1, :);
-f.vol_q50 = q(2, :);
-f.vol_q95 = q(3, :);
-q = svmh_quantiles(f.returns, [0.05 0.95]);
-f.return_q05 = q(1, :);
-f.return_q95 = q(2, :);
-f.seed = seed;
-f.annualize = annualize;
+f = struct('h', h, 'returns', returns, 'step', f.step, 'vol_mean', f.vol_mean, ...
+           'vol_q05', f.vol_q05, 'vol_q50', f.vol_q50, 'vol_q95', f.vol_q95, ...
+           'return_q05', f.return_q05, 'return_q95', f.return_q95, 'seed', seed, ...
+           'annualize', annualize);
+end
+
+% Numbers of any class as the library takes them; anything else it refuses by name.
+function v = as_double(v)
+if isnumeric(v)
+  v = double(v);
+end
 end

@@ -3,15 +3,8 @@ function q = svmh_quantiles(x, p)
 %
 %   q = svmh_quantiles(x, [0.05 0.5 0.95])     numel(p) x columns(x)
 %
-%   Linear between the sorted values of a column, at position 1 + (n-1)*p;
-%   the tool's summaries and tables compute the same.
-x = sort(x, 1);
-n = size(x, 1);
-q = zeros(numel(p), size(x, 2));
-for i = 1:numel(p)
-  at = 1 + (n - 1) * p(i);
-  lo = floor(at);
-  hi = min(lo + 1, n);
-  q(i, :) = x(lo, :) + (at - lo) * (x(hi, :) - x(lo, :));
-end
+%   Linear between the sorted values of a column, at position 1 + (n-1)*p
+%   (NaN after every number); the library's rule, which the tool's summaries
+%   and tables and the Python package use: the 5% of 1:10 is 1.45.
+q = svmh_library('quantiles', full(double(x)), double(p));
 end

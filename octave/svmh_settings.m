@@ -40,7 +40,7 @@ function s = svmh_settings(varargin)
 
 names = {'k', 'phi_a', 'phi_b', 'mu_mean', 'mu_var', 'sigma2_shape', 'sigma2_rate', ...
          'phi01_init', 'mu_init', 'sigma2_init'};
-s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+s = svmh_library('default_settings');  % the settings table's defaults, slot by slot
 y = [];
 if numel(varargin) > 0 && ~ischar(varargin{1})
   y = varargin{1};

@@ -7,10 +7,11 @@ function tab = svmh_vol_table(fit, varargin)
 %
 %   For each t, the 5%, 50% and 95% posterior quantiles of the volatility
 %   exp(h_t/2), times sqrt(annualize) (252 for daily returns: the annualised
-%   volatility), interpolated between sorted draws as svmh_summary does.
+%   volatility), interpolated between sorted draws as svmh_summary does: the
+%   library's table, which svmh --vol-out writes, to the bit.
 %   tab is a struct of column vectors: time (the dates, or 1:T), q05,
-%   median and q95. With 'file' the table is also written as CSV in the
-%   layout of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
+%   median and q95. With 'file' the table is also written as CSV, in the
+%   bytes of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
 %   with dates (datenum dates as yyyy-mm-dd, others as numbers: see
 %   SVMH_DATE_TEXT), through a temporary file renamed onto the name once
 %   complete (SVMH_WRITE_FILE): a failure leaves the earlier file whole.
@@ -29,28 +30,31 @@ if ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ndims
   error('svmh:badArgument', 'svmh_vol_table: give a record of svmh_fit or the n_keep x T path draws');
 end
 T = size(path_draws, 2);
-annualize = svmh_check_option('svmh_vol_table', 'annualize', opts.annualize, 'annualize');
-vol = exp(path_draws / 2) * sqrt(annualize);
-tab.time = (1:T)';
+time = (1:T)';
+texts = {};
 if ~isempty(opts.dates)
-  tab.time = svmh_check_option('svmh_vol_table', 'dates', double(opts.dates(:)), 'axis', T);
+  time = svmh_check_option('svmh_vol_table', 'dates', double(opts.dates(:)), 'axis', T);
+  texts = svmh_date_text(time);
 end
-q = svmh_quantiles(vol, [0.05 0.5 0.95])';
-tab.q05 = q(:, 1);
-tab.median = q(:, 2);
-tab.q95 = q(:, 3);
+file = '';
 if ~isempty(opts.file)
-  write_csv(svmh_check_option('svmh_vol_table', 'file', opts.file, 'file'), tab, ~isempty(opts.dates));
+  file = svmh_check_option('svmh_vol_table', 'file', opts.file, 'file');
 end
+annualize = opts.annualize;
+if isnumeric(annualize)  % the library refuses any other kind by name
+  annualize = double(annualize);
 end
-
-function write_csv(file, tab, dated)
-header = 't,vol_q05,vol_q50,vol_q95';
-time = arrayfun(@(v) sprintf('%.10g', v), tab.time', 'UniformOutput', false);
-if dated
-  header = 'date,vol_q05,vol_q50,vol_q95';
-  time = svmh_date_text(tab.time);
+try
+  if isempty(file)
+    q = svmh_library('volatility_table', full(double(path_draws)), annualize, texts);
+  else
+    [q, csv] = svmh_library('volatility_table', full(double(path_draws)), annualize, texts);
+  end
+catch err
+  error(err.identifier, 'svmh_vol_table: %s', err.message);
 end
-cells = [time; num2cell([tab.q05, tab.median, tab.q95]')];
-svmh_write_file('svmh_vol_table', file, [header, sprintf('\n'), sprintf('%s,%.17g,%.17g,%.17g\n', cells{:})]);
+tab = struct('time', time, 'q05', q.q05, 'median', q.q50, 'q95', q.q95);
+if ~isempty(file)
+  svmh_write_file('svmh_vol_table', file, csv);
+end
 end

@@ -105,14 +105,13 @@ TEST(SettingsTable, OctaveSettingsFunctionHasTheTablesNamesDefaultsAndMeanings) 
   const std::string m = contents_of(SVMH_OCTAVE_SETTINGS);
   ASSERT_FALSE(m.empty());
   std::string names = "names = {";
-  std::string defaults = "s = [";
   for (int i = 0; i < n_settings; ++i) {
     names += std::string(i > 0 ? ", " : "") + "'" + settings_table[i].name + "'";
-    defaults += std::string(i > 0 ? " " : "") + default_text(settings_table[i].default_value);
   }
   const std::string flat = std::regex_replace(m, std::regex(", \\.\\.\\.\\n\\s+"), ", ");
   EXPECT_NE(flat.find(names + "};"), std::string::npos) << "svmh_settings.m: " << names;
-  EXPECT_NE(m.find(defaults + "];"), std::string::npos) << "svmh_settings.m: " << defaults;
+  // Its values are the table's own, through the library module.
+  EXPECT_NE(m.find("s = svmh_library('default_settings');"), std::string::npos);
   for (int i = 0; i < n_settings; ++i) {
     const setting_spec& spec = settings_table[i];
     // "%   name   slot   default   meaning" in its help.

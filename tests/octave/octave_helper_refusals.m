@@ -42,9 +42,14 @@ cases = {
   'svmh:badArgument', '''annualize''', @() svmh_predict(p, h, 5, 'annualize', -1)
   'svmh:badArgument', '''annualize''', @() svmh_predict(p, h, 5, 'annualize', NaN)
   'svmh:badArgument', '''annualize''', @() svmh_predict(p, h, 5, 'annualize', 2e6)
-  'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', -1)
-  'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', 2^32)
+  'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', -2^31 - 1)
+  'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', 2^31)
   'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', 1.5)
+  'svmh:badArgument', '''seed''', @() svmh_predict(p, h, 5, 'seed', 'a')
+  'svmh:badArgument', '''annualize''', @() svmh_predict(p, h, 5, 'annualize', '252')
+  'svmh:badArgument', '''annualize''', @() svmh_vol_table(h, 'annualize', [252 252])
+  % svmh_quantiles
+  'svmh:badArgument', 'level', @() svmh_quantiles(h, 1.5)
   % svmh_vol_table
   'svmh:badArgument', '''annualize''', @() svmh_vol_table(h, 'annualize', Inf)
   'svmh:badArgument', '''annualize''', @() svmh_vol_table(fit, 'annualize', 0)
