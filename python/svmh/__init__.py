@@ -9,7 +9,7 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     import svmh
     y = svmh.log_squared(returns)                 # log(d^2 + c), d demeaned
     s = svmh.settings(y, phi_init=0.9)            # named priors, mu_init from y
-    p, h = svmh.sample(y, s, 11000, 1000, 10, 1)  # (phi, mu, sigma) draws and paths
+    p, h = svmh.sample(y, s, 22000, 2000, 20, 1)  # (phi, mu, sigma) draws and paths
     svmh.summary(p, h)
     fit = svmh.fit(returns, chains=4)             # the whole run as a record
     fit.to_xarray()                               # chain, draw and time dimensions
@@ -27,6 +27,7 @@ from ._draws import (
     sample,
     settings,
     settings_table,
+    shared_constants,
     summary,
 )
 from ._fit import Fit, fit, load_fit, to_xarray
@@ -47,6 +48,7 @@ __all__ = [
     "sample",
     "settings",
     "settings_table",
+    "shared_constants",
     "summary",
     "to_xarray",
 ]

@@ -12,6 +12,10 @@ import numpy as np
 from . import _dates, _draws, _svmh
 from ._svmh import version as _version
 
+# The run of a fit by default and the scale of returns from prices: the
+# library's shared table, which the tool and svmh_fit read too.
+_SHARED = _svmh.shared_constants()
+
 
 @dataclasses.dataclass
 class Fit:
@@ -49,12 +53,14 @@ class Fit:
 
     def vol_table(self, annualize=1):
         """The volatility exp(h_t/2) times sqrt(annualize) at each t: a dict of
-        time (the dates, or 1..T), q05, median and q95, as svmh --vol-out."""
-        scale = np.sqrt(_draws._annualize(annualize))
-        vol = np.sort(np.exp(self.path_draws / 2) * scale, axis=0)
-        time = np.arange(1, vol.shape[1] + 1) if self.dates is None else np.asarray(self.dates)
-        return {"time": time, "q05": _draws._quantile(vol, 0.05),
-                "median": _draws._quantile(vol, 0.5), "q95": _draws._quantile(vol, 0.95)}
+        time (the dates, or 1..T), q05, median and q95, the values of svmh
+        --vol-out to the bit (the library's table over every chain's draws)."""
+        q05, q50, q95 = _draws._refused_as_input(
+            _svmh.volatility_table, [np.asfortranarray(self.path_draws, dtype=np.float64)],
+            _draws._real("annualize", annualize))
+        T = self.path_draws.shape[1]
+        time = np.arange(1, T + 1) if self.dates is None else np.asarray(self.dates)
+        return {"time": time, "q05": q05, "median": q50, "q95": q95}
 
     def residuals(self):
         """d_t / exp(m_t / 2), d the demeaned returns and m_t the posterior median
@@ -101,23 +107,27 @@ def load_fit(path):
     return Fit(**values, **meta)
 
 
-def fit(data, *, input="returns", scale=100, iter=22000, burn=2000, thin=20, seed=1, chains=1,
-        kernel="single", progress=True, dates=None, name="", threads=None, **setting_names):
+def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED["n_iter"]),
+        burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]), seed=int(_SHARED["seed"]),
+        chains=int(_SHARED["chains"]), kernel="single", progress=True, dates=None, name="",
+        threads=None, **setting_names):
     """Fits the model to a series with defaults for everything; returns a Fit.
 
     data      one series: a 1-D array (or a T x 1 column), or a pandas Series,
               whose index gives the dates (a DatetimeIndex, say)
     input     "returns" (daily returns, in percent for the default priors),
               "prices" (returns scale * diff(log(p)), as svmh --prices) or "y"
+    scale     the factor of the log returns of prices (100: percent)
     iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
-    seed      chain i runs with seed + i - 1
-    chains    several chains run in threads, side by side (`threads` at a time)
+    seed      1; chain i runs with seed + i - 1
+    chains    1; several run in threads, side by side (`threads` at a time)
     kernel    "single" or "block"
     progress  chain 1's ruler on standard error
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts); given, they win over a Series' index
     Any other name is a setting for settings(y, ...), so mu_init starts from
-    the data's level unless given. Ctrl-C stops every chain at once.
+    the data's level unless given. Ctrl-C stops every chain at once. The
+    defaults are those of svmh and svmh_fit: the library's shared table.
     """
     if input not in ("returns", "prices", "y"):
         raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
@@ -131,9 +141,7 @@ def fit(data, *, input="returns", scale=100, iter=22000, burn=2000, thin=20, see
         raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
     returns = None
     if input == "prices":
-        if x.size < 2 or not np.all(np.isfinite(x) & (x > 0)):
-            raise _draws.InputError("svmh:badSeries", "prices must be two or more positive finite numbers")
-        returns = float(scale) * np.diff(np.log(x))
+        returns = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale))
         dates = None if dates is None else dates[1:]
         y = _draws.log_squared(returns)
     elif input == "returns":
