@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <numeric>
 
+#include <armadillo>
 #include <boost/math/special_functions/erf.hpp>
 
 #include <svmh/draws_summary.h>
@@ -14,6 +14,8 @@ namespace svmh {
 namespace {
 
 using chain_set = std::vector<std::vector<double>>;
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
 double mean_of(const std::vector<double>& x) {
   return std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size());
@@ -26,6 +28,53 @@ double autocovariance(const std::vector<double>& x, double mean, std::size_t k) 
     s += (x[i] - mean) * (x[i + k] - mean);
   }
   return s / static_cast<double>(x.size());
+}
+
+// The autocovariances at every lag 0..N-1 (divisor N), through the Fourier
+// transform of the centred draws padded with zeros to at least 2N, so that
+// chains whose autocorrelations stay high for all lags (chains far apart) cost
+// N log N instead of N^2.
+std::vector<double> autocovariances(const std::vector<double>& x, double mean) {
+  const std::size_t n = x.size();
+  std::size_t padded = 1;
+  while (padded < 2 * n) {
+    padded *= 2;
+  }
+  arma::vec centred(padded, arma::fill::zeros);
+  for (std::size_t i = 0; i < n; ++i) {
+    centred[i] = x[i] - mean;
+  }
+  const arma::cx_vec f = arma::fft(centred);
+  const arma::vec power = arma::real(f % arma::conj(f));
+  const arma::vec sums =
+      arma::real(arma::ifft(arma::cx_vec(power, arma::vec(padded, arma::fill::zeros))));
+  std::vector<double> acov(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    acov[k] = sums[k] / static_cast<double>(n);
+  }
+  return acov;
+}
+
+// At least one chain, all of one length.
+bool one_length(const chain_set& chains) {
+  return !chains.empty() &&
+         std::all_of(chains.begin(), chains.end(),
+                     [&](const std::vector<double>& c) { return c.size() == chains[0].size(); });
+}
+
+// Draws that can be judged: all finite, and not all equal.
+bool judgeable(const chain_set& chains) {
+  bool varies = false;
+  const double first = chains[0][0];
+  for (const auto& c : chains) {
+    for (double v : c) {
+      if (!std::isfinite(v)) {
+        return false;
+      }
+      varies = varies || v != first;
+    }
+  }
+  return varies;
 }
 
 // Each chain's first and last floor(N/2) draws (the middle one of an odd N is dropped).
@@ -82,6 +131,7 @@ std::vector<double> all_draws(const chain_set& chains) {
   return all;
 }
 
+// The middle of the sorted draws, or the mean of the middle two.
 double median_of(std::vector<double> x) {
   std::sort(x.begin(), x.end());
   const std::size_t n = x.size();
@@ -112,16 +162,18 @@ double at_most(double v, double q) {
   return v <= q ? 1.0 : 0.0;
 }
 
-bool usable(const chain_set& chains) {
-  if (chains.size() < 2 || chains[0].size() < 4) {
-    return false;
-  }
-  return std::all_of(chains.begin(), chains.end(),
-                     [&](const std::vector<double>& c) { return c.size() == chains[0].size(); });
+// The larger of two values that must both be judged.
+double larger_of_both(double a, double b) {
+  return std::isnan(a) || std::isnan(b) ? not_a_number : std::max(a, b);
 }
 
-// The chain means, the mean within-chain variance W, the variance of the
-// means B/N, and var+ = (N-1)/N W + B/N.
+double smaller_of_both(double a, double b) {
+  return std::isnan(a) || std::isnan(b) ? not_a_number : std::min(a, b);
+}
+
+// The chain means, the mean within-chain variance W (divisor N - 1), the
+// variance of the means B/N (divisor M - 1, none for one chain), and
+// var+ = (N-1)/N W + B/N.
 struct chain_variances {
   std::vector<double> means;
   double W = 0, B_over_N = 0, var_plus = 0;
@@ -137,74 +189,103 @@ chain_variances variances_of(const chain_set& chains) {
     v.W += autocovariance(c, m, 0) * N / (N - 1);
   }
   v.W /= M;
-  const double grand = mean_of(v.means);
-  for (double m : v.means) {
-    v.B_over_N += (m - grand) * (m - grand);
+  if (chains.size() > 1) {
+    const double grand = mean_of(v.means);
+    for (double m : v.means) {
+      v.B_over_N += (m - grand) * (m - grand);
+    }
+    v.B_over_N /= M - 1;
   }
-  v.B_over_N /= M - 1;
   v.var_plus = (N - 1) / N * v.W + v.B_over_N;
   return v;
+}
+
+// tau of S / tau from the autocorrelations rho(t), t >= 1, of chains of n draws.
+// Geyer's initial positive sequence: the pairs P_j = rho_2j + rho_2j+1 while they
+// are positive (the last lags, resting on a few products each, never enter);
+// the initial monotone sequence: each pair at most the one before. The even lag
+// of the first pair left out, when positive, ends the sum (it lowers the
+// variance of the estimate for antithetic chains).
+template <typename Autocorrelation>
+double integrated_time(std::size_t n, Autocorrelation rho) {
+  std::vector<double> pairs = {1 + rho(1)};
+  std::size_t t = 0;
+  double even = 1;
+  bool last_kept = true;
+  while (t + 5 < n && pairs.back() > 0 && last_kept) {
+    t += 2;
+    even = rho(t);
+    const double pair = even + rho(t + 1);
+    last_kept = pair >= 0;
+    if (last_kept) {
+      pairs.push_back(pair);
+    }
+  }
+  // The pairs before lag t; with none past the first to judge by, lag 0 alone.
+  double sum = t == 0 ? 1 : 0;
+  for (std::size_t j = 0; 2 * j < t; ++j) {
+    if (j > 0) {
+      pairs[j] = std::min(pairs[j], pairs[j - 1]);
+    }
+    sum += pairs[j];
+  }
+  const double last_even = last_kept ? even : std::max(even, 0.0);
+  return -1 + 2 * sum + last_even;
 }
 
 }  // namespace
 
 double basic_rhat(const chain_set& chains) {
+  if (!one_length(chains) || chains.size() < 2 || chains[0].size() < 2 || !judgeable(chains)) {
+    return not_a_number;
+  }
   const chain_variances v = variances_of(chains);
   if (!(v.W > 0)) {
-    // Constant chains: the same constant everywhere agrees, different ones do not.
-    return v.B_over_N > 0 ? std::numeric_limits<double>::infinity() : 1.0;
+    return std::numeric_limits<double>::infinity();  // each chain constant, not all alike
   }
   return std::sqrt(v.var_plus / v.W);
 }
 
 double basic_ess(const chain_set& chains) {
+  if (!one_length(chains) || chains[0].size() < 3 || !judgeable(chains)) {
+    return not_a_number;
+  }
   const std::size_t n = chains[0].size();
-  const double M = static_cast<double>(chains.size());
-  const double S = M * static_cast<double>(n);
+  const double S = static_cast<double>(chains.size() * n);
   const chain_variances v = variances_of(chains);
-  const std::vector<double>& means = v.means;
-  const double W = v.W;
-  const double var_plus = v.var_plus;
-  if (!(var_plus > 0)) {
-    return S;
-  }
-  auto rho = [&](std::size_t t) {
-    double mean_acov = 0;
-    for (std::size_t m = 0; m < chains.size(); ++m) {
-      mean_acov += autocovariance(chains[m], means[m], t);
+  std::vector<double> mean_acov(n, 0.0);
+  for (std::size_t m = 0; m < chains.size(); ++m) {
+    const std::vector<double> acov = autocovariances(chains[m], v.means[m]);
+    for (std::size_t t = 0; t < n; ++t) {
+      mean_acov[t] += acov[t] / static_cast<double>(chains.size());
     }
-    mean_acov /= M;
-    return 1 - (W - mean_acov) / var_plus;
-  };
-  double sum = 0;
-  double previous = std::numeric_limits<double>::infinity();
-  for (std::size_t t = 0; t + 1 < n; t += 2) {
-    double pair = rho(t) + rho(t + 1);
-    if (!(pair > 0)) {
-      break;
-    }
-    pair = std::min(pair, previous);
-    sum += pair;
-    previous = pair;
   }
-  const double tau = std::max(2 * sum - 1, 1 / std::log10(S));
+  auto rho = [&](std::size_t t) { return 1 - (v.W - mean_acov[t]) / v.var_plus; };
+  const double tau = std::max(integrated_time(n, rho), 1 / std::log10(S));
   return S / tau;
 }
 
+double ess_mean(const chain_set& chains) {
+  if (!one_length(chains)) {
+    return not_a_number;
+  }
+  return basic_ess(split_halves(chains));
+}
+
 chain_diagnostics diagnose_chains(const chain_set& chains) {
-  if (!usable(chains)) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan, nan};
+  chain_diagnostics d;
+  if (!one_length(chains) || chains[0].size() < 4 || !judgeable(chains)) {
+    return d;
   }
   const chain_set halves = split_halves(chains);
-  const chain_set scores = normal_scores(halves);
-  const std::vector<double> all = all_draws(halves);
-  const chain_set folded_scores = normal_scores(transformed(halves, folded, median_of(all)));
-  chain_diagnostics d;
-  d.rhat = std::max(basic_rhat(scores), basic_rhat(folded_scores));
-  d.ess_bulk = basic_ess(scores);
-  d.ess_tail = std::min(basic_ess(transformed(halves, at_most, quantile_of(all, 0.05))),
-                        basic_ess(transformed(halves, at_most, quantile_of(all, 0.95))));
+  const std::vector<double> all = all_draws(chains);
+  const chain_set folded_halves = split_halves(transformed(chains, folded, median_of(all)));
+  d.rhat =
+      larger_of_both(basic_rhat(normal_scores(halves)), basic_rhat(normal_scores(folded_halves)));
+  d.ess_bulk = basic_ess(normal_scores(halves));
+  d.ess_tail = smaller_of_both(
+      basic_ess(split_halves(transformed(chains, at_most, quantile_of(all, 0.05)))),
+      basic_ess(split_halves(transformed(chains, at_most, quantile_of(all, 0.95)))));
   return d;
 }
 

@@ -5,61 +5,16 @@
 #include <cstdio>
 #include <limits>
 
+#include <svmh/shared_constants.h>
+
 namespace svmh {
 
 namespace {
 
-double autocovariance(const std::vector<double>& d, std::size_t k) {
-  double s = 0;
-  for (std::size_t i = 0; i + k < d.size(); ++i) {
-    s += d[i] * d[i + k];
-  }
-  return s / static_cast<double>(d.size());
-}
-
-}  // namespace
-
-double quantile_of_sorted(const std::vector<double>& sorted, double p) {
-  const double at = (static_cast<double>(sorted.size()) - 1) * p;
-  const auto lo = static_cast<std::size_t>(std::floor(at));
-  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
-  return sorted[lo] + (at - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
-}
-
-double effective_sample_size(const std::vector<double>& x) {
-  const std::size_t n = x.size();
-  if (n < 4) {
-    return static_cast<double>(n);
-  }
-  double mean = 0;
-  for (double v : x) {
-    mean += v;
-  }
-  mean /= static_cast<double>(n);
-  std::vector<double> d(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    d[i] = x[i] - mean;
-  }
-  const double g0 = autocovariance(d, 0);
-  if (!(g0 > 0)) {
-    return static_cast<double>(n);
-  }
-  double total = 0;
-  double previous = std::numeric_limits<double>::infinity();
-  for (std::size_t m = 0; 2 * m + 1 < n; ++m) {
-    double pair = autocovariance(d, 2 * m) + autocovariance(d, 2 * m + 1);
-    if (!(pair > 0)) {
-      break;
-    }
-    pair = std::min(pair, previous);
-    total += pair;
-    previous = pair;
-  }
-  return static_cast<double>(n) * g0 / (2 * total - g0);
-}
-
-summary_row summarize(const std::string& name, const std::vector<double>& x) {
-  summary_row r{name, 0, 0, 0, 0, 0, 0, 0};
+// The statistics of all draws together: mean, sd and quantiles.
+summary_row pooled_statistics(const std::string& name, const std::vector<double>& x) {
+  summary_row r;
+  r.name = name;
   if (x.empty()) {
     return r;
   }
@@ -78,26 +33,41 @@ summary_row summarize(const std::string& name, const std::vector<double>& x) {
   r.q05 = quantile_of_sorted(sorted, 0.05);
   r.q50 = quantile_of_sorted(sorted, 0.5);
   r.q95 = quantile_of_sorted(sorted, 0.95);
-  r.ess = effective_sample_size(x);
-  r.mcse = r.sd / std::sqrt(r.ess);
   return r;
 }
 
+}  // namespace
+
+double quantile_of_sorted(const std::vector<double>& sorted, double p) {
+  const double at = (static_cast<double>(sorted.size()) - 1) * p;
+  const auto lo = static_cast<std::size_t>(std::floor(at));
+  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
+  return sorted[lo] + (at - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
+}
+
+double effective_sample_size(const std::vector<double>& x) {
+  return ess_mean({x});
+}
+
+summary_row summarize(const std::string& name, const std::vector<double>& x) {
+  return summarize(name, std::vector<std::vector<double>>{x});
+}
+
 summary_row summarize(const std::string& name, const std::vector<std::vector<double>>& chains) {
-  if (chains.size() == 1) {
-    return summarize(name, chains[0]);
-  }
   std::vector<double> all;
-  double ess = 0;
   for (const auto& c : chains) {
     all.insert(all.end(), c.begin(), c.end());
-    ess += effective_sample_size(c);
   }
-  summary_row r = summarize(name, all);
-  r.ess = ess;
+  summary_row r = pooled_statistics(name, all);
+  if (all.empty()) {
+    return r;
+  }
+  r.ess = ess_mean(chains);
   r.mcse = r.sd / std::sqrt(r.ess);
   r.chains = chains.size();
-  r.diagnostics = diagnose_chains(chains);
+  if (chains.size() > 1) {
+    r.diagnostics = diagnose_chains(chains);
+  }
   return r;
 }
 
@@ -155,7 +125,50 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
   return summarize_draws(param_draws, columns, times);
 }
 
-std::string summary_table(const std::vector<summary_row>& rows) {
+namespace {
+
+// "a, b, c": the names of the rows that `warns` picks.
+template <typename Warns>
+std::string names_of(const std::vector<summary_row>& rows, Warns warns) {
+  std::string names;
+  for (const summary_row& r : rows) {
+    if (warns(r)) {
+      names += (names.empty() ? "" : ", ") + r.name;
+    }
+  }
+  return names;
+}
+
+std::string level_text(const char* constant) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", shared_constant_value(constant));
+  return text;
+}
+
+}  // namespace
+
+summary_warnings warnings_of(const std::vector<summary_row>& rows) {
+  const double ess_level = shared_constant_value("ess_warning");
+  const double rhat_level = shared_constant_value("rhat_warning");
+  // NaN (draws too few or all alike to judge) warns too.
+  const std::string low =
+      names_of(rows, [&](const summary_row& r) { return !(r.ess >= ess_level); });
+  const std::string high = names_of(rows, [&](const summary_row& r) {
+    return r.chains > 1 && !(r.diagnostics.rhat <= rhat_level);
+  });
+  summary_warnings w;
+  if (!low.empty()) {
+    w.low_ess = "effective sample size below " + level_text("ess_warning") + " for " + low +
+                ": run longer or thin less";
+  }
+  if (!high.empty()) {
+    w.high_rhat = "R-hat above " + level_text("rhat_warning") + " for " + high +
+                  ": the chains disagree; run longer, or start them nearer the data";
+  }
+  return w;
+}
+
+std::string summary_rows_text(const std::vector<summary_row>& rows) {
   const bool several =
       std::any_of(rows.begin(), rows.end(), [](const summary_row& r) { return r.chains > 1; });
   char line[256];
@@ -167,7 +180,6 @@ std::string summary_table(const std::vector<summary_row>& rows) {
     out += line;
   }
   out += "\n";
-  std::string low, high;
   for (const summary_row& r : rows) {
     std::snprintf(line, sizeof line, "%-12s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g",
                   r.name.c_str(), r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
@@ -178,20 +190,17 @@ std::string summary_table(const std::vector<summary_row>& rows) {
       out += line;
     }
     out += "\n";
-    if (r.ess < 100) {
-      low += (low.empty() ? "" : ", ") + r.name;
-    }
-    // NaN (chains too short to judge) warns too.
-    if (r.chains > 1 && !(r.diagnostics.rhat <= rhat_warning_level)) {
-      high += (high.empty() ? "" : ", ") + r.name;
-    }
   }
-  if (!low.empty()) {
-    out += "warning: effective sample size below 100 for " + low + ": run longer or thin less\n";
-  }
-  if (!high.empty()) {
-    out += "warning: R-hat above 1.01 for " + high +
-           ": the chains disagree; run longer, or start them nearer the data\n";
+  return out;
+}
+
+std::string summary_table(const std::vector<summary_row>& rows) {
+  const summary_warnings w = warnings_of(rows);
+  std::string out = summary_rows_text(rows);
+  for (const std::string& warning : {w.low_ess, w.high_rhat}) {
+    if (!warning.empty()) {
+      out += "warning: " + warning + "\n";
+    }
   }
   return out;
 }

@@ -25,6 +25,10 @@ void names_a_folder_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void frozen_points_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void frozen_points_warning_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Chains (library_diagnostics.cpp).
+void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Every operation, by name.
 inline constexpr library_operation library_operations[] = {
@@ -33,6 +37,9 @@ inline constexpr library_operation library_operations[] = {
     {"frozen_points", frozen_points_operation, 1},
     {"frozen_points_warning", frozen_points_warning_operation, 1},
     {"printable_text", printable_text_operation, 1},
+    {"ess", ess_operation, 1},
+    {"diagnostics", diagnostics_operation, 3},
+    {"summary", summary_operation, 4},
 };
 
 }  // namespace svmh

@@ -1,42 +1,27 @@
 function ess = svmh_ess(x)
-% SVMH_ESS  Effective sample size of a chain, by Geyer's initial monotone
-% sequence estimator.
+% SVMH_ESS  Effective sample size of the mean of one chain or of several.
 %
-%   ess = svmh_ess(x)
+%   ess = svmh_ess(x)          x a vector: one chain
+%   ess = svmh_ess(chains)     N x M: one column a chain, M >= 1
 %
-%   With autocovariances g_k (divisor N) of the chain x, the sums of adjacent
-%   pairs G_m = g_{2m} + g_{2m+1} are taken while they stay positive, each
-%   capped by the one before so that the sequence is monotone; then
-%   ess = N * g_0 / (2 * sum(G_m) - g_0). An AR(1) chain with coefficient rho
-%   has ess / N close to (1 - rho) / (1 + rho). A constant chain gives N.
+%   The estimator of Vehtari, Gelman, Simpson, Carpenter and Buerkner (2021)
+%   for the mean: every chain split into halves (the middle draw of an odd N
+%   dropped), the autocorrelations of all halves combined with the variance
+%   between them, rho_t = 1 - (W - mean autocovariance at lag t) / var+, summed
+%   by Geyer's initial positive and monotone sequences of adjacent pairs with
+%   the even lag after them, and ess = S / tau over the S draws of the halves.
+%   It is the ess column of svmh_summary (whose mcse is sd / sqrt(ess)) and of
+%   svmh --summary. An AR(1) chain with coefficient rho has ess / N close to
+%   (1 - rho) / (1 + rho). NaN when it cannot be judged: halves of fewer than
+%   3 draws, a draw that is not finite, or draws all equal.
+%
+%   See also SVMH_DIAGNOSTICS, SVMH_SUMMARY.
 
-x = double(x(:));
-n = numel(x);
-if n < 4
-  ess = n;
-  return;
+if ~isnumeric(x) || ~isreal(x) || ndims(x) ~= 2
+  error('svmh:badArgument', 'svmh_ess: x must be a real vector (one chain) or an N x M matrix of chains');
 end
-d = x - mean(x);
-g0 = (d' * d) / n;
-if g0 <= 0
-  ess = n;
-  return;
+if isvector(x)
+  x = x(:);
 end
-total = 0;
-previous = Inf;
-for m = 0:floor((n - 2) / 2)
-  pair = autocovariance(d, 2 * m) + autocovariance(d, 2 * m + 1);
-  if pair <= 0
-    break;
-  end
-  pair = min(pair, previous);
-  total = total + pair;
-  previous = pair;
-end
-ess = n * g0 / (2 * total - g0);
-end
-
-function g = autocovariance(d, k)
-n = numel(d);
-g = (d(1:n - k)' * d(1 + k:n)) / n;
+ess = svmh_library('ess', full(double(x)));
 end

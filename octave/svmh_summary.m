@@ -9,22 +9,23 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %
 %   Prints and returns, for phi, mu, sigma and the volatility exp(h_t/2) at the
 %   chosen times t (1-based; by default the first, middle and last), the mean,
-%   standard deviation, 5%, 50% and 95% quantiles, effective sample size
-%   (SVMH_ESS, Geyer's initial monotone sequence estimator) and Monte Carlo
-%   standard error sd/sqrt(ess). Quantiles interpolate linearly between the
-%   sorted draws (position 1 + (n-1)*p). Warns (svmh:lowESS) when an
-%   effective sample size is below 100, and (svmh:frozenPoints, once for all
-%   chains, in the tool's words) when a point of the path has the same value
-%   in every stored draw of a chain: its proposals overshoot, from a start
-%   far from the data (give svmh_settings the series) or an observation far
-%   from its neighbours' level, which the block kernel moves. A fit's dates
-%   name the points (SVMH_DATE_TEXT). path_draws may be [] to summarise the
-%   parameters alone.
+%   standard deviation, 5%, 50% and 95% quantiles of all draws, the effective
+%   sample size of the mean (SVMH_ESS: the halves of every chain, with the
+%   variance between the chains) and the Monte Carlo standard error of the mean,
+%   sd/sqrt(ess): for one chain as for several. Quantiles interpolate linearly
+%   between the sorted draws (position 1 + (n-1)*p). The rows and the table are
+%   the library's, the same numbers as svmh --summary and the Python package's
+%   to the bit. Warns (svmh:lowESS) when an effective sample size is below 100
+%   or cannot be judged, and (svmh:frozenPoints, once for all chains, in the
+%   tool's words) when a point of the path has the same value in every stored
+%   draw of a chain: its proposals overshoot, from a start far from the data
+%   (give svmh_settings the series) or an observation far from its neighbours'
+%   level, which the block kernel moves. A fit's dates name the points
+%   (SVMH_DATE_TEXT). path_draws may be [] to summarise the parameters alone.
 %
-%   With several chains (of one length each) the statistics are those of all
-%   draws together, ess is the sum of the chains' own and mcse sd/sqrt(ess),
-%   and three columns are added: the rank-normalised split R-hat and the bulk
-%   and tail effective sample sizes (SVMH_DIAGNOSTICS); an R-hat above 1.01
+%   With several chains (of one length each) three columns are added: the
+%   rank-normalised split R-hat and the bulk and tail effective sample sizes
+%   (SVMH_DIAGNOSTICS); an R-hat above 1.01, or one that cannot be judged,
 %   warns (svmh:highRhat): the chains have not found the same law yet.
 %
 %   rows is a struct array with fields name, mean, sd, q05, q50, q95, ess,
@@ -77,69 +78,35 @@ counts = arrayfun(@(c) sum(chain == c), ids);
 if any(counts ~= counts(1))
   error('svmh:badArgument', 'svmh_summary: the chains must have one number of draws each');
 end
-names = {'phi', 'mu', 'sigma'};
-columns = {param_draws(:, 1), param_draws(:, 2), param_draws(:, 3)};
-if ~isempty(path_draws)
+if isempty(path_draws)
+  times = [];
+else
   T = size(path_draws, 2);
   if isempty(times)
     times = unique([1, floor((T + 1) / 2), T]);
   end
   times = svmh_check_option('svmh_summary', 'times', times, 'times', T);
-  for t = times(:)'
-    names{end + 1} = sprintf('vol(%d)', t);
-    columns{end + 1} = exp(path_draws(:, t) / 2);
+end
+params = cell(1, numel(ids));
+columns = cell(1, numel(ids));
+for c = 1:numel(ids)
+  params{c} = full(double(param_draws(chain == ids(c), :)));
+  if ~isempty(times)
+    columns{c} = full(double(path_draws(chain == ids(c), times(:)')));
   end
 end
-rows = struct('name', names, 'mean', 0, 'sd', 0, 'q05', 0, 'q50', 0, 'q95', 0, 'ess', 0, 'mcse', 0, ...
-              'rhat', NaN, 'ess_bulk', NaN, 'ess_tail', NaN);
-several = numel(ids) > 1;
-for i = 1:numel(names)
-  x = columns{i};
-  rows(i).mean = mean(x);
-  rows(i).sd = std(x);
-  q = svmh_quantiles(x(:), [0.05 0.5 0.95]);
-  rows(i).q05 = q(1);
-  rows(i).q50 = q(2);
-  rows(i).q95 = q(3);
-  if several
-    by_chain = zeros(counts(1), numel(ids));
-    for c = 1:numel(ids)
-      by_chain(:, c) = x(chain == ids(c));
-    end
-    rows(i).ess = sum(arrayfun(@(c) svmh_ess(by_chain(:, c)), 1:numel(ids)));
-    [rows(i).rhat, rows(i).ess_bulk, rows(i).ess_tail] = svmh_diagnostics(by_chain);
-  else
-    rows(i).ess = svmh_ess(x);
-  end
-  rows(i).mcse = rows(i).sd / sqrt(rows(i).ess);
-end
+[rows, text, low_ess, high_rhat] = svmh_library('summary', params, columns, double(times(:)'));
 if ~quiet
-  printf('%-10s %10s %10s %10s %10s %10s %8s %10s', 'quantity', 'mean', 'sd', '5%', '50%', '95%', 'ess', 'mcse');
-  if several
-    printf(' %8s %8s %8s', 'rhat', 'ess_bulk', 'ess_tail');
-  end
-  printf('\n');
-  for r = rows
-    printf('%-10s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g', r.name, r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse);
-    if several
-      printf(' %8.4f %8.0f %8.0f', r.rhat, r.ess_bulk, r.ess_tail);
-    end
-    printf('\n');
-  end
+  printf('%s', text);
 end
 backtrace = warning('query', 'backtrace');
 warning('off', 'backtrace');
 cleanup = onCleanup(@() warning(backtrace.state, 'backtrace'));
-low = {rows([rows.ess] < 100).name};
-if ~isempty(low)
-  warning('svmh:lowESS', 'svmh_summary: effective sample size below 100 for %s: run longer or thin less', strjoin(low, ', '));
+if ~isempty(low_ess)
+  warning('svmh:lowESS', '%s', ['svmh_summary: ' low_ess]);
 end
-if several
-  high = {rows(~([rows.rhat] <= 1.01)).name};
-  if ~isempty(high)
-    warning('svmh:highRhat', ['svmh_summary: R-hat above 1.01 for %s: the chains disagree; run longer, ' ...
-            'or start them nearer the data'], strjoin(high, ', '));
-  end
+if ~isempty(high_rhat)
+  warning('svmh:highRhat', '%s', ['svmh_summary: ' high_rhat]);
 end
 if counts(1) >= 2 && ~isempty(path_draws)
   % A point frozen in any chain is named, once for all chains.

@@ -80,7 +80,9 @@ py::dict row_dict(const summary_row& r) {
 }
 
 // The tool's summary over chains: each chain's parameters (n x 3) and the
-// columns of h at `times` (0-based). Returns (rows, table text).
+// columns of h at `times` (0-based). Returns (rows, the table's text, the
+// warning of low effective sample sizes, that of high R-hat), each warning ""
+// when there is none.
 py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix_in>& columns,
                   const std::vector<arma::uword>& times) {
   std::vector<arma::mat> p, c;
@@ -95,7 +97,8 @@ py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix
   for (const summary_row& r : rows) {
     out.append(row_dict(r));
   }
-  return py::make_tuple(out, summary_table(rows));
+  const summary_warnings w = warnings_of(rows);
+  return py::make_tuple(out, summary_rows_text(rows), w.low_ess, w.high_rhat);
 }
 
 py::tuple forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon, double k,

@@ -32,11 +32,11 @@ class NonFiniteDrawsWarning(RuntimeWarning):
 
 
 class LowESSWarning(UserWarning):
-    """An effective sample size below 100."""
+    """An effective sample size below 100, or one that cannot be judged."""
 
 
 class HighRhatWarning(UserWarning):
-    """An R-hat above 1.01: the chains have not found the same law yet."""
+    """An R-hat above 1.01 (or none to judge): the chains have not found the same law yet."""
 
 
 class FrozenPointsWarning(UserWarning):
@@ -287,13 +287,18 @@ def _chains_of(param_draws, path_draws, chain):
 
 
 def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False, dates=None):
-    """Mean, sd, 5/50/95% quantiles, effective sample size and Monte Carlo error of
+    """Mean, sd and 5/50/95% quantiles of all draws, the effective sample size of
+    the mean (ess: the halves of every chain, with the variance between chains)
+    and its Monte Carlo error sd / sqrt(ess), for one chain as for several, of
     phi, mu, sigma and the volatility exp(h_t/2) at `times` (1-based; the first,
     middle and last by default); with several chains (lists of draws, or `chain`
     naming each row's chain) also the rank-normalised split R-hat and the bulk
-    and tail effective sample sizes. The statistics of svmh --summary and
-    svmh_summary. Prints the table unless quiet; returns a list of dicts.
-    Points of the path that never moved are named by `dates` (a Fit's own)."""
+    and tail effective sample sizes of Vehtari, Gelman, Simpson, Carpenter and
+    Buerkner (2021), NaN for one chain. The rows and table of svmh --summary and
+    svmh_summary, to the bit. Prints the table unless quiet; returns a list of
+    dicts. Warns LowESSWarning for an ess below 100 (or none to judge) and
+    HighRhatWarning for an R-hat above 1.01 (or none to judge). Points of the
+    path that never moved are named by `dates` (a Fit's own)."""
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
@@ -316,16 +321,15 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
         if not quiet:
             print("no draws were stored (n_keep = 0), so there is nothing to summarise")
         return []
-    rows, text = _svmh.summary([np.asfortranarray(p) for p in params], columns, t0)
+    # The rows, the table and the warnings (at the shared levels) are the library's.
+    rows, text, low_ess, high_rhat = _svmh.summary([np.asfortranarray(p) for p in params],
+                                                   columns, t0)
     if not quiet:  # the warnings go through the warnings module instead
-        print("".join(line for line in text.splitlines(True) if not line.startswith("warning:")),
-              end="")
-    low = [r["name"] for r in rows if r["ess"] < 100]
-    if low:
-        _warn("effective sample size below 100 for " + ", ".join(low), LowESSWarning)
-    high = [r["name"] for r in rows if len(params) > 1 and not r["rhat"] <= 1.01]
-    if high:
-        _warn("R-hat above 1.01 for " + ", ".join(high) + ": the chains disagree", HighRhatWarning)
+        print(text, end="")
+    if low_ess:
+        _warn(low_ess, LowESSWarning)
+    if high_rhat:
+        _warn(high_rhat, HighRhatWarning)
     if paths is not None and params[0].shape[0] >= 2:
         frozen = np.zeros(paths[0].shape[1], dtype=bool)
         for h in paths:

@@ -192,26 +192,49 @@ def test_settings_log_squared_and_the_table(tmp_path):
         svmh.log_squared([1.0, np.nan])
 
 
-def test_summary_is_the_tools_over_several_chains(tmp_path, y):
+def tool_fields(r, several):
+    """A row as the tool prints it, field by field."""
+    fields = [r["name"], *("%.4g" % r[k] for k in ("mean", "sd", "q05", "q50", "q95")),
+              "%.0f" % r["ess"], "%.2g" % r["mcse"]]
+    if several:
+        fields += ["%.4f" % r["rhat"], "%.0f" % r["ess_bulk"], "%.0f" % r["ess_tail"]]
+    return fields
+
+
+@pytest.mark.parametrize("chains", [1, 3])
+def test_summary_is_the_tools_to_the_bit(tmp_path, y, capsys, chains):
+    # An odd number of draws a chain: the halves drop the middle one.
     series = tmp_path / "y.txt"
-    np.savetxt(series, y, fmt="%.17g")
-    done = subprocess.run([SVMH, "--quiet", "--iter", "2000", "--burn", "0", "--thin", "1",
-                           "--seed", "5", "--chains", "2", "--summary", "--params-out",
-                           str(tmp_path / "p.csv"), "--paths-out", str(tmp_path / "h.csv"),
-                           str(series)], capture_output=True, text=True)
+    np.savetxt(series, y[:400], fmt="%.17g")
+    done = subprocess.run([SVMH, "--quiet", "--iter", "1201", "--burn", "0", "--thin", "1",
+                           "--seed", "5", "--chains", str(chains), "--summary", "--params-out",
+                           str(tmp_path / "p.csv"), str(series)], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    draws = [svmh.sample(y, svmh.settings(y), 2000, 0, 1, seed, progress=False) for seed in (5, 6)]
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore")
-        rows = svmh.summary([p for p, _ in draws], [h for _, h in draws], quiet=True)
-    table = [line.split() for line in done.stdout.splitlines()[1:] if not line.startswith("warning")]
-    assert [t[0] for t in table] == [r["name"] for r in rows]
-    for t, r in zip(table, rows):
-        assert float(t[8]) == pytest.approx(r["rhat"], abs=5e-5)
-        assert float(t[9]) == pytest.approx(r["ess_bulk"], abs=0.5)
-        assert float(t[10]) == pytest.approx(r["ess_tail"], abs=0.5)
-        assert float(t[1]) == pytest.approx(r["mean"], rel=1e-3)
-    shifted = [draws[0][0], draws[1][0] + [0.0, 1.0, 0.0]]
+    s = svmh.settings(y[:400])
+    draws = [svmh.sample(y[:400], s, 1201, 0, 1, 5 + i, progress=False) for i in range(chains)]
+    capsys.readouterr()
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        rows = svmh.summary([p for p, _ in draws], [h for _, h in draws])
+    printed = capsys.readouterr().out
+    lines = done.stdout.splitlines(True)
+    assert printed == "".join(line for line in lines if not line.startswith("warning:"))
+    table = [line.split() for line in lines[1:] if not line.startswith("warning:")]
+    assert table == [tool_fields(r, chains > 1) for r in rows]
+    assert len(rows) == 6 and rows[0]["ess"] > 0
+    # The same warnings, in the same words, each of its own class.
+    ours = [(w.category, "warning: " + str(w.message) + "\n") for w in said
+            if issubclass(w.category, (svmh.LowESSWarning, svmh.HighRhatWarning))]
+    assert ours == [(svmh.LowESSWarning if "effective sample size" in line else svmh.HighRhatWarning,
+                     line) for line in lines if line.startswith("warning:")]
+    assert chains == 1 or any(c is svmh.HighRhatWarning for c, _ in ours)  # short chains disagree
+    assert all(np.isnan(r["rhat"]) for r in rows) == (chains == 1)
+
+
+def test_summary_warns_of_chains_apart(y):
+    draws = [svmh.sample(y, svmh.settings(y), 1001, 0, 1, seed, progress=False)[0]
+             for seed in (5, 6)]
+    shifted = [draws[0], draws[1] + [0.0, 1.0, 0.0]]
     with pytest.warns(svmh.HighRhatWarning, match="mu"):
         svmh.summary(shifted, quiet=True)
 

@@ -44,12 +44,10 @@ tool = dlmread(fullfile(dir_tool, 'p.csv'), ',', 1, 0);
 assert(tool(:, 1), fit.chain);
 assert(typecast(tool(:, 2:4)(:), 'uint64'), typecast(fit.param_draws(:), 'uint64'));
 rows = svmh_summary(fit, 'quiet', true);
-for r = rows
-  line = regexp(out, ['\n' regexptranslate('escape', r.name) ' +[^\n]*'], 'match', 'once');
-  fields = strsplit(strtrim(line));
-  assert(str2double(fields{end - 2}), r.rhat, 1e-4);
-  assert(str2double(fields{end - 1}), r.ess_bulk, 0.5);
-  assert(str2double(fields{end}), r.ess_tail, 0.5);
+for r = rows  % each row as the tool prints it, to the digit
+  mine = sprintf('%-12s %10.4g %10.4g %10.4g %10.4g %10.4g %8.0f %10.2g %8.4f %8.0f %8.0f', r.name, ...
+                 r.mean, r.sd, r.q05, r.q50, r.q95, r.ess, r.mcse, r.rhat, r.ess_bulk, r.ess_tail);
+  assert(! isempty(strfind(out, ["\n" mine "\n"])), sprintf('%s\nnot in\n%s', mine, out));
 end
 tab = svmh_vol_table(fit, 'annualize', 252, 'file', fullfile(dir_tool, 'v_octave.csv'));
 v = dlmread(fullfile(dir_tool, 'v.csv'), ',', 1, 1);

@@ -10,22 +10,26 @@
 
 namespace svmh {
 
-// Effective sample size of a chain by Geyer's initial monotone sequence
-// estimator: sums of adjacent autocovariance pairs taken while positive and
-// capped to be monotone; N * g_0 / (2 * sum - g_0).
+// The summary's effective sample size of one chain: ess_mean of it alone
+// (chain_diagnostics.h), from its two halves.
 double effective_sample_size(const std::vector<double>& x);
 
+// One quantity's row of the summary. mean, sd (divisor S - 1) and the
+// quantiles are those of all S draws together; ess is ess_mean of the chains
+// (for one chain as for several: its halves, or the halves of all chains, with
+// the variance between them) and mcse the Monte Carlo error of the mean,
+// sd / sqrt(ess); with several chains, diagnostics holds R-hat and the bulk and
+// tail effective sample sizes (NaN for one chain, whose table leaves them out).
 struct summary_row {
   std::string name;
-  double mean, sd, q05, q50, q95, ess, mcse;
+  double mean = 0, sd = 0, q05 = 0, q50 = 0, q95 = 0, ess = 0, mcse = 0;
   std::size_t chains = 1;
-  chain_diagnostics diagnostics{};  // with several chains
+  chain_diagnostics diagnostics{};
 };
 
 summary_row summarize(const std::string& name, const std::vector<double>& x);
 
-// Over several chains: the statistics of all draws together, ess the sum of
-// the chains' own, mcse sd/sqrt(ess), and the diagnostics of the chains.
+// Over chains of one length each.
 summary_row summarize(const std::string& name, const std::vector<std::vector<double>>& chains);
 
 // Linear between sorted draws, at position (n-1)*p from the first.
@@ -49,9 +53,21 @@ std::vector<summary_row> summarize_chain_draws(const std::vector<arma::mat>& par
 // The same from whole paths (or none): the volatility at summary_times.
 std::vector<summary_row> summarize_draws(const arma::mat& param_draws, const arma::mat* path_draws);
 
-// The table, and a warning line for effective sample sizes below 100; with
-// several chains also R-hat and the bulk and tail effective sample sizes,
-// and a warning line for R-hat above rhat_warning_level.
+// The summary's warnings, each one line without a prefix, empty when there is
+// none: the rows whose effective sample size is below the shared constant
+// ess_warning or cannot be judged, and, with several chains, those whose R-hat
+// is above rhat_warning or cannot be judged.
+struct summary_warnings {
+  std::string low_ess;
+  std::string high_rhat;
+};
+summary_warnings warnings_of(const std::vector<summary_row>& rows);
+
+// The table: a header and a line a row; with several chains also R-hat and the
+// bulk and tail effective sample sizes.
+std::string summary_rows_text(const std::vector<summary_row>& rows);
+
+// The table and its warnings, each as a line "warning: ...": what the tool prints.
 std::string summary_table(const std::vector<summary_row>& rows);
 
 }  // namespace svmh
