@@ -29,7 +29,7 @@ summary_row pooled_statistics(const std::string& name, const std::vector<double>
   }
   r.sd = x.size() > 1 ? std::sqrt(ss / (n - 1)) : 0;
   std::vector<double> sorted = x;
-  std::sort(sorted.begin(), sorted.end());
+  sort_values(sorted);
   r.q05 = quantile_of_sorted(sorted, 0.05);
   r.q50 = quantile_of_sorted(sorted, 0.5);
   r.q95 = quantile_of_sorted(sorted, 0.95);
@@ -37,13 +37,6 @@ summary_row pooled_statistics(const std::string& name, const std::vector<double>
 }
 
 }  // namespace
-
-double quantile_of_sorted(const std::vector<double>& sorted, double p) {
-  const double at = (static_cast<double>(sorted.size()) - 1) * p;
-  const auto lo = static_cast<std::size_t>(std::floor(at));
-  const std::size_t hi = std::min(lo + 1, sorted.size() - 1);
-  return sorted[lo] + (at - static_cast<double>(lo)) * (sorted[hi] - sorted[lo]);
-}
 
 double effective_sample_size(const std::vector<double>& x) {
   return ess_mean({x});

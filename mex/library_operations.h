@@ -29,6 +29,16 @@ void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Numbers (library_numbers.cpp).
+void quantiles_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void returns_from_prices_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void log_squares_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void volatility_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void forecast_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void shared_constants_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void default_settings_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void default_forecast_seed_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Every operation, by name.
 inline constexpr library_operation library_operations[] = {
@@ -40,6 +50,15 @@ inline constexpr library_operation library_operations[] = {
     {"ess", ess_operation, 1},
     {"diagnostics", diagnostics_operation, 3},
     {"summary", summary_operation, 4},
+    {"quantiles", quantiles_operation, 1},
+    {"returns_from_prices", returns_from_prices_operation, 1},
+    {"log_squares", log_squares_operation, 1},
+    {"volatility_table", volatility_table_operation, 2},
+    {"forecast", forecast_operation, 2},
+    {"forecast_table", forecast_table_operation, 2},
+    {"shared_constants", shared_constants_operation, 1},
+    {"default_settings", default_settings_operation, 1},
+    {"default_forecast_seed", default_forecast_seed_operation, 1},
 };
 
 }  // namespace svmh

@@ -7,6 +7,7 @@
 #include <armadillo>
 
 #include <svmh/chain_diagnostics.h>
+#include <svmh/quantiles.h>
 
 namespace svmh {
 
@@ -31,9 +32,6 @@ summary_row summarize(const std::string& name, const std::vector<double>& x);
 
 // Over chains of one length each.
 summary_row summarize(const std::string& name, const std::vector<std::vector<double>>& chains);
-
-// Linear between sorted draws, at position (n-1)*p from the first.
-double quantile_of_sorted(const std::vector<double>& sorted, double p);
 
 // The times (0-based) whose volatility the summary shows: the first, the
 // middle ((T-1)/2, shown as floor((T+1)/2) counted from 1) and the last.
