@@ -1,6 +1,7 @@
-// The extension's analysis: the library's log squares, starting values,
-// settings table, summaries, forecasts, frozen-points warning and writer of
-// files, so that the Python layer computes nothing the tool computes itself.
+// The extension's analysis: the library's returns and log squares, starting
+// values, settings and shared tables, summaries, forecasts, volatility and
+// forecast tables, frozen-points warning and writer of files, so that the
+// Python layer computes nothing the tool computes itself.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,8 +19,10 @@
 #include <svmh/frozen_points.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
+#include <svmh/result_tables.h>
 #include <svmh/returns.h>
 #include <svmh/settings_table.h>
+#include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
@@ -40,11 +44,51 @@ void write_file(const std::string& path, const py::bytes& data) {
   }
 }
 
-py::array_t<double> log_squared(const vector_in& r) {
-  const arma::vec y = log_squared_returns(vector_of(r));
-  py::array_t<double> out(static_cast<py::ssize_t>(y.n_elem));
-  std::memcpy(out.mutable_data(), y.memptr(), sizeof(double) * y.n_elem);
+py::array_t<double> vector_array(const std::vector<double>& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
   return out;
+}
+
+py::array_t<double> vector_array(const arma::vec& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+matrix_out matrix_array(const arma::mat& m) {
+  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
+  std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
+  return a;
+}
+
+// A refused series as ValueError("svmh:identifier: message"), which the
+// Python layer raises as InputError with that identifier.
+template <typename F>
+auto refusing_series(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const series_refusal& e) {
+    throw py::value_error(std::string(e.id) + ": " + e.what());
+  }
+}
+
+py::array_t<double> log_squared(const vector_in& r, bool demean, std::optional<double> offset) {
+  const log_square_options options{demean, offset};
+  return vector_array(refusing_series([&] { return log_squared_returns(vector_of(r), options); }));
+}
+
+py::array_t<double> prices_to_returns(const vector_in& prices, double scale) {
+  return vector_array(
+      refusing_series([&] { return returns_from_prices(vector_of(prices), scale); }));
+}
+
+py::dict constants() {
+  py::dict d;
+  for (const shared_constant& c : shared_constants) {
+    d[c.name] = c.value;
+  }
+  return d;
 }
 
 py::list table() {
@@ -105,12 +149,34 @@ py::tuple forecast(const matrix_in& params, const vector_in& last_h, int32_t hor
                    int32_t seed) {
   const arma::mat p = matrix_of(params);
   const forecast_draws f = draw_forecasts(p, vector_of(last_h), horizon, k, seed);
-  auto out = [](const arma::mat& m) {
-    matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
-    std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
-    return a;
-  };
-  return py::make_tuple(out(f.h), out(f.returns));
+  return py::make_tuple(matrix_array(f.h), matrix_array(f.returns));
+}
+
+// The forecast's table, a value a day in each column.
+py::dict forecast_columns(const matrix_in& h, const matrix_in& returns, double annualize) {
+  const forecast_table t = forecast_quantiles({matrix_of(h), matrix_of(returns)}, annualize);
+  py::dict d;
+  d["vol_mean"] = vector_array(t.vol_mean);
+  d["vol_q05"] = vector_array(t.vol_q05);
+  d["vol_q50"] = vector_array(t.vol_q50);
+  d["vol_q95"] = vector_array(t.vol_q95);
+  d["return_q05"] = vector_array(t.return_q05);
+  d["return_q95"] = vector_array(t.return_q95);
+  return d;
+}
+
+// The volatility table over every chain's paths: (q05, q50, q95), a value a t.
+py::tuple volatility_columns(const std::vector<matrix_in>& paths, double annualize) {
+  std::vector<arma::mat> chains;
+  for (const auto& a : paths) {
+    chains.push_back(matrix_of(a));
+  }
+  std::vector<const arma::mat*> views;
+  for (const arma::mat& m : chains) {
+    views.push_back(&m);
+  }
+  const volatility_table t = volatility_quantiles(views, annualize);
+  return py::make_tuple(vector_array(t.q05), vector_array(t.q50), vector_array(t.q95));
 }
 
 }  // namespace
@@ -124,13 +190,19 @@ void add_analysis_bindings(py::module_& m) {
         return frozen_points_warning(times, T, dates, front_end::python);
       },
       py::arg("times"), py::arg("T"), py::arg("dates"));
-  m.def("log_squared", &log_squared, py::arg("returns"));
+  m.def("log_squared", &log_squared, py::arg("returns"), py::arg("demean"), py::arg("offset"));
+  m.def("returns_from_prices", &prices_to_returns, py::arg("prices"), py::arg("scale"));
+  m.def("shared_constants", &constants);
+  m.def("default_forecast_seed", &default_forecast_seed, py::arg("run_seed"));
   m.def("number_text", [](double x) { return number_text(x); });
   m.def("mu_init_from_series",
         [](const vector_in& y, double k) { return mu_init_from_series(vector_of(y), k); });
   m.def("settings_table", &table);
   m.def("summary", &summary);
   m.def("forecast", &forecast);
+  m.def("forecast_table", &forecast_columns, py::arg("h"), py::arg("returns"),
+        py::arg("annualize"));
+  m.def("volatility_table", &volatility_columns, py::arg("paths"), py::arg("annualize"));
 }
 
 }  // namespace svmh

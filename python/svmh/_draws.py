@@ -96,16 +96,23 @@ def _series(y, name="y"):
     return np.ascontiguousarray(a, dtype=np.float64)
 
 
-# The periods in a year that a volatility may be annualised by, as the tool's --annualize.
-_ANNUALIZE_LOW, _ANNUALIZE_HIGH = 1.0, 1e6
+def _real(name, v):
+    """A real scalar as a float, for the library to check its value."""
+    if not _is_real_scalar(v):
+        raise InputError("svmh:badArgument", f"{name} is {v!r}, but must be a real number")
+    return float(np.asarray(v).reshape(()))
 
 
-def _annualize(v):
-    """`annualize` checked: the periods in a year, a finite number from 1 to 1e6."""
-    if not _is_real_scalar(v) or not _ANNUALIZE_LOW <= float(v) <= _ANNUALIZE_HIGH:
-        raise InputError("svmh:badArgument",
-                         f"annualize is {v!r}, but must be the periods in a year, 1 to 1e6")
-    return float(v)
+def _refused_as_input(function, *args):
+    """Calls the library; what it refuses is an InputError with the identifier
+    it gives ("svmh:badReturns: ...") or svmh:badArgument."""
+    try:
+        return function(*args)
+    except ValueError as e:
+        identifier, _, message = str(e).partition(": ")
+        if not identifier.startswith("svmh:"):
+            identifier, message = "svmh:badArgument", str(e)
+        raise InputError(identifier, message) from None
 
 
 def _count(name, v):
@@ -169,20 +176,30 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
     return params, path_draws
 
 
-def log_squared(returns):
-    """The observation series from returns: y_t = log(d_t^2 + c), d = r - mean(r),
-    c = 0.001 mean(d^2), a thousandth of the sample variance, which keeps a zero
-    return finite. The same bits as svmh --returns and svmh_log_squared."""
+def log_squared(returns, *, demean=True, offset=None):
+    """The observation series from returns: y_t = log(d_t^2 + c), d = r - mean(r)
+    (d = r with demean=False), c = 0.001 mean(d^2) unless given, a thousandth of
+    the sample variance, which keeps a zero return finite. The library's log
+    squares: the same bits as svmh --returns and svmh_log_squared. Refusals
+    raise InputError with svmh_log_squared's identifiers (svmh:badReturns,
+    svmh:nonFiniteReturns, svmh:badOffset)."""
     r = np.asarray(returns)
     if r.dtype.kind not in "iuf":
         raise TypeError("returns must be a real numeric array")
     r = np.ascontiguousarray(r.ravel(), dtype=np.float64)
-    if r.size == 0:
-        raise InputError("svmh:badReturns", "returns must not be empty")
-    try:
-        return _svmh.log_squared(r)
-    except ValueError as e:
-        raise InputError("svmh:badReturns", str(e)) from None
+    if not isinstance(demean, (bool, np.bool_)):
+        raise InputError("svmh:badArgument", f"demean is {demean!r}, but must be True or False")
+    c = None if offset is None else _real("offset", offset)
+    return _refused_as_input(_svmh.log_squared, r, bool(demean), c)
+
+
+def shared_constants():
+    """The numbers every front end shares, by name: the run of a fit by default
+    (n_iter, n_burn, n_thin, seed, chains), the warning levels (rhat_warning,
+    ess_warning), log_square_offset, price_scale and the range of annualize
+    (annualize_min, annualize_max); the tool and the Octave functions read the
+    same table."""
+    return _svmh.shared_constants()
 
 
 def settings_table():
@@ -341,19 +358,24 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     return rows
 
 
-def predict(param_draws, path_draws=None, horizon=None, *, seed=1, k=None, annualize=1):
+def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, annualize=1):
     """Forecasts of the next `horizon` days (predict(fit, horizon) for a Fit) from
     every stored draw: h_{T+j} by the
     AR(1) with that draw's phi, mu, sigma from its last h_T, and the demeaned
-    return s exp(h/2) sqrt(X), X ~ chi-square(k). Drawn on a stream of its own
-    seeded by `seed`, as svmh --predict draws them (the same bits for the same
-    draws and seed). Returns a dict: h, returns (n_keep x horizon), step, and
-    a value a step of vol_mean, vol_q05, vol_q50, vol_q95 (exp(h/2) times
-    sqrt(annualize)), return_q05, return_q95."""
+    return s exp(h/2) sqrt(X), X ~ chi-square(k). Drawn on the library's
+    forecast stream seeded by `seed`, as svmh --predict and svmh_predict draw
+    them (the same bits for the same draws and seed). By default the seed is
+    svmh --predict-seed's, -seed - 1 from the seed of the run: a Fit's first
+    seed, or the default run seed 1 for draws given alone (so -2). Returns a
+    dict: h, returns (n_keep x horizon), step, and a value a step of vol_mean,
+    vol_q05, vol_q50, vol_q95 (exp(h/2) times sqrt(annualize)), return_q05,
+    return_q95: the library's table, that of svmh --predict-out."""
+    run_seed = int(_svmh.shared_constants()["seed"])
     if hasattr(param_draws, "param_draws"):  # a Fit: predict(fit, horizon)
         fit_record, horizon = param_draws, path_draws
         param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
         k = fit_record.settings[0] if k is None else k
+        run_seed = int(fit_record.seeds[0])
     k = 1.0 if k is None else k
     if not _is_real_scalar(k) or not (math.isfinite(float(k)) and float(k) > 0):
         raise InputError("svmh:badArgument",
@@ -362,27 +384,12 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=1, k=None, annua
     H = _control("horizon", horizon)
     if H < 1:
         raise InputError("svmh:badArgument", "horizon must be a whole number >= 1")
-    annualize = _annualize(annualize)
+    annualize = _real("annualize", annualize)
     p = np.asfortranarray(param_draws, dtype=np.float64)
     h = np.asarray(path_draws, dtype=np.float64)
     if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] == 0:
         raise InputError("svmh:badArgument", "give the n_keep x 3 and n_keep x T draws of one run")
-    fh, fr = _svmh.forecast(p, np.ascontiguousarray(h[:, -1]), H, k, _control("seed", seed))
-    vol = np.sort(np.exp(fh / 2) * math.sqrt(annualize), axis=0)
-    r = np.sort(fr, axis=0)
-    return {
-        "h": fh, "returns": fr, "step": np.arange(1, H + 1),
-        "vol_mean": vol.mean(axis=0),
-        "vol_q05": _quantile(vol, 0.05), "vol_q50": _quantile(vol, 0.5),
-        "vol_q95": _quantile(vol, 0.95),
-        "return_q05": _quantile(r, 0.05), "return_q95": _quantile(r, 0.95),
-    }
-
-
-def _quantile(sorted_columns, p):
-    """Linear between sorted draws at position (n-1) p, as the summaries' quantiles."""
-    n = sorted_columns.shape[0]
-    at = (n - 1) * p
-    lo = int(math.floor(at))
-    hi = min(lo + 1, n - 1)
-    return sorted_columns[lo] + (at - lo) * (sorted_columns[hi] - sorted_columns[lo])
+    seed = _svmh.default_forecast_seed(run_seed) if seed is None else _control("seed", seed)
+    fh, fr = _svmh.forecast(p, np.ascontiguousarray(h[:, -1]), H, k, seed)
+    table = _refused_as_input(_svmh.forecast_table, fh, fr, annualize)
+    return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table}
