@@ -58,9 +58,9 @@ constexpr int32_t endless = std::numeric_limits<int32_t>::max();
 
 TEST(ChainRunsThreads, EachChainIsTheRunOfItsSeedWithFewerThreadsThanChains) {
   const arma::vec y = lcg_series(50, 9);
-  const run_controls controls = {240, 40, 2, 0};
+  const run_controls controls = {242, 40, 2, 0};  // n_keep = 101: odd
   for (const chain_kernel kernel : {chain_kernel::single, chain_kernel::block}) {
-    std::vector<kept_draws> kept = room_for(5, 100, 50);
+    std::vector<kept_draws> kept = room_for(5, 101, 50);
     const std::vector<chain_outcome> outcomes =
         run_chains(y, typical_settings(), controls, kernel, tasks_for(kept, 31), 2);
     ASSERT_EQ(outcomes.size(), 5u);

@@ -622,6 +622,29 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
   EXPECT_EQ(run_svmh(dir, "--predict-out x.csv " + prices).status, 2);
 }
 
+// A first price that is no positive number is refused before anything runs:
+// a text by its line and column, a number by its place among the prices.
+TEST(SvmhTool, ABadFirstPriceIsRefusedNamingWhereItIs) {
+  scratch_dir dir;
+  const std::pair<std::string, std::string> rows[] = {
+      {"0", "--prices: price 1 is 0, but every price must be a positive number"},
+      {"-5", "--prices: price 1 is -5, but every price must be a positive number"},
+      {"nan", "--prices: price 1 is nan, but every price must be a positive number"},
+      {"-inf", "--prices: price 1 is -inf, but every price must be a positive number"},
+      {"abc", "line 2 column DAX 'abc' is not a number"},
+      {"", "line 2 column DAX is empty, but must be a number"},
+  };
+  for (const auto& [first, message] : rows) {
+    const std::string prices =
+        dir.file("p.csv", "date,DAX\n2020-01-01," + first + "\n2020-01-02,10\n2020-01-03,11\n");
+    const outcome o = run_svmh(dir, "--prices " + prices);
+    EXPECT_EQ(o.status, 2) << first;
+    const std::string where = message.compare(0, 9, "--prices:") == 0 ? "" : prices + " ";
+    EXPECT_EQ(o.err, "svmh: " + where + message + "\n") << first;
+    EXPECT_EQ(o.out, "") << first;
+  }
+}
+
 // What the tool reads from each shape of table, and what it refuses: the
 // accepted runs give the draws of a file of the returns (or y) they should
 // have read, bit for bit.

@@ -92,6 +92,23 @@ TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
       // A name two columns share is no obstacle when neither is asked for.
       {"date,DAX,DAX,SMI\n2020-01-02,1,2,3\n", {"SMI", ""}, {3}, {"2020-01-02"}, "SMI"},
       {"date,time,price\n2020-01-02,09:30,5\n", {"price", ""}, {5}, {"2020-01-02"}, "price"},
+      // The dates' column where it stands: last, in the middle, behind the index.
+      {"DAX,date\n10,2020-01-02\n11,2020-01-03\n", {}, {10, 11}, two_days, "DAX"},
+      {"DAX,Date,SMI\n10,2020-01-02,20\n11,2020-01-03,21\n",
+       {"SMI", ""},
+       {20, 21},
+       two_days,
+       "SMI"},
+      {"DAX,time,SMI\n10,1991.5,20\n11,1991.6,21\n",
+       {"DAX", ""},
+       {10, 11},
+       {"1991.5", "1991.6"},
+       "DAX"},
+      {",DAX,date\n0,10,2020-01-02\n1,11,2020-01-03\n", {}, {10, 11}, two_days, "DAX"},
+      {"x,y,when\n1,2,d1\n3,4,d2\n", {"y", "when"}, {2, 4}, {"d1", "d2"}, "y"},
+      {"x,when,y\n1,d1,2\n3,d2,4\n", {"x", "when"}, {1, 3}, {"d1", "d2"}, "x"},
+      // Without a header only a first column of ISO dates is the dates.
+      {"5,2020-01-02\n6,2020-01-03\n", {"1", ""}, {5, 6}, {}, ""},
   };
   for (const accepted& c : cases) {
     series_input in;
@@ -161,6 +178,14 @@ TEST(TableInput, RefusalsNameTheLineOrTheColumns) {
        {"x", "date"},
        "s.csv has 2 columns named 'date' (columns 1 and 3), so --date-column cannot tell them "
        "apart: rename one in the header line"},
+      // A first value that is not a number, named by its line and column.
+      {"date,DAX\n2020-01-02,abc\n2020-01-03,11\n",
+       {},
+       "s.csv line 2 column DAX 'abc' is not a number"},
+      {"DAX,date\n\"1,5\",2020-01-02\n", {}, "s.csv line 2 column DAX '1,5' is not a number"},
+      {"DAX,date,SMI\n10,2020-01-02,x\n",
+       {"SMI", ""},
+       "s.csv line 2 column SMI 'x' is not a number"},
       // A file of numbers alone keeps its own refusals.
       {"1\n0x10\n", {}, "s.csv line 2 '0x10' is not a number"},
       {"0x10\n1\n", {}, "s.csv line 1 '0x10' is not a number"},
@@ -169,4 +194,19 @@ TEST(TableInput, RefusalsNameTheLineOrTheColumns) {
   for (const refused& c : cases) {
     EXPECT_EQ(refusal(c.text, c.choice), c.message) << c.text;
   }
+}
+
+TEST(TableInput, PricesGiveLogReturnsDatedByTheLaterPrice) {
+  series_input p;
+  p.values = {100, 110, 99};
+  p.dates = {"d1", "d2", "d3"};
+  const series_input r = returns_from_prices(p, 100);
+  ASSERT_EQ(r.values.n_elem, 2u);
+  EXPECT_EQ(r.values(0), 100 * (std::log(110.0) - std::log(100.0)));
+  EXPECT_EQ(r.values(1), 100 * (std::log(99.0) - std::log(110.0)));
+  EXPECT_EQ(r.dates, (std::vector<std::string>{"d2", "d3"}));
+  p.values = {100, 0, 99};
+  EXPECT_THROW(returns_from_prices(p, 100), std::invalid_argument);
+  p.values = {100};
+  EXPECT_THROW(returns_from_prices(p, 100), std::invalid_argument);
 }
