@@ -62,7 +62,7 @@ struct chain_outputs_plan {
   // The paths streamed as they are made: no file, or one a chain.
   std::vector<path_file> path_files;
   draws_format path_format = draws_format::csv;
-  // The paths written into the caller's array of chains x n_keep x T doubles,
+  // The paths written into the caller's room for chains x n_keep x T doubles,
   // row-major: chain i's path of stored draw r at (i * n_keep + r) * T. Null: none.
   double* stacked_paths = nullptr;
   std::vector<arma::uword> columns;  // the times (0-based) whose h_t each draw keeps
@@ -113,9 +113,11 @@ struct chains_outcome {
 // chain 1's progress text goes to `progress`, and `should_stop` is asked as
 // run_chains asks it. A chain's failure stops the others. The streams of
 // paths are started (their headers written) before any chain runs, and left
-// for the caller to finish. Throws std::invalid_argument for a plan whose
-// files or threads do not match its chains, svmh::run_error from
-// compute_n_keep, std::bad_alloc for the room, and what run_chains throws.
+// for the caller to finish. Validates neither the series nor the settings
+// (check_run_inputs does, first). Throws std::invalid_argument for a plan
+// whose files do not match its chains or for n_iter below n_burn,
+// svmh::run_error from compute_n_keep, std::bad_alloc for the room,
+// std::system_error for a writer's thread, and what run_chains throws.
 [[nodiscard]] chains_outcome run_chains_with_outputs(
     const arma::vec& y, const sampler_settings& settings, const run_controls& controls,
     chain_kernel kernel, const chain_outputs_plan& plan, text_sink progress,
