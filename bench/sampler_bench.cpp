@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <svmh/draws_output.h>
-#include "streams.h"
 #include "bench_series.h"
 #include "initial_path.h"
 #include "iteration.h"
@@ -20,6 +19,7 @@
 #include "parameter_updates.h"
 #include "path_storage.h"
 #include "path_update.h"
+#include "streams.h"
 
 using namespace svmh;
 
