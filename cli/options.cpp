@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include <svmh/message_text.h>
+#include <svmh/result_tables.h>
 #include <svmh/settings_table.h>
+#include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
 
 namespace svmh {
@@ -44,10 +46,7 @@ int32_t parse_int32(const std::string& raw, const std::string& what) {
 }
 
 void set_slot(sampler_settings& s, int slot, double v) {
-  double* const slots[n_settings] = {&s.k,       &s.phi_a,        &s.phi_b,       &s.mu_mean,
-                                     &s.mu_var,  &s.sigma2_shape, &s.sigma2_rate, &s.phi01_init,
-                                     &s.mu_init, &s.sigma2_init};
-  *slots[slot] = v;
+  s.*settings_table[slot].member = v;
 }
 
 void parse_settings_list(const std::string& list, sampler_settings& s) {
@@ -88,7 +87,9 @@ int slot_of_option(const std::string& name) {
 cli_options default_options() {
   cli_options o;
   o.settings = default_settings();
-  o.controls = {11000, 1000, 10, 1};
+  o.controls = default_run_controls();
+  o.chains = static_cast<int32_t>(shared_constant_value("chains"));
+  o.price_scale = shared_constant_value("price_scale");
   return o;
 }
 
@@ -182,9 +183,7 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.vol_out = value;
       } else if (arg == "--annualize") {
         o.annualize = parse_double(value, arg);
-        if (!(o.annualize >= 1 && o.annualize <= 1e6)) {
-          refuse("--annualize is " + value + ", but must be the periods in a year, 1 to 1e6");
-        }
+        check_annualize(o.annualize, arg);
       } else if (arg == "--column") {
         o.column = value;
       } else if (arg == "--date-column") {
@@ -251,7 +250,7 @@ cli_options parse_options(int argc, const char* const* argv) {
     refuse("--price-scale needs --prices");
   }
   if (!o.predict_seed_given) {
-    o.predict_seed = ~o.controls.seed;
+    o.predict_seed = default_forecast_seed(o.controls.seed);
   }
   if (o.chains > 1 &&
       static_cast<int64_t>(o.controls.seed) + o.chains - 1 > std::numeric_limits<int32_t>::max()) {
@@ -360,8 +359,8 @@ std::string usage_text() {
       "                         column named date or time, in any case, when no other\n"
       "                         has its name]\n"
       "  --prices               SERIES holds prices p_t: the tool runs on the returns\n"
-      "                         r_t = 100 (log p_t - log p_{t-1}) (percent), as --returns does\n"
-      "  --price-scale X        with --prices, the factor of those log returns [100]\n"
+      "                         r_t = %g (log p_t - log p_{t-1}) (percent), as --returns does\n"
+      "  --price-scale X        with --prices, the factor of those log returns [%g]\n"
       "%s"
       "  --iter N               iterations to run [%d]\n"
       "  --burn N               burn-in (>= 0): iterations 1..N are never stored [%d]\n"
@@ -369,12 +368,12 @@ std::string usage_text() {
       "  --seed N               seed of the chain, a 32-bit integer [%d]\n"
       "  --chains N             N chains in threads of one process, chain i with seed\n"
       "                         seed + i - 1, each the same bits as a run with that\n"
-      "                         seed [1]; with N > 1 the parameter draws get a first\n"
+      "                         seed [%d]; with N > 1 the parameter draws get a first\n"
       "                         column chain (1..N), the paths go to one file per\n"
       "                         chain (h.csv: h.chain1.csv, h.chain2.csv, ...), the\n"
       "                         progress shown is chain 1's, and the summary adds\n"
       "                         rank-normalised split R-hat and bulk and tail effective\n"
-      "                         sample sizes, warning for R-hat above 1.01\n"
+      "                         sample sizes, warning for R-hat above %g\n"
       "  --kernel single|block  the chain: single [default], a Metropolis-Hastings step\n"
       "                         for each point of the path in turn; or block, the path\n"
       "                         in blocks of about 40 points proposed jointly at their\n"
@@ -394,7 +393,8 @@ std::string usage_text() {
       "                         instead of t with a date column): the 5/50/95%% posterior\n"
       "                         quantiles of the volatility exp(h_t/2) at each t\n"
       "  --annualize N          the volatility of --vol-out and --predict-out times\n"
-      "                         sqrt(N), N periods a year (252 for daily returns) [1]\n"
+      "                         sqrt(N), N periods a year, %g to %g (252 for daily\n"
+      "                         returns) [1]\n"
       "  --predict H            forecast the next H days from every stored draw: h_{T+j}\n"
       "                         by the AR(1) with that draw's phi, mu, sigma, and the\n"
       "                         return through exp(y - h) ~ chi-square(k); without\n"
@@ -405,7 +405,7 @@ std::string usage_text() {
       "  --predict-seed N       seed of the forecast's own stream, so that a forecast\n"
       "                         never moves the chain [-seed - 1, the bits of ~seed]\n"
       "  --returns              SERIES holds returns r_t: the tool runs on\n"
-      "                         y_t = log(d_t^2 + c), d = r - mean(r), c = 0.001*mean(d^2)\n"
+      "                         y_t = log(d_t^2 + c), d = r - mean(r), c = %g*mean(d^2)\n"
       "  --y                    SERIES holds y_t itself, as a file of numbers alone does;\n"
       "                         --prices, --returns and --y exclude each other\n"
       "  --summary              after the run, print mean, sd, 5/50/95%% quantiles of all\n"
@@ -430,8 +430,11 @@ std::string usage_text() {
       "input, refused with a one-line message before anything runs.\n";
   // Measured first, so that the text is never cut short whatever it grows to.
   const auto fill = [&](char* to, std::size_t size) {
-    return std::snprintf(to, size, format, settings.c_str(), d.controls.n_iter, d.controls.n_burn,
-                         d.controls.n_thin, d.controls.seed);
+    return std::snprintf(
+        to, size, format, d.price_scale, d.price_scale, settings.c_str(), d.controls.n_iter,
+        d.controls.n_burn, d.controls.n_thin, d.controls.seed, d.chains,
+        shared_constant_value("rhat_warning"), shared_constant_value("annualize_min"),
+        shared_constant_value("annualize_max"), shared_constant_value("log_square_offset"));
   };
   std::string text(static_cast<std::size_t>(fill(nullptr, 0)) + 1, '\0');
   fill(text.data(), text.size());

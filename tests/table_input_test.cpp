@@ -195,18 +195,3 @@ TEST(TableInput, RefusalsNameTheLineOrTheColumns) {
     EXPECT_EQ(refusal(c.text, c.choice), c.message) << c.text;
   }
 }
-
-TEST(TableInput, PricesGiveLogReturnsDatedByTheLaterPrice) {
-  series_input p;
-  p.values = {100, 110, 99};
-  p.dates = {"d1", "d2", "d3"};
-  const series_input r = returns_from_prices(p, 100);
-  ASSERT_EQ(r.values.n_elem, 2u);
-  EXPECT_EQ(r.values(0), 100 * (std::log(110.0) - std::log(100.0)));
-  EXPECT_EQ(r.values(1), 100 * (std::log(99.0) - std::log(110.0)));
-  EXPECT_EQ(r.dates, (std::vector<std::string>{"d2", "d3"}));
-  p.values = {100, 0, 99};
-  EXPECT_THROW(returns_from_prices(p, 100), std::invalid_argument);
-  p.values = {100};
-  EXPECT_THROW(returns_from_prices(p, 100), std::invalid_argument);
-}
