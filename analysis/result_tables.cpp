@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <svmh/draws_csv.h>
 #include <svmh/number_text.h>
 #include <svmh/quantiles.h>
 #include <svmh/shared_constants.h>
@@ -88,7 +89,7 @@ std::string volatility_table_csv(const volatility_table& table,
   std::string out = dates.empty() ? "t" : "date";
   out += ",vol_q05,vol_q50,vol_q95\n";
   for (std::size_t t = 0; t < table.q05.size(); ++t) {
-    append_row(out, dates.empty() ? std::to_string(t + 1) : dates[t],
+    append_row(out, dates.empty() ? std::to_string(t + 1) : csv_field(dates[t]),
                {table.q05[t], table.q50[t], table.q95[t]});
   }
   return out;

@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 
+#include <svmh/chain_outputs.h>
 #include <svmh/message_text.h>
 #include <svmh/result_tables.h>
 #include <svmh/settings_table.h>
@@ -252,8 +253,7 @@ cli_options parse_options(int argc, const char* const* argv) {
   if (!o.predict_seed_given) {
     o.predict_seed = default_forecast_seed(o.controls.seed);
   }
-  if (o.chains > 1 &&
-      static_cast<int64_t>(o.controls.seed) + o.chains - 1 > std::numeric_limits<int32_t>::max()) {
+  if (o.chains > 1 && !chain_seeds_fit(o.controls.seed, o.chains)) {
     refuse("--seed " + std::to_string(o.controls.seed) + " with --chains " +
            std::to_string(o.chains) + " gives seeds above the 32-bit range");
   }

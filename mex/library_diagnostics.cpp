@@ -17,11 +17,6 @@ namespace svmh {
 
 namespace {
 
-bool real_full_double(const mxArray* a) {
-  return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) &&
-         mxGetNumberOfDimensions(a) == 2;
-}
-
 // N x M draws, a column a chain.
 std::vector<std::vector<double>> chains_of(const mxArray* a, const char* operation) {
   if (!real_full_double(a)) {
@@ -36,12 +31,6 @@ std::vector<std::vector<double>> chains_of(const mxArray* a, const char* operati
     chains.emplace_back(data + c * n, data + (c + 1) * n);
   }
   return chains;
-}
-
-mxArray* scalar_array(double v) {
-  mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
-  *mxGetPr(a) = v;
-  return a;
 }
 
 // A cell of M matrices of n rows and `columns` columns each (columns < 0: any
@@ -109,7 +98,7 @@ mxArray* rows_array(const std::vector<summary_row>& rows) {
     const auto at = static_cast<mwIndex>(i);
     mxSetField(s, at, fields[0], text_array(r.name));
     for (int f = 1; f < 11; ++f) {
-      mxSetField(s, at, fields[f], scalar_array(values[f - 1]));
+      mxSetField(s, at, fields[f], mxCreateDoubleScalar(values[f - 1]));
     }
   }
   return s;
@@ -122,7 +111,7 @@ void ess_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 2) {
     refuse("'ess' takes the N x M draws, a column a chain");
   }
-  plhs[0] = scalar_array(ess_mean(chains_of(prhs[1], "ess")));
+  plhs[0] = mxCreateDoubleScalar(ess_mean(chains_of(prhs[1], "ess")));
 }
 
 // [rhat, ess_bulk, ess_tail] = svmh_library('diagnostics', chains)
@@ -133,7 +122,7 @@ void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
   const chain_diagnostics d = diagnose_chains(chains_of(prhs[1], "diagnostics"));
   const double values[] = {d.rhat, d.ess_bulk, d.ess_tail};
   for (int i = 0; i < (nlhs < 1 ? 1 : nlhs); ++i) {
-    plhs[i] = scalar_array(values[i]);
+    plhs[i] = mxCreateDoubleScalar(values[i]);
   }
 }
 

@@ -1,13 +1,8 @@
 // The module svmh_library: the library's operations for the Octave and MATLAB
 // functions, so that they compute and write what the tool does with the
-// tool's own code. The first input names the operation (library_operations.h
-// lists them):
-//
-//   svmh_library('write_file', file, bytes)        through a temporary, renamed once complete
-//   tf = svmh_library('names_a_folder', file)
-//   t = svmh_library('frozen_points', path_draws)  the 1-based times that never moved
-//   s = svmh_library('frozen_points_warning', times, T, dates)   dates: {} or one text a point
-//   s = svmh_library('printable_text', text)       control characters as \n, \t, \x01, ...
+// tool's own code. The first input names the operation; library_operations.h
+// lists them, and octave/svmh_library.m (its help text, which a test checks
+// against that list) says what each takes and gives.
 //
 // Texts cross as char arrays (UTF-8) and bytes as uint8 or char. An error is
 // raised as svmh:badArgument (a wrong call) or the operation's own identifier
@@ -67,7 +62,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
   } catch (const std::exception& e) {
     failure = {"svmh:libraryFailed", e.what()};
   }
-  std::snprintf(error.id, sizeof error.id, "%s", failure.id);
+  std::snprintf(error.id, sizeof error.id, "%s", failure.id.c_str());
   std::snprintf(error.message, sizeof error.message, "%s", failure.message.c_str());
   return false;
 }

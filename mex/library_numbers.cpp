@@ -23,42 +23,6 @@ namespace svmh {
 
 namespace {
 
-// A real, full double matrix, as a view of the host's data (no copy).
-arma::mat matrix_of(const mxArray* a, const std::string& name) {
-  if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfDimensions(a) > 2) {
-    refuse(name + " must be a real, full matrix of doubles");
-  }
-  const arma::uword rows = mxGetM(a);
-  const arma::uword cols = mxGetN(a);
-  if (rows == 0 || cols == 0) {
-    return arma::mat(rows, cols);
-  }
-  return arma::mat(mxGetPr(a), rows, cols, false, true);
-}
-
-// A real, full double vector (a row or a column), copied.
-arma::vec vector_of(const mxArray* a, const std::string& name) {
-  const arma::mat m = matrix_of(a, name);
-  if (m.n_rows > 1 && m.n_cols > 1) {
-    refuse(name + " must be a vector");
-  }
-  return arma::vectorise(m);
-}
-
-std::vector<double> values_of(const mxArray* a, const std::string& name) {
-  return arma::conv_to<std::vector<double>>::from(vector_of(a, name));
-}
-
-// One whole number in the 32-bit range, at least `low`.
-int32_t int32_of(const mxArray* a, const std::string& name, double low) {
-  const double v = scalar_of(a, name.c_str());
-  if (!(v >= low && v <= std::numeric_limits<int32_t>::max() && v == std::trunc(v))) {
-    refuse(name + " is " + number_text(v) + ", but must be a whole number from " +
-           number_text(low) + " to " + std::to_string(std::numeric_limits<int32_t>::max()));
-  }
-  return static_cast<int32_t>(v);
-}
-
 // The library's refusals of an argument's value, as the module's errors.
 template <typename F>
 auto refusing(F&& f) -> decltype(f()) {
@@ -75,31 +39,6 @@ double annualize_of(const mxArray* a) {
   const double v = scalar_of(a, "'annualize'");
   refusing([&] { check_annualize(v, "'annualize'"); });
   return v;
-}
-
-mxArray* matrix_array(const arma::mat& m) {
-  mxArray* a = mxCreateDoubleMatrix(m.n_rows, m.n_cols, mxREAL);
-  std::copy(m.begin(), m.end(), mxGetPr(a));
-  return a;
-}
-
-mxArray* column_array(const std::vector<double>& values) {
-  mxArray* a = mxCreateDoubleMatrix(values.size(), 1, mxREAL);
-  std::copy(values.begin(), values.end(), mxGetPr(a));
-  return a;
-}
-
-// A 1 x 1 struct of the fields given, in their order.
-mxArray* struct_array(const std::vector<std::pair<const char*, mxArray*>>& fields) {
-  std::vector<const char*> names;
-  for (const auto& f : fields) {
-    names.push_back(f.first);
-  }
-  mxArray* s = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-  for (const auto& f : fields) {
-    mxSetField(s, 0, f.first, f.second);
-  }
-  return s;
 }
 
 }  // namespace

@@ -29,6 +29,10 @@ void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Settings (library_settings.cpp).
+void check_setting_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void mu_init_from_series_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void chain_seeds_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Numbers (library_numbers.cpp).
 void quantiles_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void returns_from_prices_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -43,6 +47,9 @@ void default_forecast_seed_operation(int nlhs, mxArray* plhs[], int nrhs, const 
 // Every operation, by name.
 inline constexpr library_operation library_operations[] = {
     {"write_file", write_file_operation, 0},
+    {"check_setting", check_setting_operation, 0},
+    {"mu_init_from_series", mu_init_from_series_operation, 1},
+    {"chain_seeds", chain_seeds_operation, 1},
     {"names_a_folder", names_a_folder_operation, 1},
     {"frozen_points", frozen_points_operation, 1},
     {"frozen_points_warning", frozen_points_warning_operation, 1},

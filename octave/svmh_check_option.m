@@ -13,7 +13,6 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %     'positive'  a finite number > 0
 %     'annualize' the periods in a year: a finite number from 1 to 1e6, as
 %              the tool's --annualize
-%     'rng_seed'  a seed that rng takes: a whole number from 0 to 2^32 - 1
 %     'labels' n finite numbers, one for each row (the chain of each draw)
 %     'times'  whole numbers in 1..n
 %     'offset' a finite number >= 0, or [] for the default
@@ -49,14 +48,14 @@ switch kind
       v = double(v);
     end
   case 'annualize'
-    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v <= 1e6;
-    what = 'the periods in a year, a finite number from 1 to 1e6';
+    shared = svmh_library('shared_constants');
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && ...
+         v >= shared.annualize_min && v <= shared.annualize_max;
+    what = sprintf('the periods in a year, a finite number from %g to %g', ...
+                   shared.annualize_min, shared.annualize_max);
     if ok
       v = double(v);
     end
-  case 'rng_seed'
-    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v == fix(v) && v >= 0 && v <= 2^32 - 1;
-    what = 'a whole number from 0 to 2^32 - 1';
   case 'labels'
     ok = isnumeric(v) && isreal(v) && numel(v) == n && all(isfinite(v(:)));
     what = sprintf('%d finite numbers, one for each row of the draws', n);

@@ -54,12 +54,13 @@ if ~(ischar(opts.input) && any(strcmp(opts.input, {'returns', 'prices', 'y'})))
 end
 opts.name = svmh_check_option('svmh_fit', 'name', opts.name, 'text');
 scale = svmh_check_option('svmh_fit', 'scale', opts.scale, 'positive');
-% Chain i runs with seed + i - 1, which the module takes as a 32-bit signed number.
+% Chain i runs with seed + i - 1, the library's rule, inside the 32-bit range.
 seed = opts.seed;
-if ~(isnumeric(seed) && isreal(seed) && isscalar(seed) && isfinite(seed) && seed == fix(seed) && ...
-     seed >= -2^31 && seed + chains - 1 <= 2^31 - 1)
+try
+  seeds = svmh_library('chain_seeds', seed, chains);
+catch err
   error('svmh:badArgument', ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
-        'from -2^31 to 2^31 - 1']);
+        'from -2^31 to 2^31 - 1 (%s)'], regexprep(err.message, '^svmh_library: ', ''));
 end
 seed = double(seed);
 if ~isnumeric(data) || ~isreal(data) || isempty(data) || ~isvector(data)
@@ -89,7 +90,6 @@ switch opts.input
     y = data;
 end
 settings = svmh_settings(y, setting_args{:});
-seeds = seed + (0:chains - 1);
 results = svmh_many(y, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
                     'kernel', kernel, 'quiet', quiet);
 failed = find(~[results.ok], 1);

@@ -41,6 +41,21 @@
 %       The ten settings' defaults in slot order (SVMH_SETTINGS).
 %   seed = svmh_library('default_forecast_seed', run_seed)
 %       The forecast's seed by default, -run_seed - 1, as svmh --predict-seed.
+%   e = svmh_library('ess', chains)
+%       N x M draws, a column a chain: the effective sample size of the mean
+%       (SVMH_ESS).
+%   [rhat, ess_bulk, ess_tail] = svmh_library('diagnostics', chains)
+%       Rank-normalised split R-hat, bulk and tail ESS (SVMH_DIAGNOSTICS).
+%   [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times)
+%       The summary's rows, its table as the tool prints it and its warnings
+%       (SVMH_SUMMARY): params and columns cells of one matrix a chain.
+%   svmh_library('check_setting', slot, v)
+%       Refuses (svmh:badSetting, svmh:nonFiniteSetting) a value of slot
+%       1..10 that the run's check would refuse (SVMH_SETTINGS).
+%   m = svmh_library('mu_init_from_series', y, k)
+%       mu_init from the series: mean(y) less E[log chi-square(k)].
+%   seeds = svmh_library('chain_seeds', seed, chains)
+%       Chain i's seed, seed + i - 1, refused outside the 32-bit range.
 %
 %   The first input names the operation. A wrong call raises
 %   svmh:badArgument. build_svmh builds it beside svmh and svmh_block.

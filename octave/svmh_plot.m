@@ -120,22 +120,21 @@ end
 
 function draw_volatility(x, path_draws, forecast, annualize, opts, heading)
 scale = sqrt(annualize);
-vol = sort(exp(path_draws / 2) * scale, 1);
+vol = exp(path_draws / 2) * scale;
+q = svmh_quantiles(vol, [0.05 0.5 0.95]);  % the tables' quantiles of each point
 band = [0.6 0.7 0.9];
-plot(x, pick(vol, 0.05), 'color', band, x, pick(vol, 0.95), 'color', band, ...
-     x, pick(vol, 0.5), 'b', 'linewidth', 1.5);
+plot(x, q(1, :), 'color', band, x, q(3, :), 'color', band, x, q(2, :), 'b', 'linewidth', 1.5);
 if ~isempty(forecast)
   step = median(diff(x));
   if ~(step > 0)
     step = 1;
   end
   xf = [x(end), x(end) + step * forecast.step(:)'];
-  vf = sort(exp(forecast.h / 2) * scale, 1);
-  last = @(p) [pick(vol(:, end), p), pick(vf, p)];
+  qf = svmh_quantiles([vol(:, end), exp(forecast.h / 2) * scale], [0.05 0.5 0.95]);
   hold on;
   orange = [0.95 0.6 0.2];
-  plot(xf, last(0.05), 'color', orange, xf, last(0.95), 'color', orange, ...
-       xf, last(0.5), 'color', [0.85 0.35 0], 'linewidth', 1.5);
+  plot(xf, qf(1, :), 'color', orange, xf, qf(3, :), 'color', orange, ...
+       xf, qf(2, :), 'color', [0.85 0.35 0], 'linewidth', 1.5);
   hold off;
 end
 axis tight;
@@ -184,9 +183,4 @@ switch kind
     end
 end
 svmh_plot_text(gca, 'xlabel', kind);
-end
-
-function q = pick(sorted, p)
-n = size(sorted, 1);
-q = sorted(max(1, min(n, round(1 + (n - 1) * p))), :);
 end

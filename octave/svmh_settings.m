@@ -75,40 +75,20 @@ for i = 1:2:numel(varargin)
   if isempty(slot)
     error('svmh:unknownSetting', 'svmh_settings: unknown setting ''%s'' (see help svmh_settings)', name);
   end
-  positive = any(slot == [1 2 3 5 6 10]);
-  if (positive && v <= 0) || (slot == 7 && v < 0) || (slot == 8 && (v <= 0 || v >= 1))
-    error('svmh:badSetting', 'svmh_settings: %s is %g, which is out of range (see help svmh_settings)', name, v);
-  end
+  check_setting(slot, v);
   s(slot) = v;
   given(slot) = true;
 end
 if ~isempty(y) && ~given(9)
-  s(9) = mean_in_order(double(y(:))) - log_chi_square_mean(s(1));
+  s(9) = svmh_library('mu_init_from_series', double(y(:)), s(1));
 end
 end
 
-% The operations of the svmh tool, in its order, so that both start a chain
-% from the same bits.
-function m = mean_in_order(y)
-total = 0;
-for t = 1:numel(y)
-  total = total + y(t);
+% The run's own check of a setting (the library's), as an error of svmh_settings.
+function check_setting(slot, v)
+try
+  svmh_library('check_setting', slot, v);
+catch err
+  error(err.identifier, 'svmh_settings: %s', regexprep(err.message, '^svmh_library: ', ''));
 end
-m = total / numel(y);
-end
-
-function e = log_chi_square_mean(k)
-e = digamma(k / 2) + log(2);
-end
-
-% psi by the recurrence up to x >= 10, then the asymptotic series through x^-14.
-function p = digamma(x)
-shift = 0;
-while x < 10
-  shift = shift + 1 / x;
-  x = x + 1;
-end
-z = 1 / (x * x);
-series = z * (1 / 12 - z * (1 / 120 - z * (1 / 252 - z * (1 / 240 - z * (1 / 132 - z * (691 / 32760 - z / 12))))));
-p = ((log(x) - 0.5 / x) - series) - shift;
 end

@@ -17,6 +17,7 @@
 #include <svmh/draws_summary.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
+#include <svmh/input_check.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
 #include <svmh/result_tables.h>
@@ -195,6 +196,17 @@ void add_analysis_bindings(py::module_& m) {
   m.def("shared_constants", &constants);
   m.def("default_forecast_seed", &default_forecast_seed, py::arg("run_seed"));
   m.def("number_text", [](double x) { return number_text(x); });
+  // None, or the (identifier, message) of the run's check of slot `slot`
+  // (from 0) without the series' length.
+  m.def(
+      "check_setting",
+      [](int slot, double v) -> std::optional<std::pair<std::string, std::string>> {
+        if (const auto problem = check_setting(slot, v, 0)) {
+          return std::make_pair(problem->id, problem->message);
+        }
+        return std::nullopt;
+      },
+      py::arg("slot"), py::arg("value"));
   m.def("mu_init_from_series",
         [](const vector_in& y, double k) { return mu_init_from_series(vector_of(y), k); });
   m.def("settings_table", &table);

@@ -189,6 +189,8 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
 }  // namespace
 
 void add_run_bindings(py::module_& m) {
+  // The chains' seeds: chain i with seed + i - 1; ValueError outside 32 bits.
+  m.def("chain_seeds", &chain_seeds, py::arg("seed"), py::arg("chains"));
   m.def("check_inputs", &check_inputs, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
         py::arg("n_burn"), py::arg("n_thin"), py::arg("seed"), py::arg("paths"),
         py::arg("chains") = 1);

@@ -36,8 +36,28 @@ std::optional<input_problem> check_controls(const run_controls& c) {
   return std::nullopt;
 }
 
-// The condition each slot must meet beyond being finite, or nullopt.
-std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
+std::optional<input_problem> check_series(const arma::vec& y, const run_controls& c) {
+  if (auto problem = check_series_length(series_length(y), c.n_iter)) {
+    return problem;
+  }
+  for (arma::uword t = 0; t < y.n_elem; ++t) {
+    if (!std::isfinite(y(t))) {
+      return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t + 1) + " is " +
+                                                       number_text(y(t)) +
+                                                       ", but every y_t must be finite"};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<input_problem> check_setting(int slot, double v, int32_t T) {
+  if (slot < 0 || slot >= n_settings) {
+    return input_problem{"svmh:badSetting", "there is no settings slot " +
+                                                std::to_string(slot + 1) + ": the slots are 1 to " +
+                                                std::to_string(n_settings)};
+  }
   if (!std::isfinite(v)) {
     return slot_problem("svmh:nonFiniteSetting", slot, v, "a finite number");
   }
@@ -48,7 +68,10 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
       }
       break;
     case setting_demand::above_minus_half_T:  // the gamma shape T/2 + v must be positive
-      if (T * 0.5 + v <= 0) {
+      if (T <= 0 && v <= 0) {  // without a series, as if its length could be anything
+        return slot_problem("svmh:badSetting", slot, v, "> 0");
+      }
+      if (T > 0 && T * 0.5 + v <= 0) {
         return slot_problem("svmh:badSetting", slot, v, "> -T/2 = " + number_text(-(T * 0.5)));
       }
       break;
@@ -75,22 +98,6 @@ std::optional<input_problem> check_slot(int slot, double v, int32_t T) {
   return std::nullopt;
 }
 
-std::optional<input_problem> check_series(const arma::vec& y, const run_controls& c) {
-  if (auto problem = check_series_length(series_length(y), c.n_iter)) {
-    return problem;
-  }
-  for (arma::uword t = 0; t < y.n_elem; ++t) {
-    if (!std::isfinite(y(t))) {
-      return input_problem{"svmh:nonFiniteSeries", "y_t at t = " + std::to_string(t + 1) + " is " +
-                                                       number_text(y(t)) +
-                                                       ", but every y_t must be finite"};
-    }
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter) {
   // The path sweep reads both neighbours of the first point.
   if (n_iter >= 1 && T < 2) {
@@ -107,7 +114,7 @@ std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_
   }
   const int32_t T = series_length(y);
   for (int slot = 0; slot < n_settings; ++slot) {
-    if (auto problem = check_slot(slot, setting_slot(settings, slot), T)) {
+    if (auto problem = check_setting(slot, setting_slot(settings, slot), T)) {
       return problem;
     }
   }

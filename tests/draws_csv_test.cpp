@@ -10,6 +10,8 @@
 
 #include <svmh/draws_csv.h>
 #include <svmh/draws_output.h>
+#include <svmh/result_tables.h>
+#include <svmh/table_input.h>
 #include "file_support.h"
 #include "streams.h"
 #include "test_support.h"
@@ -32,6 +34,28 @@ TEST(DrawsCsv, PathHeaderNamesEveryPointFromOne) {
   const std::string wide = path_header(1000);
   EXPECT_EQ(std::count(wide.begin(), wide.end(), ','), 999);
   EXPECT_EQ(wide.substr(wide.size() - 7), ",h_1000");
+}
+
+// A text field is quoted where the CSV reader would split or trim it, and the
+// table reader gives it back as it was: the volatility table's dates.
+TEST(DrawsCsv, TextFieldsAreQuotedWhereTheyMustBeAndReadBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"1998-08-31", "1998-08-31"},
+      {"Aug 31, 1998", "\"Aug 31, 1998\""},
+      {"the \"crash\"", "\"the \"\"crash\"\"\""},
+      {" padded ", "\" padded \""},
+      {"two\nlines", "\"two\nlines\""},
+      {"", ""},
+  };
+  for (const auto& [text, field] : cases) {
+    EXPECT_EQ(csv_field(text), field) << text;
+  }
+  const std::vector<std::string> dates = {"Aug 31, 1998", "the \"crash\"", " padded "};
+  const volatility_table table = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  const series_input back =
+      parse_series_text(volatility_table_csv(table, dates), "vol.csv", {"vol_q50", "date"});
+  EXPECT_EQ(back.dates, dates);
+  EXPECT_EQ(back.values(2), 6);
 }
 
 // Rows are formatted in parallel batches (256 rows a task, 8 tasks a batch,

@@ -234,9 +234,9 @@ def settings(y=None, **names):
             raise InputError("svmh:unknownSetting",
                              f"unknown setting '{name}' (see svmh.settings_table())")
         i = index[name]
-        if not _meets(table[i]["demand"], v):
-            raise InputError("svmh:badSetting",
-                             f"{name} is {v:g}, but must be {table[i]['demand']}")
+        problem = _svmh.check_setting(i, v)  # the run's own check, without the series' length
+        if problem is not None:
+            raise InputError(*problem)
         slots[i] = v
         given[i] = True
     if y is not None:
@@ -247,18 +247,6 @@ def settings(y=None, **names):
             if row["from_series"] and not given[i]:
                 slots[i] = _svmh.mu_init_from_series(series, slots[0])
     return slots
-
-
-def _meets(demand, v):
-    if demand == "> 0":
-        return v > 0
-    if demand == "> -T/2":  # without the series' length, as svmh_settings: > 0
-        return v > 0
-    if demand == ">= 0":
-        return v >= 0
-    if demand == "in (0, 1)":
-        return 0 < v < 1
-    return True
 
 
 def _chains_of(param_draws, path_draws, chain):

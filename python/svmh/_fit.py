@@ -152,11 +152,10 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     slots = _draws.settings(y, **setting_names)
     controls = [_draws._control(n, v) for n, v in
                 (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
-    seeds = [controls[3] + i for i in range(chains)]
-    if seeds[-1] > _draws._INT32_HIGH:
-        raise _draws.InputError("svmh:badControl",
-                                f"seed {controls[3]} with {chains} chains gives seeds above the "
-                                "32-bit range")
+    try:
+        seeds = _svmh.chain_seeds(controls[3], chains)  # chain i with seed + i - 1
+    except ValueError as e:
+        raise _draws.InputError("svmh:badControl", str(e)) from None
     if kernel not in ("single", "block"):
         raise _draws.InputError("svmh:badArgument",
                                 f"kernel is {kernel!r}, but must be 'single' or 'block'")

@@ -9,6 +9,12 @@
 
 namespace svmh {
 
+// `text` as one field of a CSV line, as RFC 4180 writes it and the table
+// reader reads it back: in double quotes, a quote doubled, when it holds a
+// comma, a double quote, a line break or space at either end; as it is
+// otherwise. Throws only std::bad_alloc.
+[[nodiscard]] std::string csv_field(const std::string& text);
+
 // "h_1,h_2,...,h_T". Throws only std::bad_alloc.
 [[nodiscard]] std::string path_header(arma::uword T);
 

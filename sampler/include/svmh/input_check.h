@@ -22,6 +22,14 @@ struct input_problem {
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter);
 
+// Checks one setting, slot `slot` (counted from 0) with the value v, as the
+// run's check does: finite, and its table's demand (settings_table.h). T is
+// the series' length, for sigma2_shape's > -T/2; T <= 0 (no series yet)
+// demands > 0 there, as if the series could be of any length. The message
+// names the slot counted from 1, its name and its value.
+// Throws only std::bad_alloc, when the message cannot be made.
+[[nodiscard]] std::optional<input_problem> check_setting(int slot, double v, int32_t T);
+
 // Checks a run's inputs before anything runs; the sampler itself validates
 // nothing. Returns the first problem found: controls, then settings in slot
 // order, then the series (its length, then its values). Inputs it accepts

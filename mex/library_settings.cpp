@@ -1,0 +1,70 @@
+// svmh_library's operations on a run's settings: their check as the run's
+// check makes it, mu_init from a series and the chains' seeds, so that
+// svmh_settings and svmh_fit compute none of them.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/input_check.h>
+#include <svmh/starting_values.h>
+#include "library_arrays.h"
+#include "library_operations.h"
+
+namespace svmh {
+
+// svmh_library('check_setting', slot, v): slot counted from 1; refuses a value
+// the run's check would refuse (svmh:badSetting, svmh:nonFiniteSetting), with
+// its message; the series' length is not known here.
+void check_setting_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'check_setting' takes a slot (1 to 10) and a value");
+  }
+  const int32_t slot = int32_of(prhs[1], "the slot", 1);
+  const double v = scalar_of(prhs[2], "the value");
+  if (const auto problem = check_setting(slot - 1, v, 0)) {
+    throw operation_error{problem->id, problem->message};
+  }
+}
+
+// m = svmh_library('mu_init_from_series', y, k): the level the model gives y,
+// mean(y) less E[log chi-square(k)].
+void mu_init_from_series_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'mu_init_from_series' takes the series y and k");
+  }
+  const arma::vec y = vector_of(prhs[1], "y");
+  if (y.n_elem == 0 || !y.is_finite()) {
+    refuse("y must be a non-empty series of finite values");
+  }
+  const double k = scalar_of(prhs[2], "k");
+  if (!(k > 0 && std::isfinite(k))) {
+    refuse("k must be a finite number > 0");
+  }
+  plhs[0] = mxCreateDoubleScalar(mu_init_from_series(y, k));
+}
+
+// seeds = svmh_library('chain_seeds', seed, chains): chain i with seed + i - 1,
+// a row; refused when they leave the 32-bit range.
+void chain_seeds_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'chain_seeds' takes the first seed and the number of chains");
+  }
+  const int32_t seed = int32_of(prhs[1], "the seed", std::numeric_limits<int32_t>::min());
+  const int32_t chains = int32_of(prhs[2], "the number of chains", 1);
+  std::vector<double> seeds;
+  try {
+    for (const int32_t s : chain_seeds(seed, chains)) {
+      seeds.push_back(s);
+    }
+  } catch (const std::invalid_argument& e) {
+    refuse(e.what());
+  }
+  plhs[0] = row_array(seeds);
+}
+
+}  // namespace svmh
