@@ -132,11 +132,11 @@ void BM_OctaveWholeCall(benchmark::State& bench) {
   const std::string n = std::to_string(call_n_keep), T = std::to_string(call_T);
   const std::string calls[4] = {"1;", "[p, h] = fill_only(" + n + ", " + T + ");",
                                 "y = load('" + series_file() +
-                                    "'); s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05]; "
+                                    "'); s = svmh_settings(); "
                                     "[p, h] = svmh(y, s, " +
                                     n + ", 0, 1, 1);",
                                 "y = load('" + series_file() +
-                                    "'); s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05]; "
+                                    "'); s = svmh_settings(); "
                                     "p = svmh(y, s, " +
                                     n + ", 0, 1, 1);"};
   const auto mode = static_cast<std::size_t>(bench.range(0));

@@ -15,6 +15,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <svmh/settings_table.h>
+
 #include "standin_host.h"
 
 extern "C" void mexfilerequiredapiversion(uint32_t*, uint32_t*);
@@ -80,11 +82,11 @@ mxArray* fuzzed_array(FuzzedDataProvider& fdp, int slot) {
 
 // A value near a typical setting of slot i, or now and then any value.
 double setting_value(FuzzedDataProvider& fdp, int slot) {
-  const double typical[10] = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   if (fdp.ConsumeIntegralInRange(0, 7) == 0) {
     return element(fdp);
   }
-  return typical[slot] * (0.5 + fdp.ConsumeProbability<double>()) + element(fdp) * 1e-3;
+  const double typical = svmh::settings_table[slot].default_value;
+  return typical * (0.5 + fdp.ConsumeProbability<double>()) + element(fdp) * 1e-3;
 }
 
 // A call of the documented shape: six inputs, a double column series, ten

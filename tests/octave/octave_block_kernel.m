@@ -3,7 +3,7 @@ function octave_block_kernel(svmh_binary, series_file)
 % same identifiers, and svmh_many's 'kernel' option.
 y = load(series_file);
 y = y(1:300);
-s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+s = svmh_settings();  % the settings table's defaults
 [p, h] = svmh_block(y, s, 600, 100, 2, 7);
 assert(size(p), [250 3]);
 assert(size(h), [250 300]);

@@ -6,13 +6,13 @@ function octave_build_route(project_dir, reference_module_dir, series_file, rout
 % copy's own octave/ folder, as build_svmh() does for a user.
 y = load(series_file);
 y = y(1:200);
-s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
 addpath(reference_module_dir);
+s = svmh_settings();  % the settings table's defaults
 [p_ref, h_ref] = svmh(y, s, 600, 100, 5, 7);
 [pb_ref, hb_ref] = svmh_block(y, s, 300, 100, 5, 7);
 warning_ref = svmh_library('frozen_points_warning', [2 5], 6, {'a', 'b', 'c', 'd', 'e', 'f'});
 rmpath(reference_module_dir);
-clear svmh svmh_block svmh_library;
+clear svmh svmh_block svmh_library svmh_settings;
 
 work = tempname();
 mkdir(work);

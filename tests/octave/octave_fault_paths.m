@@ -5,7 +5,7 @@ function octave_fault_paths(series_file)
 % failing ones included.
 y = load(series_file);
 y = y(1:200);
-s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+s = svmh_settings();  % the settings table's defaults
 
 % phi01_init = 0.3 is phi = -0.4: the starting path's least-squares estimate
 % of phi lies six standard deviations below 0.

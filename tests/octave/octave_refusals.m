@@ -3,7 +3,7 @@ function octave_refusals(svmh_binary)
 % try/catch, and after each the session makes a correct call whose bits equal
 % those of a fresh process (the svmh tool).
 y = ((1:40)' / 10 - 2) .^ 2 - 3;
-s = [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05];
+s = svmh_settings();  % the settings table's defaults
 reference = svmh_tool_draws(svmh_binary, y, s, [60 10 1 7]);
 
 bad_s = s;

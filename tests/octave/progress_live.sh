@@ -13,7 +13,7 @@ while IFS= read -r -d '' -N 1 c; do
   # The first bar after the start message is the mark of iteration 1.
   if [ -z "$first_mark" ] && [[ $text == *"Start Here! "$'\n'"|" ]]; then first_mark=$now; fi
   if [ -z "$end_message" ] && [[ $text == *"Done for MCMC Loop "$'\n' ]]; then end_message=$now; fi
-done < <(octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_dir'); y = load('$series'); svmh(y, [1 20 1.5 0 100 2.5 0.025 0.95 0 0.05], 20000, 0, 100, 1);" 2>/dev/null)
+done < <(octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_dir'); y = load('$series'); svmh(y, svmh_settings(), 20000, 0, 100, 1);" 2>/dev/null)
 
 ruler='|------------|-----------|------------|----------|'
 marks="|$(printf -- '-%.0s' $(seq 48))|"
