@@ -62,7 +62,7 @@ if isempty(chain)
 end
 chain = svmh_check_option('svmh_plot', 'chain', chain, 'labels', size(param_draws, 1));
 forecast = opts.forecast;
-if ~isempty(forecast) && ~(isstruct(forecast) && all(isfield(forecast, {'h', 'step'})))
+if ~isempty(forecast) && ~(isstruct(forecast) && all(isfield(forecast, {'h', 'returns', 'step'})))
   error('svmh:badArgument', 'svmh_plot: ''forecast'' must be the result of svmh_predict');
 end
 [f, file, on_screen] = svmh_figure('svmh_plot', opts.file, [0 0 1000 1250]);
@@ -119,22 +119,23 @@ end
 end
 
 function draw_volatility(x, path_draws, forecast, annualize, opts, heading)
-scale = sqrt(annualize);
-vol = exp(path_draws / 2) * scale;
-q = svmh_quantiles(vol, [0.05 0.5 0.95]);  % the tables' quantiles of each point
+% The band and the median are the volatility table's, and the forecast's those
+% of its forecast table, at the plot's annualize.
+tab = svmh_vol_table(path_draws, 'annualize', annualize);
 band = [0.6 0.7 0.9];
-plot(x, q(1, :), 'color', band, x, q(3, :), 'color', band, x, q(2, :), 'b', 'linewidth', 1.5);
+plot(x, tab.q05', 'color', band, x, tab.q95', 'color', band, x, tab.median', 'b', 'linewidth', 1.5);
 if ~isempty(forecast)
   step = median(diff(x));
   if ~(step > 0)
     step = 1;
   end
   xf = [x(end), x(end) + step * forecast.step(:)'];
-  qf = svmh_quantiles([vol(:, end), exp(forecast.h / 2) * scale], [0.05 0.5 0.95]);
+  ahead = svmh_library('forecast_table', forecast.h, forecast.returns, annualize);
   hold on;
   orange = [0.95 0.6 0.2];
-  plot(xf, qf(1, :), 'color', orange, xf, qf(3, :), 'color', orange, ...
-       xf, qf(2, :), 'color', [0.85 0.35 0], 'linewidth', 1.5);
+  plot(xf, [tab.q05(end), ahead.vol_q05(:)'], 'color', orange, ...
+       xf, [tab.q95(end), ahead.vol_q95(:)'], 'color', orange, ...
+       xf, [tab.median(end), ahead.vol_q50(:)'], 'color', [0.85 0.35 0], 'linewidth', 1.5);
   hold off;
 end
 axis tight;
