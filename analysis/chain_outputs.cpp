@@ -136,16 +136,6 @@ void make_room(chain_draws& c, const chain_outputs_plan& plan, std::size_t i, ar
   }
 }
 
-bool is_stop(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const chains_stopped&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_settings& settings,

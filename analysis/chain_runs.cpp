@@ -69,16 +69,6 @@ void take_chains(const run_inputs& in, std::vector<chain_outcome>& outcomes,
   flight.thread_ended.notify_all();
 }
 
-bool is_stop(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const chains_stopped&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings& settings,
@@ -144,6 +134,16 @@ std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings
     std::rethrow_exception(caller_failure);
   }
   return outcomes;
+}
+
+bool is_stop(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const chains_stopped&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 std::exception_ptr first_failure(const std::vector<chain_outcome>& outcomes) {

@@ -17,6 +17,7 @@
 #include <svmh/forecast.h>
 #include <svmh/result_tables.h>
 #include <svmh/starting_values.h>
+#include "file_support.h"
 #include "test_support.h"
 
 using namespace svmh;
@@ -28,13 +29,6 @@ struct outcome {
   std::string out;
   std::string err;
 };
-
-std::string contents_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct scratch_dir {
   scratch_dir() {

@@ -54,8 +54,8 @@ TEST(DrawsSummary, RowsHoldTheMomentsAndQuantilesOfAllDraws) {
   }
   const double sd = std::sqrt(82.5 / 9);  // sum of (x - 5.5)^2 is 82.5
   for (const summary_row& r :
-       {summarize("x", x), summarize("x", std::vector<std::vector<double>>{
-                                              {10, 9, 8, 7, 6}, {5, 4, 3, 2, 1}})}) {
+       {summarize("x", x),
+        summarize("x", std::vector<std::vector<double>>{{10, 9, 8, 7, 6}, {5, 4, 3, 2, 1}})}) {
     EXPECT_DOUBLE_EQ(r.mean, 5.5);
     EXPECT_DOUBLE_EQ(r.sd, sd);
     EXPECT_DOUBLE_EQ(r.q05, 1.45);

@@ -9,15 +9,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include "file_support.h"
+#include "test_support.h"
+
+using svmh::contents_of;
 
 namespace {
-
-std::string contents_of(const char* path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::set<std::string> matches(const std::string& text, const std::regex& pattern) {
   std::set<std::string> found;

@@ -13,6 +13,8 @@
 
 #include <svmh/returns.h>
 #include <svmh/table_input.h>
+#include "file_support.h"
+#include "test_support.h"
 
 using namespace svmh;
 
@@ -20,13 +22,6 @@ namespace {
 
 const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 const double infinite = std::numeric_limits<double>::infinity();
-
-std::string contents_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct refusal {
   std::string id, message;

@@ -41,18 +41,6 @@ TEST(ComputeNKeep, TruncatesTowardZero) {
   }
 }
 
-// The identifier and message of the svmh::run_error that `call` throws, or
-// "no run_error" when it throws none.
-template <typename Call>
-std::string run_error_of(Call call) {
-  try {
-    call();
-  } catch (const run_error& e) {
-    return e.id() + ": " + e.what();
-  }
-  return "no run_error";
-}
-
 TEST(ComputeNKeep, RefusesWhatHasNo32BitResultInsteadOfTrapping) {
   const int32_t big = std::numeric_limits<int32_t>::max();
   const int32_t small = std::numeric_limits<int32_t>::min();

@@ -14,32 +14,15 @@
 #include <svmh/number_text.h>
 #include <svmh/run_error.h>
 #include <svmh/settings_table.h>
+#include "file_support.h"
 #include "test_support.h"
 
 using namespace svmh;
 
 namespace {
 
-std::string contents_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string default_text(double v) {
   return number_text(v);
-}
-
-// The identifier and message of the svmh::run_error that `call` throws.
-template <typename Call>
-std::string run_error_of(Call call) {
-  try {
-    call();
-  } catch (const run_error& e) {
-    return e.id() + ": " + e.what();
-  }
-  return "no run_error";
 }
 
 }  // namespace

@@ -14,17 +14,12 @@
 #include <svmh/number_text.h>
 #include <svmh/shared_constants.h>
 #include "options.h"
+#include "file_support.h"
+#include "test_support.h"
 
 using namespace svmh;
 
 namespace {
-
-std::string contents_of(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Comment marks and line breaks gone, runs of space as one.
 std::string flat(const std::string& text) {

@@ -12,10 +12,23 @@
 
 #include <armadillo>
 
+#include <svmh/run_error.h>
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
 
 namespace svmh {
+
+// The identifier and message of the svmh::run_error that `call` throws, or
+// "no run_error" when it throws none.
+template <typename Call>
+std::string run_error_of(Call call) {
+  try {
+    call();
+  } catch (const run_error& e) {
+    return e.id() + ": " + e.what();
+  }
+  return "no run_error";
+}
 
 // A deterministic series of log squared pseudo-returns that needs no random
 // stream: a 32-bit linear congruential sequence drives the returns, with a

@@ -113,13 +113,3 @@ clear back;
 rmdir(folder, 's');
 printf('octave_fit_record: passed\n');
 end
-
-function assert_error_id(f, id)
-try
-  f();
-catch err
-  assert(err.identifier, id, err.message);
-  return;
-end
-error('expected an error %s', id);
-end

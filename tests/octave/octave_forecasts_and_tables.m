@@ -130,16 +130,6 @@ function tool(svmh_binary, args)
 assert(status == 0, '%s', out);
 end
 
-function assert_error_id(f, id)
-try
-  f();
-catch err
-  assert(err.identifier, id, err.message);
-  return;
-end
-error('expected an error %s', id);
-end
-
 function confirm_and_remove(folder)
 confirm_recursive_rmdir(false);
 rmdir(folder, 's');

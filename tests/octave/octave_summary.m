@@ -79,13 +79,3 @@ for M = [1 3]
   end
 end
 end
-
-function assert_error_id(f, id)
-try
-  f();
-catch e
-  assert(e.identifier, id);
-  return;
-end
-error('no error %s', id);
-end

@@ -124,13 +124,3 @@ assert([mixed.ok], [true false]);
 assert(mixed(2).identifier, 'svmh:shortSeries');
 printf('octave_user_functions: passed\n');
 end
-
-function assert_error_id(f, id)
-try
-  f();
-catch err
-  assert(err.identifier, id);
-  return;
-end
-error('no error %s was raised', id);
-end

@@ -51,6 +51,9 @@ std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings
                                       const std::vector<chain_task>& tasks, int threads,
                                       const stop_request& should_stop = {});
 
+// Whether a chain's failure is a stop (chains_stopped) rather than a fault.
+[[nodiscard]] bool is_stop(const std::exception_ptr& failure);
+
 // The first real failure among the outcomes (a stop that a failure caused is
 // not one), or an empty pointer.
 std::exception_ptr first_failure(const std::vector<chain_outcome>& outcomes);
