@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
-#include <sstream>
 #include <string>
 #include "file_support.h"
 #include "test_support.h"
@@ -16,19 +14,39 @@ using svmh::contents_of;
 
 namespace {
 
-std::set<std::string> matches(const std::string& text, const std::regex& pattern) {
+bool is_word_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Every name made of word characters that stands between `before` and a text
+// that starts with `after(name)`.
+template <typename After>
+std::set<std::string> names_between(const std::string& text, const std::string& before,
+                                    After after) {
   std::set<std::string> found;
-  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-    found.insert((*it)[1]);
+  for (std::size_t at = text.find(before); at != std::string::npos;
+       at = text.find(before, at + 1)) {
+    const std::size_t start = at + before.size();
+    std::size_t end = start;
+    while (end < text.size() && is_word_char(text[end])) {
+      ++end;
+    }
+    const std::string name = text.substr(start, end - start);
+    if (!name.empty() && text.compare(end, after(name).size(), after(name)) == 0) {
+      found.insert(name);
+    }
   }
   return found;
 }
 
 TEST(LibraryModule, HelpNamesEveryOperationOfTheTable) {
-  const std::set<std::string> table = matches(
-      contents_of(SVMH_LIBRARY_OPERATIONS), std::regex(R"re(\{"(\w+)", (\w+)_operation, \d\})re"));
+  // A row of the table: {"name", name_operation, arity}.
+  const std::set<std::string> table =
+      names_between(contents_of(SVMH_LIBRARY_OPERATIONS), "{\"",
+                    [](const std::string& name) { return "\", " + name + "_operation, "; });
   const std::set<std::string> help =
-      matches(contents_of(SVMH_LIBRARY_HELP), std::regex(R"re(svmh_library\('(\w+)')re"));
+      names_between(contents_of(SVMH_LIBRARY_HELP), "svmh_library('",
+                    [](const std::string&) { return std::string("'"); });
   EXPECT_GE(table.size(), 20u);  // the table was read
   EXPECT_EQ(help, table);
 }
