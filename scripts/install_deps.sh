@@ -8,7 +8,7 @@
 set -euo pipefail
 packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
   clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel slurmctld slurmd slurm-client
-  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas)
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

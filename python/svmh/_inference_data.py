@@ -1,0 +1,109 @@
+"""A fit as InferenceData groups, and the netCDF file that holds them.
+
+The layout is ArviZ's published InferenceData schema: one xarray Dataset a
+group, every posterior variable with chain and draw as its first dimensions,
+each dimension labelled by a coordinate of its name, and the attributes
+created_at, inference_library and inference_library_version on every group.
+On disk that is a netCDF-4 (HDF5) file with one HDF5 group per InferenceData
+group, which arviz.from_netcdf and xarray.open_dataset(path, group=...) read.
+ArviZ itself is not packaged for Debian 12; nothing here imports it.
+"""
+
+import os
+
+import numpy as np
+
+from . import _svmh
+from ._draws import InputError, settings_table
+from ._fit import to_xarray
+
+
+def schema_attributes(fit_record):
+    """What every group carries: when the draws were made (the fit's created,
+    so that two exports of one fit agree) and the svmh that made them."""
+    return {"created_at": fit_record.created, "inference_library": "svmh",
+            "inference_library_version": fit_record.version}
+
+
+def run_attributes(fit_record):
+    """The run that made the draws: the settings by name, the controls, each
+    chain's seed (chain c ran with seeds[c - 1]), the kernel, the name and the
+    input. With y from observed_data they give every chain again, bit for bit."""
+    attrs = {row["name"]: float(fit_record.settings[row["slot"] - 1]) for row in settings_table()}
+    attrs.update(n_iter=int(fit_record.n_iter), n_burn=int(fit_record.n_burn),
+                 n_thin=int(fit_record.n_thin),
+                 seeds=np.asarray(fit_record.seeds, dtype=np.int64), kernel=fit_record.kernel,
+                 name=fit_record.name, input=fit_record.input)
+    return attrs
+
+
+def check_text_attributes(attrs):
+    """Refuses (InputError) a text attribute that a netCDF file cannot keep
+    whole: the library writes C strings, from which a NUL would silently drop."""
+    for what, text in attrs.items():
+        if not isinstance(text, str):
+            continue
+        if "\0" in text:
+            raise InputError("svmh:badArgument", f"the {what} {text!r} holds a NUL character, "
+                             "which a netCDF file cannot keep")
+        try:
+            text.encode("utf-8")
+        except UnicodeEncodeError:
+            raise InputError("svmh:badArgument",
+                             f"the {what} {text!r} is not text that UTF-8 can write") from None
+
+
+def inference_data(fit_record):
+    """The groups of a fit, in the order they are written: posterior (phi, mu,
+    sigma over chain and draw; h and volatility over chain, draw and time) and
+    observed_data (y, and the returns for a fit from returns or prices, over
+    time). The coordinates are those of to_xarray: chain numbered from 1 as
+    fit.chain and the seeds count chains, draw from 0, time the fit's dates
+    (datetime64 or numbers) or 1..T. svmh records no statistic of each draw
+    (no log density, no acceptance flag), so there is no sample_stats group."""
+    import xarray as xr
+
+    posterior = to_xarray(fit_record).drop_vars("y")
+    posterior.attrs = {**schema_attributes(fit_record), **run_attributes(fit_record)}
+    observed = {"y": (("time",), np.asarray(fit_record.y, dtype=np.float64))}
+    if fit_record.returns is not None:
+        observed["returns"] = (("time",), np.asarray(fit_record.returns, dtype=np.float64))
+    observed_data = xr.Dataset(observed, coords={"time": posterior["time"]},
+                               attrs=schema_attributes(fit_record))
+    return {"posterior": posterior, "observed_data": observed_data}
+
+
+def netcdf_bytes(groups, attrs):
+    """The netCDF-4 file of the groups, made in memory: the root with `attrs`,
+    then one group after another. The name given to the library is ours, so no
+    text of the caller's is ever parsed as a URL or an option by it."""
+    import netCDF4
+    import xarray as xr
+
+    layers = [(None, xr.Dataset(attrs=attrs)), *groups.items()]  # None: the root
+    for _, ds in layers:
+        check_text_attributes(ds.attrs)
+    size = sum(ds.nbytes for _, ds in layers) + (1 << 16)  # room enough to grow seldom
+    root = netCDF4.Dataset("svmh.nc", mode="w", format="NETCDF4", memory=size)
+    try:
+        for name, ds in layers:
+            ds.dump_to_store(xr.backends.NetCDF4DataStore(root, group=name))
+    except BaseException:
+        root.close()
+        raise
+    image = root.close()
+    content = image.tobytes()
+    image.release()
+    return content
+
+
+def to_netcdf(fit_record, path):
+    """Writes the groups of inference_data to the file `path`, as svmh writes
+    every file: complete or not at all, through a temporary beside it renamed
+    onto the name (an earlier file of that name kept whole if anything fails;
+    a symlink's target replaced, its mode kept). The file is made in memory
+    first, so about twice its size is held while it is written. Raises
+    OSError naming the file when it cannot be written, InputError for a text
+    attribute that the file cannot keep (a name holding a NUL)."""
+    content = netcdf_bytes(inference_data(fit_record), schema_attributes(fit_record))
+    _svmh.write_file(os.fspath(path), content)
