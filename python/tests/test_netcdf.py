@@ -1,6 +1,7 @@
 """Fit.to_netcdf and Fit.to_inference_data: the draws as InferenceData groups,
 read back group by group: each draw where its chain and draw say, the dates
-as the time coordinate, the run in the attributes, written whole or not at all."""
+as the time coordinate, the run in the attributes, written whole or not at all
+as every svmh file is (a symlink followed, the mode of an earlier file kept)."""
 
 import datetime
 import os
@@ -222,3 +223,16 @@ def test_a_hostile_path_is_only_a_name(tmp_path, returns, monkeypatch):
     assert not os.path.exists("made_by_a_shell")
     assert sorted(os.listdir(".")) == sorted(["http:", *(n for n in names if "/" not in n)])
     assert os.listdir("http:/example.org") == ["fit.nc"]
+
+
+def test_a_symlink_and_the_mode_of_an_earlier_file_are_kept(tmp_path, returns):
+    record = svmh.fit(returns, iter=5, **SHORT)
+    real, link = tmp_path / "real.nc", tmp_path / "link.nc"
+    real.write_text("earlier")
+    real.chmod(0o640)
+    link.symlink_to(real.name)
+    record.to_netcdf(link)
+    assert link.is_symlink() and os.readlink(link) == real.name
+    assert real.stat().st_mode & 0o777 == 0o640
+    assert np.array_equal(read_group(real, "posterior")["phi"].values[0], record.param_draws[:, 0])
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link.nc", "real.nc"]
