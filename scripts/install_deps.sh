@@ -8,7 +8,11 @@
 set -euo pipefail
 packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
   clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel slurmctld slurmd slurm-client
-  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4)
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4 python3-matplotlib)
+# `pip install --no-build-isolation` into a venv of Debian's python3 with no
+# package index: Debian's setuptools, wheel and pybind11 build the package, and
+# build makes its sdist.
+packages+=(python3-venv python3-setuptools python3-wheel python3-pybind11 python3-build)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
