@@ -12,6 +12,8 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     p, h = svmh.sample(y, s, 22000, 2000, 20, 1)  # (phi, mu, sigma) draws and paths
     svmh.summary(p, h)
     fit = svmh.fit(returns, chains=4)             # the whole run as a record
+    fit = svmh.fit(df, column="DAX", input="prices")  # a DataFrame's column, its dates
+    fit.summary(), fit.vol_table()                # pandas DataFrames, the tool's columns
     fit.to_xarray()                               # chain, draw and time dimensions
 """
 

@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from . import _dates, _svmh
+from . import _dates, _svmh, _tables
 
 
 class InputError(ValueError):
@@ -292,23 +292,41 @@ def _chains_of(param_draws, path_draws, chain):
 
 
 def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False, dates=None):
-    """Mean, sd and 5/50/95% quantiles of all draws, the effective sample size of
-    the mean (ess: the halves of every chain, with the variance between chains)
-    and its Monte Carlo error sd / sqrt(ess), for one chain as for several, of
-    phi, mu, sigma and the volatility exp(h_t/2) at `times` (1-based; the first,
-    middle and last by default); with several chains (lists of draws, or `chain`
-    naming each row's chain) also the rank-normalised split R-hat and the bulk
-    and tail effective sample sizes of Vehtari, Gelman, Simpson, Carpenter and
-    Buerkner (2021), NaN for one chain. The rows and table of svmh --summary and
-    svmh_summary, to the bit. Prints the table unless quiet; returns a list of
-    dicts. Warns LowESSWarning for an ess below 100 (or none to judge) and
-    HighRhatWarning for an R-hat above 1.01 (or none to judge). Points of the
-    path that never moved are named by `dates` (a Fit's own)."""
+    """Returns the summary of the draws as a pandas DataFrame, a row a quantity.
+
+    summary(fit) for a Fit, or summary(param_draws, path_draws): stacked
+    draws with `chain` naming each row's chain, or lists of chains of one
+    length. The rows are phi, mu, sigma and the volatility exp(h_t/2) at
+    `times` (1-based; the first, middle and last by default), named as the
+    tool names them (vol(930)); the index is named quantity. The columns:
+    mean, sd, q05, q50, q95 (the 5/50/95% quantiles of all draws), ess (the
+    effective sample size of the mean: the halves of every chain, with the
+    variance between chains) and mcse (sd / sqrt(ess)), for one chain as for
+    several, and the rank-normalised split R-hat and the bulk and tail
+    effective sample sizes of Vehtari, Gelman, Simpson, Carpenter and Buerkner
+    (2021), rhat, ess_bulk and ess_tail, NaN for one chain. The values of svmh
+    --summary and svmh_summary, to the bit; no rows when no draw was stored.
+    Prints the tool's table unless quiet.
+
+    Warns LowESSWarning for an ess below 100 (or none to judge),
+    HighRhatWarning for an R-hat above 1.01 (or none to judge) and
+    FrozenPointsWarning for points of the path that never moved, named by
+    `dates` (a Fit's own); at the caller's line. Raises InputError for draws
+    or times that do not fit together, ImportError when pandas cannot be
+    imported. (It used to return a list of dicts, a row each with its
+    name: [{"name": q, **r} for q, r in frame.to_dict("index").items()].)
+    """
+    what = "svmh.summary"
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
         dates = fit_record.dates if dates is None else dates
     params, paths = _chains_of(param_draws, path_draws, chain)
+    _tables.pandas_for(what)  # before any work or output
+    if not params or params[0].shape[0] == 0:  # a Fit's chain of no rows names no chain
+        if not quiet:
+            print("no draws were stored (n_keep = 0), so there is nothing to summarise")
+        return _tables.summary_frame([], what)
     if paths is None:
         columns = [np.zeros((p.shape[0], 0)) for p in params]
         t0 = []
@@ -322,10 +340,6 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
                 raise InputError("svmh:badArgument", f"times must be whole numbers from 1 to {T}")
         t0 = [t - 1 for t in t1]
         columns = [np.asfortranarray(h[:, t0]) for h in paths]
-    if params[0].shape[0] == 0:
-        if not quiet:
-            print("no draws were stored (n_keep = 0), so there is nothing to summarise")
-        return []
     # The rows, the table and the warnings (at the shared levels) are the library's.
     rows, text, low_ess, high_rhat = _svmh.summary([np.asfortranarray(p) for p in params],
                                                    columns, t0)
@@ -343,27 +357,40 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
             text = _svmh.frozen_points_warning((np.flatnonzero(frozen) + 1).tolist(), frozen.size,
                                                _dates.as_text(dates, frozen.size))
             _warn(text, FrozenPointsWarning)
-    return rows
+    return _tables.summary_frame(rows, what)
 
 
 def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, annualize=1):
-    """Forecasts of the next `horizon` days (predict(fit, horizon) for a Fit) from
-    every stored draw: h_{T+j} by the
-    AR(1) with that draw's phi, mu, sigma from its last h_T, and the demeaned
-    return s exp(h/2) sqrt(X), X ~ chi-square(k). Drawn on the library's
+    """Forecasts of the next `horizon` days from every stored draw.
+
+    predict(fit, horizon) for a Fit, or predict(param_draws, path_draws,
+    horizon): h_{T+j} by the AR(1) with each draw's phi, mu, sigma from its
+    last h_T, and the demeaned return s exp(h/2) sqrt(X), X ~ chi-square(k)
+    (k: the fit's, or 1 for draws given alone). Drawn on the library's
     forecast stream seeded by `seed`, as svmh --predict and svmh_predict draw
     them (the same bits for the same draws and seed). By default the seed is
     svmh --predict-seed's, -seed - 1 from the seed of the run: a Fit's first
-    seed, or the default run seed 1 for draws given alone (so -2). Returns a
-    dict: h, returns (n_keep x horizon), step, and a value a step of vol_mean,
-    vol_q05, vol_q50, vol_q95 (exp(h/2) times sqrt(annualize)), return_q05,
-    return_q95: the library's table, that of svmh --predict-out."""
+    seed, or the default run seed 1 for draws given alone (so -2).
+
+    Returns a dict. The draws: h and returns (n_keep x horizon arrays). The
+    table, the library's, that of svmh --predict-out: "table", a pandas
+    DataFrame indexed by step (1..horizon) with the columns vol_mean,
+    vol_q05, vol_q50, vol_q95 (the volatility exp(h/2) times
+    sqrt(annualize)), return_q05 and return_q95, and a first column date
+    when the fit's dates have a frequency pandas can name (business days,
+    calendar days, ...); and the same columns as arrays under their names,
+    with step. Raises InputError naming a bad horizon, k, seed or annualize
+    or draws of the wrong shape, ImportError when pandas cannot be imported.
+    """
+    what = "svmh.predict"
+    dates = None
     run_seed = int(_svmh.shared_constants()["seed"])
     if hasattr(param_draws, "param_draws"):  # a Fit: predict(fit, horizon)
         fit_record, horizon = param_draws, path_draws
         param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
         k = fit_record.settings[0] if k is None else k
         run_seed = int(fit_record.seeds[0])
+        dates = fit_record.dates
     k = 1.0 if k is None else k
     if not _is_real_scalar(k) or not (math.isfinite(float(k)) and float(k) > 0):
         raise InputError("svmh:badArgument",
@@ -378,6 +405,8 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
     if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] == 0:
         raise InputError("svmh:badArgument", "give the n_keep x 3 and n_keep x T draws of one run")
     seed = _svmh.default_forecast_seed(run_seed) if seed is None else _control("seed", seed)
+    _tables.pandas_for(what)
     fh, fr = _svmh.forecast(p, np.ascontiguousarray(h[:, -1]), H, k, seed)
     table = _refused_as_input(_svmh.forecast_table, fh, fr, annualize)
-    return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table}
+    return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table,
+            "table": _tables.forecast_frame(table, H, dates, what)}

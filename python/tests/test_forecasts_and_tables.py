@@ -8,6 +8,7 @@ import os
 import subprocess
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import svmh
@@ -39,6 +40,10 @@ def assert_the_tools_forecast(f, tmp_path):
     mine = np.c_[f["step"], f["vol_mean"], f["vol_q05"], f["vol_q50"], f["vol_q95"],
                  f["return_q05"], f["return_q95"]]
     assert same_bits(mine, table)
+    tools = pd.read_csv(tmp_path / "f.csv", index_col=0, float_precision="round_trip")
+    frame = f["table"].drop(columns="date", errors="ignore")
+    assert list(frame.columns) == list(tools.columns) and frame.index.name == tools.index.name
+    assert same_bits(frame.to_numpy(), tools.to_numpy()) and list(frame.index) == list(tools.index)
 
 
 def test_forecast_table_of_a_small_draw_by_hand():
@@ -81,10 +86,10 @@ def test_vol_table_of_a_small_draw_by_hand():
     v = np.array([[10, 1], [1, 1], [3, 5], [4, 2], [2, 1]], dtype=float)
     small = dataclasses.replace(record, path_draws=2 * np.log(v), chain=np.ones(5))
     table = small.vol_table(annualize=9)
-    assert list(table["time"]) == [1, 2]
-    assert table["q05"] == pytest.approx([3.6, 3], rel=1e-12)
-    assert table["median"] == pytest.approx([9, 3], rel=1e-12)
-    assert table["q95"] == pytest.approx([26.4, 13.2], rel=1e-12)
+    assert list(table.index) == [1, 2] and table.index.name == "t"
+    assert table["vol_q05"].to_numpy() == pytest.approx([3.6, 3], rel=1e-12)
+    assert table["vol_q50"].to_numpy() == pytest.approx([9, 3], rel=1e-12)
+    assert table["vol_q95"].to_numpy() == pytest.approx([26.4, 13.2], rel=1e-12)
 
 
 def test_raw_draws_forecast_with_the_run_defaults_seed_as_the_tool(tmp_path):
@@ -107,8 +112,10 @@ def test_a_fits_forecast_and_table_are_the_tools(tmp_path):
                      np.loadtxt(tmp_path / "p.csv", delimiter=",", skiprows=1)[:, 1:])
     assert_the_tools_forecast(record.predict(5, annualize=252), tmp_path)
     table = record.vol_table(annualize=252)
-    tools = np.loadtxt(tmp_path / "v.csv", delimiter=",", skiprows=1)
-    assert same_bits(np.c_[table["q05"], table["median"], table["q95"]], tools[:, 1:])
+    tools = pd.read_csv(tmp_path / "v.csv", index_col=0, float_precision="round_trip")
+    assert list(table.columns) == list(tools.columns) and table.index.name == tools.index.name
+    assert same_bits(table.to_numpy(), tools.to_numpy())
+    assert same_bits(table.index.to_numpy(), tools.index.to_numpy())  # the dates of the file
 
 
 def test_fit_runs_the_shared_tables_defaults():

@@ -192,9 +192,9 @@ def test_settings_log_squared_and_the_table(tmp_path):
         svmh.log_squared([1.0, np.nan])
 
 
-def tool_fields(r, several):
+def tool_fields(name, r, several):
     """A row as the tool prints it, field by field."""
-    fields = [r["name"], *("%.4g" % r[k] for k in ("mean", "sd", "q05", "q50", "q95")),
+    fields = [name, *("%.4g" % r[k] for k in ("mean", "sd", "q05", "q50", "q95")),
               "%.0f" % r["ess"], "%.2g" % r["mcse"]]
     if several:
         fields += ["%.4f" % r["rhat"], "%.0f" % r["ess_bulk"], "%.0f" % r["ess_tail"]]
@@ -220,15 +220,15 @@ def test_summary_is_the_tools_to_the_bit(tmp_path, y, capsys, chains):
     lines = done.stdout.splitlines(True)
     assert printed == "".join(line for line in lines if not line.startswith("warning:"))
     table = [line.split() for line in lines[1:] if not line.startswith("warning:")]
-    assert table == [tool_fields(r, chains > 1) for r in rows]
-    assert len(rows) == 6 and rows[0]["ess"] > 0
+    assert table == [tool_fields(name, r, chains > 1) for name, r in rows.iterrows()]
+    assert len(rows) == 6 and rows.loc["phi", "ess"] > 0
     # The same warnings, in the same words, each of its own class.
     ours = [(w.category, "warning: " + str(w.message) + "\n") for w in said
             if issubclass(w.category, (svmh.LowESSWarning, svmh.HighRhatWarning))]
     assert ours == [(svmh.LowESSWarning if "effective sample size" in line else svmh.HighRhatWarning,
                      line) for line in lines if line.startswith("warning:")]
     assert chains == 1 or any(c is svmh.HighRhatWarning for c, _ in ours)  # short chains disagree
-    assert all(np.isnan(r["rhat"]) for r in rows) == (chains == 1)
+    assert rows["rhat"].isna().all() == (chains == 1)
 
 
 def test_summary_warns_of_chains_apart(y):
@@ -286,11 +286,12 @@ def test_the_fit_record_reproduces_itself_and_converts_to_xarray(tmp_path):
     assert np.array_equal(ds["time"].values, data[1:400, 0])
     assert ds.attrs["seeds"] == [1, 2]
     table = record.vol_table(annualize=252)
-    assert np.all(table["q05"] <= table["median"]) and np.all(table["median"] <= table["q95"])
+    assert np.all(table["vol_q05"] <= table["vol_q50"])
+    assert np.all(table["vol_q50"] <= table["vol_q95"])
     res = record.residuals()
     assert res.shape == (399,) and 0.7 < res.std() < 1.4  # a short run, the coup day of 1991 in it
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         rows = record.summary(quiet=True)
-    assert not np.isnan(rows[0]["rhat"])
+    assert not np.isnan(rows.loc["phi", "rhat"])
     assert record.predict(5)["h"].shape == (500, 5)
