@@ -32,10 +32,21 @@ mkdir "$tmp/src" "$tmp/elsewhere"
 git -C "$source" ls-files -z | (cd "$source" && tar --null -T - -cf -) | tar -xf - -C "$tmp/src"
 head -200 "$series" >"$tmp/y.txt"
 
+# A failure from a file of the work tree that git does not know names it.
+fail() {
+  local untracked
+  untracked=$(git -C "$source" ls-files --others --exclude-standard -- sampler analysis python)
+  if [ -n "$untracked" ]; then
+    echo "pip_install_test: the copy holds the tracked files alone, and these are not tracked:" \
+      "${untracked//$'\n'/ }" >&2
+  fi
+  exit 1
+}
+
 "$python" -m venv --system-site-packages "$tmp/venv"
 venv_python=$tmp/venv/bin/python
 (cd "$tmp/src" && "$venv_python" -m "${pip[@]}" install -v --no-build-isolation --no-index .) \
-  >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; exit 1; }
+  >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail; }
 
 # Every compiler line of the build against CMake's: the same sources, the
 # same definitions, CMake's options and standard, nothing that lets the
@@ -122,7 +133,7 @@ check_uninstalled() {
   fi
 }
 
-check_installed
+check_installed || fail
 check_uninstalled
 
 "$venv_python" -m build --sdist --no-isolation --skip-dependency-check --outdir "$tmp/dist" \
