@@ -111,22 +111,21 @@ def _value_column(labels, date, column):
 
 def numbers_of(series, what):
     """The values of a pandas Series as float64, a missing value (pd.NA) as NaN
-    for the input check to refuse; TypeError unless its type is numeric."""
-    import pandas as pd
-
-    if not pd.api.types.is_numeric_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype):
+    for the input check to refuse; TypeError unless they are real numbers
+    (integers or floats, numpy's or pandas' nullable ones)."""
+    if getattr(series.dtype, "kind", "O") not in "iuf":
         raise TypeError(f"{what} holds values of type {series.dtype}, but must be numbers")
     return series.to_numpy(dtype=np.float64, na_value=np.nan)
 
 
 def _dates_of_column(frame, i):
-    label = frame.columns[i]
     import pandas as pd
 
     try:
         return _dates.checked(pd.Index(frame.iloc[:, i]), len(frame))
     except ValueError as e:
-        raise type(e)(e.identifier, f"the dates' column {_shown(label)} of data: {e}") from None
+        raise _input_error(f"the dates' column {_shown(frame.columns[i])} of data: {e}",
+                           getattr(e, "identifier", "svmh:badArgument")) from None
 
 
 def choose(frame, column, dates):

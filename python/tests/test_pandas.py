@@ -152,6 +152,8 @@ def test_what_only_a_frame_or_a_series_can_get_wrong_is_refused_by_name():
         (lambda: svmh.fit(frame.assign(a=[True, False, True]), column="a"), TypeError, None,
          "column a of data holds values of type bool"),
         (lambda: svmh.fit(pd.Series(["1", "2", "3"])), TypeError, None, "data holds values"),
+        (lambda: svmh.fit(frame.assign(a=[1 + 1j, 2, 3]), column="a"), TypeError, None,
+         "column a of data holds values of type complex128"),
         (lambda: svmh.fit(frame["a"].to_numpy(), column="a"), svmh.InputError,
          "svmh:badArgument", "column='a' chooses a column of a DataFrame, but data is a ndarray"),
         (lambda: svmh.fit(frame["a"], dates="b"), svmh.InputError, "svmh:badArgument",
