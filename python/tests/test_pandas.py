@@ -7,6 +7,7 @@ import csv
 import dataclasses
 import inspect
 import os
+import re
 import subprocess
 import sys
 import warnings
@@ -274,6 +275,17 @@ def test_records_are_equal_when_every_field_is(tmp_path):
         assert (record == other) is False and (other == record) is False, what
         assert record != other, what
     assert record != "a fit" and record != None  # noqa: E711
+
+
+def test_a_file_that_holds_no_record_is_refused_by_its_name(tmp_path):
+    np.save(tmp_path / "array.npy", np.ones(3))
+    np.savez(tmp_path / "arrays.npz", param_draws=np.ones((2, 3)))
+    (tmp_path / "text.txt").write_text("1.5\n2.5\n")
+    for name in ("array.npy", "arrays.npz", "text.txt"):
+        with pytest.raises(ValueError, match=re.escape(f"{tmp_path / name} holds no fit")):
+            svmh.load_fit(tmp_path / name)
+    with pytest.raises(FileNotFoundError):
+        svmh.load_fit(tmp_path / "missing.npz")
 
 
 def test_the_repr_says_what_the_fit_is_in_a_line():
