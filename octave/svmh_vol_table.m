@@ -9,9 +9,10 @@ function tab = svmh_vol_table(fit, varargin)
 %   exp(h_t/2), times sqrt(annualize) (252 for daily returns: the annualised
 %   volatility), interpolated between sorted draws as svmh_summary does: the
 %   library's table, which svmh --vol-out writes, to the bit.
-%   tab is a struct of column vectors: time (the dates, or 1:T), q05,
-%   median and q95. With 'file' the table is also written as CSV, in the
-%   bytes of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
+%   tab is a struct of column vectors named as the CSV's columns: t (1:T),
+%   or date (the dates as given, datenum or decimal years), then vol_q05,
+%   vol_q50 and vol_q95. With 'file' the table is also written as CSV, in
+%   the bytes of svmh --vol-out: "t,vol_q05,vol_q50,vol_q95", or "date,..."
 %   with dates (datenum dates as yyyy-mm-dd, others as numbers: see
 %   SVMH_DATE_TEXT), through a temporary file renamed onto the name once
 %   complete (SVMH_WRITE_FILE): a failure leaves the earlier file whole.
@@ -53,7 +54,15 @@ try
 catch err
   error(err.identifier, 'svmh_vol_table: %s', err.message);
 end
-tab = struct('time', time, 'q05', q.q05, 'median', q.q50, 'q95', q.q95);
+% The fields are the columns of the CSV, by the same names.
+if isempty(texts)
+  tab = struct('t', time);
+else
+  tab = struct('date', time);
+end
+tab.vol_q05 = q.q05;
+tab.vol_q50 = q.q50;
+tab.vol_q95 = q.q95;
 if ~isempty(file)
   svmh_write_file('svmh_vol_table', file, csv);
 end

@@ -51,10 +51,10 @@ for r = rows  % each row as the tool prints it, to the digit
 end
 tab = svmh_vol_table(fit, 'annualize', 252, 'file', fullfile(dir_tool, 'v_octave.csv'));
 v = dlmread(fullfile(dir_tool, 'v.csv'), ',', 1, 1);
-assert([tab.q05, tab.median, tab.q95], v, -1e-14);
+assert([tab.vol_q05, tab.vol_q50, tab.vol_q95], v, -1e-14);
 assert(strsplit(fileread(fullfile(dir_tool, 'v.csv')), '\n'){1}, 'date,vol_q05,vol_q50,vol_q95');
 assert(strsplit(fileread(fullfile(dir_tool, 'v_octave.csv')), '\n'){1}, 'date,vol_q05,vol_q50,vol_q95');
-assert(tab.time, years(2:end));
+assert(tab.date, years(2:end));
 confirm_recursive_rmdir(false);
 rmdir(dir_tool, 's');
 

@@ -16,8 +16,9 @@ assert(isnan(q(3, 2)));
 % The volatility table on five draws of two times, by hand (annualize 9: x 3).
 v = [10 1; 1 1; 3 5; 4 2; 2 1];
 tab = svmh_vol_table(2 * log(v), 'annualize', 9, 'dates', [730000; 730001]);
-assert(tab.time, [730000; 730001]);
-assert([tab.q05, tab.median, tab.q95], 3 * [1.2 3 8.8; 1 1 4.4], -1e-12);
+assert(fieldnames(tab)', {'date', 'vol_q05', 'vol_q50', 'vol_q95'});
+assert(tab.date, [730000; 730001]);
+assert([tab.vol_q05, tab.vol_q50, tab.vol_q95], 3 * [1.2 3 8.8; 1 1 4.4], -1e-12);
 svmh_vol_table(2 * log(v), 'annualize', 9, 'dates', [730000; 730001], 'file', fullfile(work, 'v.csv'));
 lines = strsplit(fileread(fullfile(work, 'v.csv')), "\n");
 assert(lines{1}, 'date,vol_q05,vol_q50,vol_q95');
@@ -97,7 +98,7 @@ f = svmh_predict(fit, 5, 'annualize', 252);
 assert(f.seed, -6);
 assert_same_forecast(f, work);
 tab = svmh_vol_table(fit, 'annualize', 252);
-assert(typecast([tab.q05, tab.median, tab.q95](:), 'uint64'), ...
+assert(typecast([tab.vol_q05, tab.vol_q50, tab.vol_q95](:), 'uint64'), ...
        typecast(dlmread(fullfile(work, 'v.csv'), ',', 1, 1)(:), 'uint64'));
 
 % svmh_fit's run by default is the shared table's.

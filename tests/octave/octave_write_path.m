@@ -41,7 +41,7 @@ symlink('target.csv', in_work('link.csv'));
 tab = svmh_vol_table(h, 'file', in_work('link.csv'));
 [info, ~, ~] = lstat(in_work('link.csv'));
 assert(S_ISLNK(info.mode), 'the link was replaced by a file');
-assert(strncmp(fileread(target), sprintf('t,vol_q05,vol_q50,vol_q95\n1,%.17g,', tab.q05(1)), 40));
+assert(strncmp(fileread(target), sprintf('t,vol_q05,vol_q50,vol_q95\n1,%.17g,', tab.vol_q05(1)), 40));
 info = stat(target);
 assert(bitand(info.mode, 511) == 384, 'the earlier file''s mode (600) was not kept');
 % A device is written in place.
