@@ -12,9 +12,11 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   without it, or with 'workers', 1, they run one after another.
 %
 %   Progress: one after another, each chain shows its own ruler, whole; with
-%   several workers the chains run quietly and one line counts the chains
-%   done (the workers' rulers would run into each other). 'quiet', true shows
-%   nothing.
+%   several workers the chains run quietly and the chains done are counted
+%   (the workers' rulers would run into each other): on a terminal one line
+%   redrawn, "svmh_many: 2/4 chains done", and where the output is not a
+%   terminal (a log file, a pipe) a line for each count. 'quiet', true
+%   shows nothing.
 %
 %   'kernel' chooses the chain: 'single' (the default) runs svmh, 'block'
 %   runs svmh_block, the block kernel's chain for the same posterior (see
@@ -53,14 +55,54 @@ if parallel
   if ~quiet
     printf('svmh_many: %d chains on %d workers\n', n, workers);
   end
-  cells = pararrayfun(workers, chain, 1:n, 'UniformOutput', false, 'VerboseLevel', double(~quiet));
-  if ~quiet
-    printf('\n');
-  end
+  cells = on_workers(workers, chain, n, ~quiet);
 else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end
 results = [cells{:}];
+end
+
+% The chains on the workers of the parallel package (through the calls its
+% parcellfun makes), counting each chain done as it arrives: on a terminal the
+% count is redrawn on one line, elsewhere (a log, a pipe) each count is a line.
+function cells = on_workers(workers, chain, n, show)
+workers = __parcellfun_set_nproc_used__(min(workers, n));
+try
+  __parcellfun_initialize_job__(chain, pwd(), path(), 1);
+catch  % workers left from an interrupted call: start them afresh
+  parcellfun_set_nproc(0);
+  if __parcellfun_set_nproc_used__(workers) ~= workers
+    error('svmh:workersFailed', 'svmh_many: could not start %d worker processes', workers);
+  end
+  __parcellfun_initialize_job__(chain, pwd(), path(), 1);
+end
+count = 'svmh_many: %d/%d chains done\n';
+if output_is_terminal()
+  count = '\rsvmh_many: %d/%d chains done';
+end
+cells = cell(1, n);
+sent = 0;
+for done = 1:n
+  while sent < n && __parcellfun_send_next_args__(sent + 1, {sent + 1})
+    sent = sent + 1;
+  end
+  [i, result] = __parcellfun_get_next_result__();
+  cells(i) = result;
+  if show
+    printf(count, done, n);
+    fflush(stdout);
+  end
+end
+if show && output_is_terminal()
+  printf('\n');
+end
+end
+
+% Standard output a terminal (Linux: its descriptor names a tty); where that
+% cannot be told, not.
+function yes = output_is_terminal()
+[target, status] = readlink('/proc/self/fd/1');
+yes = status == 0 && (strncmp(target, '/dev/pts/', 9) || strncmp(target, '/dev/tty', 8));
 end
 
 function yes = parallel_available()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # svmh_many on several workers: the workers' rulers, which would run into each
-# other, are not shown; one line counts the chains done. One after another,
-# each chain's ruler is shown whole.
+# other, are not shown; the chains done are counted, and where the output is
+# not a terminal (here, captured) each count is a line of its own, with no
+# carriage return. One after another, each chain's ruler is shown whole.
 #   many_progress.sh MODULE_DIR SERIES_FILE
 set -euo pipefail
 module_dir=$1
@@ -14,9 +15,21 @@ if [[ $parallel == *"MCMC"* || $parallel == *"|---"* ]]; then
   printf 'a worker ruler was shown:\n%s\n' "$parallel" >&2
   exit 1
 fi
-if [[ $parallel != "svmh_many: 3 chains on 3 workers"$'\n'*"3/3 calculations done"* ]]; then
-  printf 'no combined progress line:\n%s\n' "$parallel" >&2
+counts=$(grep 'chains done' <<<"$parallel" || true)
+expected=$'svmh_many: 1/3 chains done\nsvmh_many: 2/3 chains done\nsvmh_many: 3/3 chains done'
+if [[ $parallel != "svmh_many: 3 chains on 3 workers"$'\n'* || $counts != "$expected" || $parallel == *$'\r'* ]]; then
+  printf 'not a line for each chain done:\n%q\n' "$parallel" >&2
   exit 1
+fi
+# On a terminal (a pseudo-terminal from script(1)) the count is redrawn on one line.
+if command -v script >/dev/null; then
+  export -f run
+  export module_dir series
+  on_tty=$(script -qec 'run 3' /dev/null)
+  if [[ $on_tty != *$'\rsvmh_many: 2/3 chains done\rsvmh_many: 3/3 chains done'* ]]; then
+    printf 'on a terminal the count is not redrawn on one line:\n%q\n' "$on_tty" >&2
+    exit 1
+  fi
 fi
 serial=$(run 1)
 rulers=$(grep -c 'MCMC Loops Start Here' <<<"$serial" || true)
@@ -24,4 +37,4 @@ if [ "$rulers" != 3 ]; then
   printf 'expected three whole rulers one after another:\n%s\n' "$serial" >&2
   exit 1
 fi
-echo "workers: one progress line; one after another: three whole rulers"
+echo "workers: a line for each chain done; one after another: three whole rulers"
