@@ -9,6 +9,7 @@ function fit = svmh_demo(prices_file, out_dir)
 %   the next 20 days, and writes the volatility plot with the forecast, the
 %   QQ plot of the residuals and the annualised volatility table.
 
+svmh_skip_unwritable_history();                       % a quiet end in batch use
 data = dlmread(prices_file, ',', 1, 0);
 years = data(:, 1);
 printf('svmh on %d daily DAX closes, %.2f to %.2f: four chains\n', numel(years), years(1), years(end));

@@ -10,5 +10,4 @@ out="$top/build/example"
 mkdir -p "$out"
 # The folders reach Octave through the environment, never inside its code.
 SVMH_TOP=$top SVMH_OUT=$out octave-cli -q --no-init-file --no-site-file --eval \
-  "top = getenv('SVMH_TOP'); addpath(fullfile(top, 'build', 'mex')); svmh_demo(fullfile(top, 'data', 'eu_stock_indices_1991_1998.csv'), getenv('SVMH_OUT'));" \
-  2> >(grep -v 'preparing to exit' >&2)
+  "top = getenv('SVMH_TOP'); addpath(fullfile(top, 'build', 'mex')); svmh_demo(fullfile(top, 'data', 'eu_stock_indices_1991_1998.csv'), getenv('SVMH_OUT'));"
