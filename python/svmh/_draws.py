@@ -194,17 +194,18 @@ def log_squared(returns, *, demean=True, offset=None):
 
 
 def shared_constants():
-    """The numbers every front end shares, by name: the run of a fit by default
-    (n_iter, n_burn, n_thin, seed, chains), the warning levels (rhat_warning,
-    ess_warning), log_square_offset, price_scale and the range of annualize
-    (annualize_min, annualize_max); the tool and the Octave functions read the
-    same table."""
+    """A dict of the numbers every front end shares, by name: the run of a fit
+    by default (n_iter, n_burn, n_thin, seed, chains), the warning levels
+    (rhat_warning, ess_warning), log_square_offset, price_scale and the range
+    of annualize (annualize_min, annualize_max); the tool and the Octave
+    functions read the same table."""
     return _svmh.shared_constants()
 
 
 def settings_table():
-    """The ten settings: name, slot, default (daily returns in percent), what the
-    input check demands, meaning, and whether the front ends take it from the series."""
+    """The ten settings, a dict each in slot order: name, slot, default (daily
+    returns in percent), demand (what the input check demands), meaning, and
+    from_series (whether the front ends take it from the series)."""
     return _svmh.settings_table()
 
 
@@ -216,7 +217,10 @@ def settings(y=None, **names):
 
     Names are those of settings_table(), and phi_init (phi itself, stored as
     (phi_init+1)/2 in slot 8). A value given by name is used as it is. The
-    same values as svmh_settings and the tool, to the bit.
+    same values as svmh_settings and the tool, to the bit. Returns the ten
+    slots as a float64 array; raises InputError for an unknown name
+    (svmh:unknownSetting), a value the run refuses (svmh:badSetting) or a
+    series y that is empty or not finite (svmh:badSeries).
     """
     table = settings_table()
     slots = np.array([row["default"] for row in table], dtype=np.float64)
