@@ -279,8 +279,8 @@ def _draw_parameters(fig, grid, p, chain):
         trace.set_ylabel(what, **_PLAIN)
         if i == 2:
             trace.set_xlabel("stored draw", **_PLAIN)
-        if i == 0 and len(ids) > 1:
-            _legend_above_the_lines(trace, min(len(ids), 5))
+        if i == 0 and 1 < len(ids) <= 12:  # more would hide the trace; the colours still differ
+            _legend_above_the_lines(trace, min(len(ids), 4))
         density = fig.add_subplot(grid[i, 3:])
         density.hist(p[:, i], bins=40, density=True, color="#7f7f7f", edgecolor="white",
                      linewidth=0.3)

@@ -119,6 +119,13 @@ def test_one_colour_a_chain_in_every_trace(returns, chains):
     else:
         assert [t.get_text() for t in legend.get_texts()] == [f"chain {c}" for c in
                                                               range(1, chains + 1)]
+        # Inside its panel and above every draw, so that it hides none of them.
+        renderer = drawn(fig)
+        box = legend.get_window_extent(renderer)
+        panel = traces[0].get_window_extent(renderer)
+        assert panel.x0 <= box.x0 and box.x1 <= panel.x1 and box.y1 <= panel.y1
+        lowest_shown = traces[0].transData.inverted().transform((0, box.y0))[1]
+        assert lowest_shown > record.param_draws[:, 0].max()
     densities = [ax for ax in fig.axes if ax.get_title().startswith("posterior density of ")]
     for i, ax in enumerate(densities):  # every draw of every chain, as a density
         heights = np.array([bar.get_height() for bar in ax.patches])
