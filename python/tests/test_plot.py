@@ -97,6 +97,25 @@ def test_the_volatility_panels_draw_the_librarys_tables(year, annualize, forecas
     assert volatility[1].get_title() == f"last {5 * H} days, {H} ahead"
 
 
+def test_the_volatility_table_in_either_form_draws_the_same(monkeypatch, year):
+    # Fit.vol_table gave a dict of time, q05, median and q95 before its table
+    # took --vol-out's column names (vol_q05, vol_q50, vol_q95).
+    table = year.vol_table(252)
+    columns = [column(table, f"vol_q{p}", old) for p, old in (("05", "q05"), ("50", "median"),
+                                                              ("95", "q95"))]
+    forms = {"dict": {"time": year.dates, "q05": columns[0], "median": columns[1],
+                      "q95": columns[2]},
+             "named as --vol-out": {"vol_q05": columns[0], "vol_q50": columns[1],
+                                    "vol_q95": columns[2]}}
+    for form in forms.values():
+        monkeypatch.setattr(svmh.Fit, "vol_table", lambda self, annualize=1, form=form: form)
+        fig = year.plot(annualize=252)
+        matplotlib.pyplot.close(fig)
+        lines = lines_of(fig.axes[-1])
+        for p, values in zip(("05", "50", "95"), columns):
+            assert np.array_equal(lines[f"vol_q{p}"].get_ydata(), values)
+
+
 @pytest.mark.parametrize("chains", [1, 3, 12])
 def test_one_colour_a_chain_in_every_trace(returns, chains):
     record = svmh.fit(returns[:120], chains=chains, iter=40, burn=0, thin=1, progress=False)
