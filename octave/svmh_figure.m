@@ -7,7 +7,9 @@ function [f, file, on_screen] = svmh_figure(caller, file, position)
 %   Without one ('' or []), a figure on screen when a display exists; with no
 %   display, the figure goes to svmh.png in the current folder, and the caller
 %   says so. Headless under Octave, gnuplot draws (its cairo terminals write
-%   PNG and PDF without Ghostscript).
+%   PNG and PDF without Ghostscript), in DejaVu Sans, named, so that an SVG
+%   names it too. Under Octave, a history that could not be saved at exit is
+%   not tried (SVMH_SKIP_UNWRITABLE_HISTORY), so a batch run ends quietly.
 on_screen = false;
 if isempty(file)
   if has_display()
@@ -36,6 +38,15 @@ if on_screen
   f = figure('position', position);
 else
   f = figure('visible', 'off', 'position', position);
+end
+if exist('OCTAVE_VERSION', 'builtin')
+  svmh_skip_unwritable_history();
+  if strcmp(get(f, '__graphics_toolkit__'), 'gnuplot')
+    % Named, for gnuplot names no font of its own: its SVG would say "" or
+    % ":Bold", which a viewer shows in a serif; this is the font cairo picks
+    % for the PNG and the PDF.
+    set(f, 'defaultaxesfontname', 'DejaVu Sans', 'defaulttextfontname', 'DejaVu Sans');
+  end
 end
 end
 

@@ -17,7 +17,9 @@ function svmh_plot(param_draws, path_draws, varargin)
 %     'annualize' the volatility times sqrt(annualize) (252 for daily
 %                 returns), a number from 1 to 1e6
 %     'dates'     the time axis: datenum values (shown as dates), decimal
-%                 years (shown as years), or anything else; 1:T by default
+%                 years (shown as years), or anything else; 1:T by default.
+%                 Its ticks are few, by days, months or years as the span
+%                 asks (SVMH_TIME_TICKS): '03 Mar', 'Mar 2015', '2015'
 %     'name'      the series' name, for the titles
 %     'units'     the unit of the volatility, for its axis ('percent', say);
 %                 both are shown as written, markup and all (SVMH_PLOT_TEXT)
@@ -71,117 +73,60 @@ if ~on_screen
 end
 draw_parameters(param_draws, chain, opts.name);
 if isempty(forecast)
-  subplot(4, 1, 4);
-  draw_volatility(x, path_draws, forecast, annualize, opts, '');
+  axes('position', panel_position(4, 'full'));
+  svmh_volatility_panel(x, path_draws, forecast, annualize, opts, '', 8);
 else
   % The whole path, and its last stretch with the forecast, large enough to see.
-  subplot(4, 3, [10 11]);
-  draw_volatility(x, path_draws, forecast, annualize, opts, '');
-  subplot(4, 3, 12);
+  axes('position', panel_position(4, 'wide'));
+  svmh_volatility_panel(x, path_draws, forecast, annualize, opts, '', 6);
+  axes('position', panel_position(4, 'narrow'));
   recent = max(1, numel(x) - 5 * numel(forecast.step) + 1):numel(x);
-  draw_volatility(x(recent), path_draws(:, recent), forecast, annualize, opts, ...
-                  sprintf('last %d days, %d ahead', numel(recent), numel(forecast.step)));
+  svmh_volatility_panel(x(recent), path_draws(:, recent), forecast, annualize, opts, ...
+                  sprintf('last %d days, %d ahead', numel(recent), numel(forecast.step)), 3);
 end
 if ~on_screen
   svmh_print_figure(f, file, 'svmh_plot');
 end
 end
 
+% The panels' places: rows 1-3 'left' and 'right', row 4 'full' or 'wide' and
+% 'narrow', with room between the rows for the tick labels, an axis label and
+% a title of two lines.
+function position = panel_position(row, part)
+bottoms = [0.785 0.555 0.325 0.065];
+heights = [0.15 0.15 0.15 0.185];
+spans = struct('left', [0.08 0.46], 'right', [0.57 0.95], 'full', [0.08 0.95], ...
+               'wide', [0.08 0.62], 'narrow', [0.71 0.95]);
+span = spans.(part);
+position = [span(1), bottoms(row), span(2) - span(1), heights(row)];
+end
+
 function draw_parameters(param_draws, chain, name)
 names = {'phi', 'mu', 'sigma'};
 ids = unique(chain(:))';
-prefix = '';
-if ~isempty(name)
-  prefix = [name ': '];
-end
 for i = 1:3
-  subplot(4, 2, 2 * i - 1);
+  axes('position', panel_position(i, 'left'));
   hold on;
   for c = ids
     plot(param_draws(chain == c, i));
   end
   hold off;
-  axis tight;
-  svmh_plot_text(gca, 'title', [prefix 'trace of ' names{i}]);
+  xlim([1, max(2, max(arrayfun(@(c) sum(chain == c), ids)))]);
+  ylim(svmh_padded_limits(param_draws(:, i)));
+  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['trace of ' names{i}], 42));
   if i == 3  % the rows above would run into the titles below them
     svmh_plot_text(gca, 'xlabel', 'stored draw');
   end
   svmh_plot_text(gca, 'ylabel', names{i});
-  subplot(4, 2, 2 * i);
+  axes('position', panel_position(i, 'right'));
   [counts, centres] = hist(param_draws(:, i), 40);
-  bar(centres, counts / (sum(counts) * (centres(2) - centres(1) + eps)), 1);
-  svmh_plot_text(gca, 'title', [prefix 'posterior density of ' names{i}]);
+  density = counts / (sum(counts) * (centres(2) - centres(1) + eps));
+  bar(centres, density, 1);
+  ylim([0, svmh_padded_limits(density)(2)]);
+  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['posterior density of ' names{i}], 42));
   if i == 3
     svmh_plot_text(gca, 'xlabel', 'value');
   end
   svmh_plot_text(gca, 'ylabel', 'density');
 end
-end
-
-function draw_volatility(x, path_draws, forecast, annualize, opts, heading)
-% The band and the median are the volatility table's, and the forecast's those
-% of its forecast table, at the plot's annualize.
-tab = svmh_vol_table(path_draws, 'annualize', annualize);
-band = [0.6 0.7 0.9];
-plot(x, tab.q05', 'color', band, x, tab.q95', 'color', band, x, tab.median', 'b', 'linewidth', 1.5);
-if ~isempty(forecast)
-  step = median(diff(x));
-  if ~(step > 0)
-    step = 1;
-  end
-  xf = [x(end), x(end) + step * forecast.step(:)'];
-  ahead = svmh_library('forecast_table', forecast.h, forecast.returns, annualize);
-  hold on;
-  orange = [0.95 0.6 0.2];
-  plot(xf, [tab.q05(end), ahead.vol_q05(:)'], 'color', orange, ...
-       xf, [tab.q95(end), ahead.vol_q95(:)'], 'color', orange, ...
-       xf, [tab.median(end), ahead.vol_q50(:)'], 'color', [0.85 0.35 0], 'linewidth', 1.5);
-  hold off;
-end
-axis tight;
-what = 'volatility';
-if annualize ~= 1
-  what = 'annualised volatility';
-end
-label = 'volatility exp(h_t/2)';
-if annualize ~= 1
-  label = sprintf('volatility x sqrt(%g)', annualize);
-end
-if ~isempty(opts.units)
-  label = [label ', ' opts.units];
-end
-whole_path = isempty(heading);
-if whole_path  % the panel beside the whole path shares its axis' meaning
-  svmh_plot_text(gca, 'ylabel', label);
-  heading = [what ': posterior median and 5-95% band'];
-end
-if ~isempty(opts.name)
-  heading = [opts.name ': ' heading];
-end
-svmh_plot_text(gca, 'title', heading);
-label_time_axis(x, whole_path);
-end
-
-% datenum values as dates, decimal years as years, anything else as t; the
-% narrow panel of the last days gets three ticks.
-function label_time_axis(x, whole_path)
-[~, kind] = svmh_date_text(x);
-ticks = linspace(x(1), x(end), 3);
-if whole_path
-  ticks = linspace(x(1), x(end), 5);
-end
-switch kind
-  case 'date'
-    svmh_plot_text(gca, 'xticks', svmh_date_text(ticks), ticks);
-  case 'year'
-    if ~whole_path
-      ticks = unique([ceil(ticks(1) * 100), round(ticks(2) * 100), floor(ticks(3) * 100)] / 100);
-      svmh_plot_text(gca, 'xticks', svmh_date_text(ticks), ticks);
-    end
-  otherwise
-    if ~whole_path
-      set(gca, 'xtick', unique(round(ticks)));
-    end
-end
-svmh_plot_text(gca, 'xlabel', kind);
 end

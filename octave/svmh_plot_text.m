@@ -2,6 +2,7 @@ function shown = svmh_plot_text(ax, part, value, ticks)
 % SVMH_PLOT_TEXT  A text of an svmh plot, shown exactly as written.
 %
 %   svmh_plot_text(ax, 'title', text)           also 'xlabel' and 'ylabel'
+%   svmh_plot_text(ax, 'title', {line1, line2}) a title of several lines
 %   svmh_plot_text(ax, 'xticks', labels, ticks)  tick marks at ticks, a label each
 %   shown = svmh_plot_text(...)                 the text (or labels) as handed over
 %
@@ -39,7 +40,14 @@ if strcmp(part, 'xticks')
   end
   return;
 end
-shown = as_handed(value, gnuplot);
+if strcmp(part, 'title') && iscell(value)
+  shown = cellfun(@(t) as_handed(t, gnuplot), value(:)', 'UniformOutput', false);
+  if gnuplot  % the break: a text's own newlines and backslashes are escaped above
+    shown = [sprintf('%s\\012', shown{1:end - 1}), shown{end}];
+  end
+else
+  shown = as_handed(value, gnuplot);
+end
 switch part
   case 'title'
     title(ax, shown, 'interpreter', 'none');

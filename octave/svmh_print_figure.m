@@ -33,10 +33,16 @@ if exist('OCTAVE_VERSION', 'builtin') && strcmp(get(f, '__graphics_toolkit__'), 
   restore_gs = onCleanup(@() warning(old_gs));
 end
 % The page of a PDF or SVG has the figure's proportions and a size at which
-% its text is as large against the page as in the PNG (gnuplot draws it smaller).
+% its text is as large against the page as in the PNG: gnuplot draws a PDF's
+% text smaller, and an SVG's at one unit a point, so its page is the figure's
+% size in pixels as points (a page of 553 units for 1000 pixels, at the PDF's
+% size, made every text twice as large against it and ran them into each other).
 if ~strcmp(device, '-dpng') && ~strcmp(device, '-dpngcairo')
   position = get(f, 'position');
   inches = position(3:4) / 130;
+  if strcmp(device, '-dsvg')
+    inches = position(3:4) / 72;
+  end
   set(f, 'paperunits', 'inches', 'papersize', inches, 'paperposition', [0 0 inches]);
 end
 [folder, remove] = svmh_temporary_folder(caller, 'svmh:plotFailed');
@@ -52,7 +58,20 @@ if ~is_complete(bytes, lower(ext))
   error('svmh:plotFailed', '%s: the plotting backend wrote an incomplete %s picture (a file-size limit?)', ...
         caller, ext(2:end));
 end
+if strcmp(lower(ext), '.svg')
+  bytes = svg_font_weights(bytes);
+end
 svmh_write_file(caller, file, bytes);
+end
+
+% gnuplot writes a bold or italic font as one family "DejaVu Sans:Bold",
+% which names no font; SVG says it as a family and a weight or style.
+function bytes = svg_font_weights(bytes)
+text = char(bytes);
+text = regexprep(text, 'font-family="([^":]*):Bold:Italic"', 'font-family="$1" font-weight="bold" font-style="italic"');
+text = regexprep(text, 'font-family="([^":]*):Bold"', 'font-family="$1" font-weight="bold"');
+text = regexprep(text, 'font-family="([^":]*):Italic"', 'font-family="$1" font-style="italic"');
+bytes = uint8(text);
 end
 
 % Whether the picture has its end: a backend stopped midway (by a size limit,

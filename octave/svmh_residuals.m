@@ -35,14 +35,14 @@ if ~on_screen
 end
 n = numel(res);
 normal = -sqrt(2) * erfcinv(2 * ((1:n)' - 0.5) / n);
-plot(normal, sort(res), '.', 'markersize', 4, normal([1 end]), normal([1 end]), 'r');
-axis tight;
+sorted = sort(res);
+plot(normal, sorted, '.', 'markersize', 4, normal([1 end]), normal([1 end]), 'r');
+% The extreme residuals and the diagonal's ends inside the frame, off its corners.
+xlim(svmh_padded_limits(normal));
+ylim(svmh_padded_limits({sorted, normal([1 end])}));
 svmh_plot_text(gca, 'xlabel', 'normal quantile');
 svmh_plot_text(gca, 'ylabel', 'standardised residual d_t / exp(h_t/2)');
-heading = 'QQ plot of the standardised residuals against the normal law';
-if ~isempty(name)
-  heading = [name ': ' heading];
-end
+heading = svmh_title_lines(name, 'QQ plot of the standardised residuals against the normal law', 70);
 svmh_plot_text(gca, 'title', heading);
 if ~on_screen
   svmh_print_figure(f, file, 'svmh_residuals');

@@ -31,13 +31,19 @@ for i = 1:rows(texts)
   % In the titles and the volatility axis' unit.
   svmh_plot(p, h, 'file', 'texts.svg', 'name', given, 'units', given, 'dates', datenum(2001, 2, 1:60));
   svg = svg_texts('texts.svg');
-  for part = {': trace of phi', ': posterior density of sigma', ': volatility: posterior median and 5-95% band'}
-    assert(any(strcmp(svg, [shown part{1}])), 'case %d: no title "%s%s"', i, shown, part{1});
+  for part = {'trace of phi', 'posterior density of sigma', 'volatility: posterior median and 5-95% band'}
+    % On one line, or the name on a line of its own above (a long name).
+    assert(any(strcmp(svg, [shown ': ' part{1}])) || ...
+           (any(strcmp(svg, [shown ':'])) && any(strcmp(svg, part{1}))), ...
+           'case %d: no title "%s: %s"', i, shown, part{1});
   end
   assert(any(strcmp(svg, ['volatility exp(h_t/2), ' shown])), 'case %d: the unit is not shown as written', i);
-  assert(any(strcmp(svg, '2001-02-01')) && any(strcmp(svg, '2001-04-01')), 'case %d: the dates', i);
+  [~, dates] = svmh_time_ticks(datenum(2001, 2, 1), datenum(2001, 4, 1), 'date', 8);
+  assert(numel(dates) >= 3 && all(ismember(dates, svg)), 'case %d: the dates', i);
   svmh_residuals(setfield(fit, 'name', given), 'file', 'qq.svg');
-  assert(any(strcmp(svg_texts('qq.svg'), [shown ': QQ plot of the standardised residuals against the normal law'])), ...
+  qq = svg_texts('qq.svg');
+  heading = 'QQ plot of the standardised residuals against the normal law';
+  assert(any(strcmp(qq, [shown ': ' heading])) || (any(strcmp(qq, [shown ':'])) && any(strcmp(qq, heading))), ...
          'case %d: the QQ plot''s title', i);
   % As tick labels, where gnuplot would read markup: the labels that show dates.
   f = svmh_figure('test', 'ticks.svg', [0 0 600 400]);

@@ -1,0 +1,133 @@
+function octave_plot_layout()
+% How the plots read: the time axis' ticks for spans of dates, decimal years
+% and times; limits that hold every line drawn; titles that name a real font
+% in the SVG, with its weight; the volatility table's fields and its CSV with
+% datenum dates.
+
+% Ticks: span, kind, how many fit, and the labels chosen.
+business_year = datenum(2015, 3, 2);
+cases = {
+  % a year of business days, the whole path (6) and the last 100 days (3)
+  business_year, datenum(2016, 2, 26), 'date', 6, {'May 2015', 'Jul 2015', 'Sep 2015', 'Nov 2015', 'Jan 2016'}
+  datenum(2015, 10, 5), datenum(2016, 3, 24), 'date', 3, {'Nov 2015', 'Jan 2016', 'Mar 2016'}
+  % 3000 business days
+  business_year, datenum(2026, 8, 31), 'date', 6, {'2016', '2018', '2020', '2022', '2024', '2026'}
+  datenum(2026, 4, 14), datenum(2026, 9, 28), 'date', 3, {'May 2026', 'Jul 2026', 'Sep 2026'}
+  % three weeks, and three days
+  datenum(2026, 8, 1), datenum(2026, 8, 20), 'date', 3, {'07 Aug', '14 Aug'}
+  datenum(2026, 8, 3), datenum(2026, 8, 5), 'date', 3, {'03 Aug', '04 Aug', '05 Aug'}
+  % a span inside one day: its two ends, with the time
+  734870.1, 734870.4, 'date', 3, {'2012-01-02 02:24', '2012-01-02 09:36'}
+  % the DAX's decimal years, the whole path and the last 100 days with 20 ahead
+  1991.5, 1998.65, 'year', 6, {'1992', '1994', '1996', '1998'}
+  1998.27, 1998.73, 'year', 3, {'May 1998', 'Jul 1998', 'Sep 1998'}
+  1998.27, 1998.46, 'year', 3, {'May 1998', 'Jun 1998'}
+  1900.5, 2020.2, 'year', 6, {'1920', '1940', '1960', '1980', '2000', '2020'}
+  % times
+  1, 1859, 't', 6, {'500', '1000', '1500'}
+  1760, 1879, 't', 3, {'1800', '1850'}
+  1, 5, 't', 6, {'1', '2', '3', '4', '5'}
+};
+for i = 1:rows(cases)
+  [first, last, kind, most, expected] = cases{i, :};
+  [ticks, labels] = svmh_time_ticks(first, last, kind, most);
+  assert(labels, expected, sprintf('case %d: %s', i, strjoin(labels, ' | ')));
+  assert(numel(ticks) == numel(labels) && numel(ticks) <= most && issorted(ticks), 'case %d', i);
+  assert(all(ticks >= first & ticks <= last), 'case %d: a tick outside the span', i);
+end
+% A month's tick sits on its first day.
+[ticks, labels] = svmh_time_ticks(datenum(2015, 3, 2), datenum(2015, 9, 1), 'date', 3);
+assert(labels, {'May 2015', 'Jul 2015', 'Sep 2015'});
+assert(ticks, datenum(2015, [5 7 9], 1));
+[ticks, ~] = svmh_time_ticks(1998.27, 1998.73, 'year', 3);
+assert(ticks, 1998 + [4 6 8] / 12, -1e-15);
+
+% Limits: every value inside, a twentieth of the range beyond each end.
+limits = {
+  {[1 2 3], [0.5 4]}, [0.325 4.175]
+  [2 2 2], [1.9 2.1]
+  [0 0], [-0.05 0.05]
+  [NaN -1 Inf 1], [-1.1 1.1]
+  [], [0 1]
+};
+for i = 1:rows(limits)
+  assert(svmh_padded_limits(limits{i, 1}), limits{i, 2}, -1e-12);
+end
+
+% The plot of a year of business days with a forecast and a long name.
+randn('state', 7);  % a fixed series
+fit = svmh_fit(2 * randn(253, 1) .* exp(sin((1:253)' / 30)), 'iter', 600, 'burn', 100, 'thin', 2, ...
+               'quiet', true, 'name', 'A series name long enough to need a line of its own');
+days = business_days(datenum(2015, 3, 2), 253);
+fit.dates = days';
+work = tempname();
+mkdir(work);
+clean = onCleanup(@() remove(work));
+forecast = svmh_predict(fit, 20);
+% The last-days panel holds the path's band and the forecast's, which reaches
+% beyond the path's, inside its frame, off its edges; ticks by month.
+for annualize = [1 252]
+  tab = svmh_vol_table(fit, 'annualize', annualize);
+  ahead = svmh_library('forecast_table', forecast.h, forecast.returns, annualize);
+  recent = 154:253;
+  f = svmh_figure('test', fullfile(work, 'panel.png'), [0 0 300 300]);
+  svmh_volatility_panel(fit.dates(recent)', fit.path_draws(:, recent), forecast, annualize, ...
+                        struct('name', 'X', 'units', ''), 'last 100 days, 20 ahead', 3);
+  y = get(gca, 'ylim');
+  x = get(gca, 'xlim');
+  close(f);
+  lo = min([tab.vol_q05(recent); ahead.vol_q05(:)]);
+  hi = max([tab.vol_q95(recent); ahead.vol_q95(:)]);
+  assert(max(ahead.vol_q95) > max(tab.vol_q95(recent)), 'the fixture''s forecast band stays inside the path''s');
+  margin = 0.04 * (hi - lo);
+  assert(y(1) < lo - margin && y(2) > hi + margin, 'annualize %d: [%g %g] does not hold the band [%g %g]', ...
+         annualize, y, lo, hi);
+  assert(x(1) <= fit.dates(154) && x(2) >= fit.dates(end) + 20, 'annualize %d: the forecast''s days are cut', annualize);
+end
+svg_file = fullfile(work, 'vol.svg');
+svmh_plot(fit, 'file', svg_file, 'forecast', forecast);
+svg = fileread(svg_file);
+% Fonts: a family by name, bold as a weight, never "" nor ":Bold".
+assert(isempty(regexp(svg, 'font-family="(:[^"]*)?"', 'once')), 'an SVG text names no font family');
+assert(isempty(strfind(svg, ':Bold')) && isempty(strfind(svg, 'Arial')), 'an SVG font is not a family');
+assert(numel(strfind(svg, 'font-family="DejaVu Sans" font-weight="bold"')) >= 8, 'the titles are not bold DejaVu Sans');
+assert(~isempty(strfind(svg, 'viewBox="0 0 1000 1250"')), 'the SVG page is not the figure''s size');
+% The ticks of both time panels, by month; the name on a line of its own.
+texts = svg_texts(svg);
+for label = {'May 2015', 'Jan 2016', 'Mar 2016', 'A series name long enough to need a line of its own:', 'trace of phi'}
+  assert(any(strcmp(texts, label{1})), 'no text "%s" in the SVG', label{1});
+end
+assert(~any(strcmp(texts, '2015-03-03')), 'a date tick as yyyy-mm-dd');
+
+% The volatility table: the CSV's names, and datenum dates written as dates.
+v = [10 1; 1 1; 3 5; 4 2; 2 1];
+csv = fullfile(work, 'v.csv');
+tab = svmh_vol_table(2 * log(v), 'dates', [734870; 734871], 'file', csv);
+assert(fieldnames(tab)', {'date', 'vol_q05', 'vol_q50', 'vol_q95'});
+assert(tab.date, [734870; 734871]);
+lines = strsplit(fileread(csv), "\n");
+assert(lines{1}, 'date,vol_q05,vol_q50,vol_q95');
+assert(strncmp(lines{2}, '2012-01-02,', 11) && strncmp(lines{3}, '2012-01-03,', 11), lines{2});
+assert(str2double(strsplit(lines{2}, ','){3}), tab.vol_q50(1), 0);
+assert(numel(lines) == 4 && isempty(lines{4}), 'the CSV ends in one newline');
+tab = svmh_vol_table(2 * log(v));
+assert(fieldnames(tab)', {'t', 'vol_q05', 'vol_q50', 'vol_q95'});
+assert(tab.t, [1; 2]);
+printf('octave_plot_layout: passed\n');
+end
+
+function days = business_days(first, n)
+days = first + (0:2 * n);
+days = days(~ismember(weekday(days), [1 7]));
+days = days(1:n);
+end
+
+function texts = svg_texts(svg)
+texts = regexp(svg, '<text[^>]*>(.*?)</text>', 'tokens');
+texts = cellfun(@(t) regexprep(t{1}, '<[^>]*>', ''), texts, 'UniformOutput', false);
+end
+
+function remove(folder)
+confirm_recursive_rmdir(false);
+rmdir(folder, 's');
+end
