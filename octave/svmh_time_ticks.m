@@ -9,8 +9,9 @@ function [ticks, labels] = svmh_time_ticks(first, last, kind, most)
 %   steps by days ('03 Mar'), months ('Mar 2015') or years ('2015'); kind
 %   'year' (decimal years, a month a twelfth of a year) by months or years;
 %   kind 't' by 1, 2 or 5 times a power of ten. A span with no tick of any
-%   step inside it gets its two ends, as SVMH_DATE_TEXT writes them (with
-%   the time of day for two times of one day).
+%   step inside it gets its two ends: datenum dates as yyyy-mm-dd (with the
+%   time of day for two times of one day), decimal years as the days they
+%   fall on ('14 Apr 1998'), times as SVMH_DATE_TEXT writes them.
 %   The labels are for SVMH_PLOT_TEXT; kind is the second output of
 %   SVMH_DATE_TEXT.
 months = {'Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'};
@@ -26,10 +27,7 @@ for step = ladder(kind, first, last)
 end
 if isempty(ticks)
   ticks = unique([first, last]);
-  labels = svmh_date_text(ticks);
-  if numel(unique(labels)) < numel(labels)  % two times of one day
-    labels = cellstr(datestr(ticks, 'yyyy-mm-dd HH:MM'))';
-  end
+  labels = end_labels(ticks, kind, months);
 end
 end
 
@@ -105,6 +103,25 @@ if strcmp(kind, 'date')
   x = datenum(floor(m / 12), mod(m, 12) + 1, 1);
 else
   x = m / 12;
+end
+end
+
+% The ends of a span too short for any step: dates as dates (to the minute
+% for two times of one day), decimal years as the days they fall on.
+function labels = end_labels(ticks, kind, months)
+labels = svmh_date_text(ticks);
+switch kind
+  case 'date'
+    if numel(unique(labels)) < numel(labels)
+      labels = cellstr(datestr(ticks, 'yyyy-mm-dd HH:MM'))';
+    end
+  case 'year'
+    year = floor(ticks);
+    days = datenum(year, 1, 1) + (ticks - year) .* (datenum(year + 1, 1, 1) - datenum(year, 1, 1));
+    named = arrayfun(@(d) sprintf('%s %d', day_label(d, months), datevec(d)(1)), floor(days), 'UniformOutput', false);
+    if numel(unique(named)) == numel(named)
+      labels = named;
+    end
 end
 end
 
