@@ -100,6 +100,15 @@ for label = {'May 2015', 'Jan 2016', 'Mar 2016', 'A series name long enough to n
   assert(any(strcmp(texts, label{1})), 'no text "%s" in the SVG', label{1});
 end
 assert(~any(strcmp(texts, '2015-03-03')), 'a date tick as yyyy-mm-dd');
+% The axis labels of the third row stand clear above the titles of the
+% fourth: baselines more than a line of 11-unit text apart.
+[texts, ys] = svg_placed_texts(svg);
+below = ys(strcmp(texts, 'volatility: posterior median and 5-95% band'));
+title_top = min(ys(ys > max(ys(strcmp(texts, 'stored draw'))) & ys <= below));
+for label = {'stored draw', 'value'}
+  gap = title_top - ys(strcmp(texts, label{1}));
+  assert(gap > 13, 'the label "%s" is %g units above the title below it', label{1}, gap);
+end
 
 % The volatility table: the CSV's names, and datenum dates written as dates.
 v = [10 1; 1 1; 3 5; 4 2; 2 1];
@@ -127,6 +136,13 @@ end
 function texts = svg_texts(svg)
 texts = regexp(svg, '<text[^>]*>(.*?)</text>', 'tokens');
 texts = cellfun(@(t) regexprep(t{1}, '<[^>]*>', ''), texts, 'UniformOutput', false);
+end
+
+% Each text of a gnuplot SVG with the height of its baseline.
+function [texts, ys] = svg_placed_texts(svg)
+found = regexp(svg, 'translate\([0-9.]+,([0-9.]+)\)[^>]*>\s*<text>(.*?)</text>', 'tokens');
+ys = cellfun(@(t) str2double(t{1}), found);
+texts = cellfun(@(t) regexprep(t{2}, '<[^>]*>', ''), found, 'UniformOutput', false);
 end
 
 function remove(folder)
