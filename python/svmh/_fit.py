@@ -9,7 +9,7 @@ import os
 
 import numpy as np
 
-from . import _dates, _draws, _svmh
+from . import _dates, _draws, _frames, _svmh, _tables
 from ._svmh import version as _version
 
 # The run of a fit by default and the scale of returns from prices: the
@@ -17,7 +17,7 @@ from ._svmh import version as _version
 _SHARED = _svmh.shared_constants()
 
 
-@dataclasses.dataclass
+@dataclasses.dataclass(eq=False, repr=False)
 class Fit:
     """A fitted series: the draws of every chain and all that made them.
 
@@ -25,7 +25,10 @@ class Fit:
     row's chain, from 1); y, returns (None for input "y"), dates, settings,
     n_iter, n_burn, n_thin, seeds, kernel, name, input, version, created.
     sample(fit.y, fit.settings, fit.n_iter, fit.n_burn, fit.n_thin,
-    fit.seeds[i]) gives chain i + 1 again, bit for bit.
+    fit.seeds[i]) gives chain i + 1 again, bit for bit. Two records are ==
+    when every field is (arrays by value, NaN equal to NaN), as a record and
+    the one load_fit reads back from its save are; repr shows what the fit
+    is, not its arrays.
     """
 
     param_draws: np.ndarray
@@ -45,26 +48,58 @@ class Fit:
     version: str
     created: str
 
+    def __eq__(self, other):
+        if not isinstance(other, Fit):
+            return NotImplemented
+        return all(_same_value(getattr(self, f.name), getattr(other, f.name))
+                   for f in dataclasses.fields(self))
+
+    def __repr__(self):
+        chains = len(self.seeds)
+        draws = np.shape(self.param_draws)[0] // chains if chains else 0
+        span = _tables.span_text(self.dates)
+        return (f"<svmh.Fit {self.name!r} from {self.input}: T={np.shape(self.y)[0]}, "
+                f"{chains} chain{'s' if chains != 1 else ''} x {draws} draws, kernel "
+                f"{self.kernel!r}, {'dates ' + span if span else 'no dates'}>")
+
     def summary(self, **options):
+        """The summary of every chain's draws as a pandas DataFrame, a row a
+        quantity (phi, mu, sigma, vol(t)) and the columns mean, sd, q05, q50,
+        q95, ess, mcse, rhat, ess_bulk, ess_tail: svmh.summary(fit, ...), which
+        see for the options (times, quiet) and what it warns and raises."""
         return _draws.summary(self, **options)
 
     def predict(self, horizon, **options):
+        """Forecasts of the next `horizon` days from every stored draw, with the
+        fit's k and by default the forecast seed of the tool (-seed - 1 of the
+        fit's first seed): svmh.predict(fit, horizon, ...), which see for the
+        options (seed, k, annualize). Returns a dict of the draws (h, returns)
+        and the forecast table ("table", a DataFrame indexed by step, dated
+        where the fit's dates have a frequency). Raises InputError for a bad
+        horizon or option, ImportError when pandas cannot be imported."""
         return _draws.predict(self, horizon, **options)
 
     def vol_table(self, annualize=1):
-        """The volatility exp(h_t/2) times sqrt(annualize) at each t: a dict of
-        time (the dates, or 1..T), q05, median and q95, the values of svmh
-        --vol-out to the bit (the library's table over every chain's draws)."""
+        """The volatility exp(h_t/2) times sqrt(annualize): its 5/50/95%
+        posterior quantiles at each t over every chain's draws, the values of
+        svmh --vol-out to the bit (the library's table).
+
+        Returns a pandas DataFrame with the columns of --vol-out, vol_q05,
+        vol_q50 and vol_q95, indexed by the fit's dates (named date) or by t =
+        1..T without them; no rows when no draw was stored. Raises InputError
+        for annualize outside 1..1e6, ImportError when pandas cannot be
+        imported. (It used to return a dict of time, q05, median and q95.)"""
+        _tables.pandas_for("Fit.vol_table")
         q05, q50, q95 = _draws._refused_as_input(
             _svmh.volatility_table, [np.asfortranarray(self.path_draws, dtype=np.float64)],
             _draws._real("annualize", annualize))
-        T = self.path_draws.shape[1]
-        time = np.arange(1, T + 1) if self.dates is None else np.asarray(self.dates)
-        return {"time": time, "q05": q05, "median": q50, "q95": q95}
+        return _tables.volatility_frame(q05, q50, q95, self.dates, "Fit.vol_table")
 
     def residuals(self):
-        """d_t / exp(m_t / 2), d the demeaned returns and m_t the posterior median
-        of h_t: standard normal under the model with k = 1."""
+        """The residuals d_t / exp(m_t / 2), d the demeaned returns and m_t the
+        posterior median of h_t, standard normal under the model with k = 1:
+        a float64 array of T values. Raises InputError for a fit made from y,
+        which has no returns."""
         if self.returns is None:
             raise _draws.InputError("svmh:badArgument",
                                     "the fit was made from y, not from returns, so it has no residuals")
@@ -72,7 +107,24 @@ class Fit:
         return d / np.exp(np.median(self.path_draws, axis=0) / 2)
 
     def to_xarray(self):
+        """The draws as an xarray.Dataset over chain, draw and time:
+        svmh.to_xarray(fit), which see."""
         return to_xarray(self)
+
+    def plot(self, file=None, **options):
+        """Traces, densities and the volatility band (with a forecast), drawn
+        with matplotlib; returns the Figure (see svmh._plot.plot for the options:
+        annualize, name, units, forecast)."""
+        from . import _plot
+
+        return _plot.plot(self, file, **options)
+
+    def plot_residuals(self, file=None, **options):
+        """The QQ plot of the residuals against the normal law; returns the
+        Figure (see svmh._plot.plot_residuals)."""
+        from . import _plot
+
+        return _plot.plot_residuals(self, file, **options)
 
     def save(self, path):
         """Writes the record to the file `path` (exactly that name; .npz is the
@@ -92,14 +144,57 @@ class Fit:
         np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
         _svmh.write_file(os.fspath(path), content.getvalue())
 
+    def to_inference_data(self):
+        """The draws as ArviZ's InferenceData groups: a dict of xarray Datasets,
+        posterior and observed_data (see svmh._inference_data)."""
+        from ._inference_data import inference_data
+
+        return inference_data(self)
+
+    def to_netcdf(self, path):
+        """Writes those groups to the netCDF-4 file `path`, which
+        arviz.from_netcdf reads; complete or not at all, as save."""
+        from ._inference_data import to_netcdf
+
+        to_netcdf(self, path)
+
+
+def _same_value(a, b):
+    """Whether two fields of records hold the same: arrays by shape and value
+    (NaN equal to NaN, dates equal to dates), the rest by ==."""
+    if a is None or b is None:
+        return a is None and b is None
+    if not isinstance(a, np.ndarray) and not isinstance(b, np.ndarray):
+        return bool(a == b)
+    a, b = np.asarray(a), np.asarray(b)
+    if a.shape != b.shape:
+        return False
+    numbers = "biuf"
+    if (a.dtype.kind in numbers and b.dtype.kind in numbers) or a.dtype.kind == b.dtype.kind == "M":
+        return bool(np.array_equal(a, b, equal_nan=a.dtype.kind in "fM" or b.dtype.kind in "fM"))
+    if a.dtype.kind in numbers + "M" or b.dtype.kind in numbers + "M":
+        return False  # numbers against dates, or against texts
+    return bool(np.array_equal(a, b))
+
 
 def load_fit(path):
-    """The record that Fit.save wrote to `path`. (A name saved by earlier
-    versions, which added .npz to a name without it, is found under that name.)"""
+    """The record that Fit.save wrote to `path`: a Fit equal (==) to the one
+    saved. (A name saved by earlier versions, which added .npz to a name
+    without it, is found under that name.) Raises OSError when the file
+    cannot be read, ValueError when it holds no saved record."""
     path = os.fspath(path)
     if not os.path.exists(path) and os.path.exists(path + ".npz"):
         path += ".npz"
-    with np.load(path, allow_pickle=False) as data:
+    no_record = ValueError(f"{path} holds no fit that Fit.save wrote")
+    try:
+        data = np.load(path, allow_pickle=False)
+    except ValueError:  # neither .npy nor .npz: a text, a pickle
+        raise no_record from None
+    if not isinstance(data, np.lib.npyio.NpzFile):
+        raise no_record
+    with data:
+        if "meta" not in data.files:
+            raise no_record
         meta = json.loads(str(data["meta"]))
         values = {name: data[name] for name in data.files if name != "meta"}
     values.setdefault("returns", None)
@@ -109,12 +204,18 @@ def load_fit(path):
 
 def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED["n_iter"]),
         burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]), seed=int(_SHARED["seed"]),
-        chains=int(_SHARED["chains"]), kernel="single", progress=True, dates=None, name="",
-        threads=None, **setting_names):
+        chains=int(_SHARED["chains"]), kernel="single", progress=True, dates=None, name=None,
+        threads=None, column=None, **setting_names):
     """Fits the model to a series with defaults for everything; returns a Fit.
 
-    data      one series: a 1-D array (or a T x 1 column), or a pandas Series,
-              whose index gives the dates (a DatetimeIndex, say)
+    data      one series: a 1-D array (or a T x 1 column), a pandas Series,
+              whose index gives the dates (a DatetimeIndex, say), or a
+              DataFrame's column (svmh.fit(df, column="DAX")), chosen as the
+              tool's --column chooses: the name exactly, else in any case when
+              one column matches; without column=, the one column besides the
+              dates. A DataFrame's dates: its first column named date or time
+              (in any case), else its index.
+    column    the DataFrame's column of the series (a table only)
     input     "returns" (daily returns, in percent for the default priors),
               "prices" (returns scale * diff(log(p)), as svmh --prices) or "y"
     scale     the factor of the log returns of prices (100: percent)
@@ -124,17 +225,28 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     kernel    "single" or "block"
     progress  chain 1's ruler on standard error
     dates     one date a value of the input (numbers, numpy datetimes,
-              datetime.date or ISO texts); given, they win over a Series' index
+              datetime.date or ISO texts), or the name of a DataFrame's column
+              of dates (as --date-column); given, they win over an index
+    name      the series' name; by default the column's or the Series' name
     Any other name is a setting for settings(y, ...), so mu_init starts from
     the data's level unless given. Ctrl-C stops every chain at once. The
     defaults are those of svmh and svmh_fit: the library's shared table.
+    `input` and `iter` shadow Python's built-ins inside this function only:
+    they are the names of svmh_fit's options, which callers already use.
+
+    Raises InputError (a ValueError) with the module's identifier for an
+    input, column, date, setting or control it refuses, naming it (a missing
+    or ambiguous column with the DataFrame's columns), TypeError for a series
+    that is no numbers, RunError for a run that failed; warns
+    NonFiniteDrawsWarning at the caller's line for a state that became
+    infinite.
     """
     if input not in ("returns", "prices", "y"):
         raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
-    if dates is None:
-        dates = _dates.from_index(data)
-    x = _draws._series(data.to_numpy() if hasattr(data, "to_numpy") else data, "data")
+    values, dates, label = _frames.series_of(data, column, dates)
+    x = _draws._series(values, "data")
     dates = _dates.checked(dates, x.size)
+    name = (label or "") if name is None else name
     chains = _draws._count("chains", chains)
     threads = chains if threads is None else _draws._count("threads", threads)
     if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
@@ -183,7 +295,8 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
 def to_xarray(fit_record):
     """The draws as an xarray.Dataset: phi, mu, sigma (chain, draw) and h and the
     volatility exp(h/2) (chain, draw, time), with the dates as the time
-    coordinate when the fit has them, and the settings and seeds as attributes."""
+    coordinate when the fit has them, and the settings and seeds as attributes.
+    Raises ImportError when xarray cannot be imported."""
     import xarray as xr
 
     chains = np.unique(fit_record.chain)
