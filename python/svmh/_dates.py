@@ -66,3 +66,27 @@ def as_text(dates, n):
         unit = "D" if np.all(days == a) else "s"
         return [str(v) for v in np.datetime_as_string(a, unit=unit)]
     return [f"{float(v):.10g}" for v in a.ravel()]
+
+
+def following(dates, horizon):
+    """The dates of the `horizon` days after the last of a daily series: the
+    business days after a series of weekdays (holidays left out of it do not
+    matter), the calendar days after one with weekend days; None where the next
+    days cannot be known (numbers such as decimal years, times of day, or
+    gaps of more than a day as a rule). Every front end that dates a forecast
+    (its table, its plot) takes them from here."""
+    if dates is None:
+        return None
+    a = np.asarray(dates)
+    if a.dtype.kind != "M" or a.size < 2:
+        return None
+    days = a.astype("datetime64[D]")
+    if not np.all(days == a):
+        return None
+    steps = np.arange(1, horizon + 1)
+    if np.all(np.is_busday(days)) and \
+            np.median(np.busday_count(days[:-1], days[1:])) == 1:
+        return np.busday_offset(days[-1], steps).astype(a.dtype)
+    if np.median(np.diff(days).astype(np.int64)) == 1:
+        return (days[-1] + steps).astype(a.dtype)
+    return None

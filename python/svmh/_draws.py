@@ -381,8 +381,9 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
     DataFrame indexed by step (1..horizon) with the columns vol_mean,
     vol_q05, vol_q50, vol_q95 (the volatility exp(h/2) times
     sqrt(annualize)), return_q05 and return_q95, and a first column date
-    when the fit's dates have a frequency pandas can name (business days,
-    calendar days, ...); and the same columns as arrays under their names,
+    when the fit's dates are those of a daily series (the business days
+    after a series of weekdays, the calendar days after one with weekends);
+    and the same columns as arrays under their names,
     with step. Raises InputError naming a bad horizon, k, seed or annualize
     or draws of the wrong shape, ImportError when pandas cannot be imported.
     """

@@ -75,7 +75,7 @@ class Fit:
         fit's first seed): svmh.predict(fit, horizon, ...), which see for the
         options (seed, k, annualize). Returns a dict of the draws (h, returns)
         and the forecast table ("table", a DataFrame indexed by step, dated
-        where the fit's dates have a frequency). Raises InputError for a bad
+        where the fit's dates are daily: the days after the last). Raises InputError for a bad
         horizon or option, ImportError when pandas cannot be imported."""
         return _draws.predict(self, horizon, **options)
 

@@ -227,13 +227,13 @@ def _shown_x(x, kind):
 
 
 def _after(x, kind, steps):
-    """The places of the forecast's steps after the last point: business days
-    after a series of weekdays only, else steps of the series' median spacing."""
+    """The places of the forecast's steps after the last point: the days after
+    a daily series (those of the forecast's table), else steps of the series'
+    median spacing."""
     if kind == "date":
-        days = x.astype("datetime64[D]")
-        if np.all(days == x) and np.all(np.is_busday(days)) and \
-                np.median(np.diff(days).astype(np.float64)) == 1:
-            return np.busday_offset(days[-1], steps, roll="forward").astype(x.dtype)
+        days = _dates.following(x, len(steps))
+        if days is not None:
+            return days
         ticks = x.astype("int64")  # in the dates' own unit
         return (ticks[-1] + np.round(_spacing(ticks) * steps).astype("int64")).astype(x.dtype)
     return x[-1] + _spacing(x) * steps

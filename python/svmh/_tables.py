@@ -47,22 +47,6 @@ def volatility_frame(q05, q50, q95, dates, what):
                         index=_time_index(pd, dates, len(q05)), columns=VOLATILITY_COLUMNS)
 
 
-def forecast_dates(pd, dates, horizon):
-    """The dates of the H days after the last, where they can be known: dates
-    (datetime64) of a regular frequency pandas can name (business days,
-    calendar days, month starts, ...). Else None."""
-    if dates is None or np.asarray(dates).dtype.kind != "M" or np.size(dates) < 3:
-        return None
-    index = pd.DatetimeIndex(np.asarray(dates))
-    try:
-        frequency = pd.infer_freq(index)
-    except (TypeError, ValueError):
-        return None
-    if frequency is None:
-        return None
-    return pd.date_range(index[-1], periods=horizon + 1, freq=frequency)[1:]
-
-
 def forecast_frame(table, horizon, dates, what):
     """A row a step (1..H), the columns of --predict-out, the forecast's date
     first where the fit's dates tell it."""
@@ -70,7 +54,7 @@ def forecast_frame(table, horizon, dates, what):
     n = len(table["vol_mean"])  # no row without a stored draw, as the tool's table
     frame = pd.DataFrame({c: table[c] for c in FORECAST_COLUMNS},
                          index=pd.Index(np.arange(1, n + 1), name="step"), columns=FORECAST_COLUMNS)
-    days = forecast_dates(pd, dates, horizon)
+    days = _dates.following(dates, horizon)
     if days is not None and n == horizon:
         frame.insert(0, "date", days)
     return frame

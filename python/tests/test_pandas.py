@@ -94,11 +94,11 @@ def test_dates_are_carried_into_the_record_and_its_tables():
         "a DatetimeIndex": (pd.DataFrame({"Close": prices}, index=days), days[1:], "1998-04-27"),
         "a zoned index": (pd.DataFrame({"Close": prices}, index=days.tz_localize("Asia/Tokyo")),
                           days.tz_localize("Asia/Tokyo").tz_convert("UTC").tz_localize(None)[1:],
-                          None),  # Tokyo's midnights are 15:00 UTC: no frequency pandas names
+                          None),  # Tokyo's midnights are 15:00 UTC: times of day, not days
         "business days less a holiday": (pd.Series(prices, index=days.delete(40)
                                                    .append(pd.DatetimeIndex(["1998-04-27"]))),
                                          days.delete(40)[1:].append(
-                                             pd.DatetimeIndex(["1998-04-27"])), None),
+                                             pd.DatetimeIndex(["1998-04-27"])), "1998-04-28"),
         "calendar days": (pd.Series(prices, index=pd.date_range("1998-01-01", periods=81)),
                           pd.date_range("1998-01-02", periods=80), "1998-03-23"),
         "decimal years": (pd.DataFrame({"time": 1998 + np.arange(81) / 252, "Close": prices}),
