@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing svmh need, when any
-# is missing. Runs apt-get as root, or through sudo for another user. Octave
-# draws text with FreeSans (fonts-freefont-otf); the plots are written by
+# is missing. Runs apt-get as root, or through sudo for another user. The
+# Octave plots name DejaVu Sans (fonts-dejavu-core) for gnuplot, and Octave
+# itself wants FreeSans (fonts-freefont-otf); the plots are written by
 # gnuplot's cairo terminal, so no Ghostscript is needed. Slurm's daemons are
 # installed for the test that starts a one-node cluster; installing them
 # starts none.
 set -euo pipefail
-packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf
+packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf fonts-dejavu-core
   clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel slurmctld slurmd slurm-client
   pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4 python3-matplotlib)
 # `pip install --no-build-isolation` into a venv of Debian's python3 with no
