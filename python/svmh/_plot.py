@@ -358,8 +358,13 @@ def _new_figure(target, size):
     if target is None:
         import matplotlib.pyplot as plt  # only a figure to be shown is pyplot's
 
-        return plt.figure(figsize=size, dpi=_DPI, layout="constrained")
-    return matplotlib.figure.Figure(figsize=size, dpi=_DPI, layout="constrained")
+        fig = plt.figure(figsize=size, dpi=_DPI, layout="constrained")
+    else:
+        fig = matplotlib.figure.Figure(figsize=size, dpi=_DPI, layout="constrained")
+    # Room between rows, so that a panel's title keeps clear of the tick
+    # labels above it.
+    fig.get_layout_engine().set(h_pad=10 / 72)
+    return fig
 
 
 def _write(fig, target):
