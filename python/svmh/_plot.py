@@ -337,7 +337,7 @@ def _legend_above_the_lines(ax, columns):
     hides none of them."""
     bottom, top = ax.get_ylim()
     rows = -(-len(ax.get_legend_handles_labels()[1]) // columns)
-    ax.set_ylim(bottom, top + (0.1 + 0.07 * rows) * (top - bottom))
+    ax.set_ylim(bottom, top + (0.12 + 0.1 * rows) * (top - bottom))
     legend = ax.legend(loc="upper center", ncol=columns, fontsize="small", framealpha=0.8,
                        handlelength=1.5, borderaxespad=0.3)
     for text in legend.get_texts():
