@@ -29,9 +29,13 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The letters A-Z as a-z, every other byte as it is: the same in every
+// locale, and no byte of a UTF-8 sequence changed.
 std::string lower_case(std::string s) {
   for (char& c : s) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
   return s;
 }
@@ -202,38 +206,25 @@ std::vector<text_line> non_blank_lines(const std::string& text) {
   return lines;
 }
 
-// A name as a message shows it: in double quotes, as CSV writes it, when it
-// is empty or holds a comma, a quote or space at either end.
-std::string shown_name(const std::string& name) {
-  const bool plain = !name.empty() && name.find_first_of(",\"") == std::string::npos &&
-                     !is_space(name.front()) && !is_space(name.back());
-  if (plain) {
-    return name;
-  }
-  std::string quoted = "\"";
-  for (const char c : name) {
-    quoted += c == '"' ? "\"\"" : std::string(1, c);
-  }
-  return quoted + "\"";
-}
+using positions = std::vector<std::size_t>;
 
-std::string list_of(const std::vector<std::string>& names, const std::vector<int>& which) {
+std::string list_of(const std::vector<std::string>& names, const positions& which) {
   std::string list;
-  for (const int i : which) {
-    list += (list.empty() ? "" : ", ") + shown_name(names[static_cast<std::size_t>(i)]);
+  for (const std::size_t i : which) {
+    list += (list.empty() ? "" : ", ") + shown_column_name(names[i]);
   }
   return list;
 }
 
 std::string all_columns(const std::vector<std::string>& names) {
-  std::vector<int> every(names.size());
+  positions every(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    every[i] = static_cast<int>(i);
+    every[i] = i;
   }
-  return list_of(names, every);
+  return names.empty() ? "none" : list_of(names, every);
 }
 
-std::string numbers_of(const std::vector<int>& which) {
+std::string numbers_of(const positions& which) {
   std::string list;
   for (std::size_t k = 0; k < which.size(); ++k) {
     list += (k == 0 ? "" : k + 1 == which.size() ? " and " : ", ") + std::to_string(which[k] + 1);
@@ -241,11 +232,96 @@ std::string numbers_of(const std::vector<int>& which) {
   return list;
 }
 
+// The position of the column `wanted` (given as `option`): its name exactly,
+// else the one name equal in any case. A name that two columns share is
+// refused, not taken from the first.
+std::size_t find_column(const std::vector<std::string>& names, const std::string& wanted,
+                        const std::string& option, const std::string& source,
+                        const column_option_words& words) {
+  positions exact, any_case;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) {
+      exact.push_back(i);
+    }
+    if (lower_case(names[i]) == lower_case(wanted)) {
+      any_case.push_back(i);
+    }
+  }
+  if (exact.size() == 1) {
+    return exact[0];
+  }
+  if (exact.size() > 1) {
+    refuse(source + " has " + std::to_string(exact.size()) + " columns named '" +
+           printable_text(wanted) + "' (columns " + numbers_of(exact) + "), so " + option +
+           " cannot tell them apart: " + words.rename);
+  }
+  if (any_case.size() == 1) {
+    return any_case[0];
+  }
+  if (any_case.size() > 1) {
+    refuse(source + " has more than one column named '" + printable_text(wanted) +
+           "' in some case (" + list_of(names, any_case) + "): give the name exactly");
+  }
+  refuse(source + " has no column '" + printable_text(wanted) +
+         "' (its columns: " + all_columns(names) + ")");
+}
+
+// The dates' column found without being asked for: the first named date or
+// time (refused when another column has that name in some case), else none.
+std::optional<std::size_t> found_date_column(const std::vector<std::string>& names,
+                                             const std::string& source,
+                                             const column_option_words& words) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string n = lower_case(names[i]);
+    if (n != "date" && n != "time") {
+      continue;
+    }
+    positions same;
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      if (lower_case(names[j]) == n) {
+        same.push_back(j);
+      }
+    }
+    if (same.size() > 1) {
+      refuse(source + " has " + std::to_string(same.size()) + " columns named " + n +
+             " in some case (" + list_of(names, same) + ": columns " + numbers_of(same) +
+             "): choose the dates with " + words.date_column_usage);
+    }
+    return i;
+  }
+  return std::nullopt;
+}
+
+// The series' column: as asked for, else the one left besides the dates and
+// `not_series`.
+std::size_t series_column(const std::vector<std::string>& names, std::optional<std::size_t> dates,
+                          std::optional<std::size_t> not_series, const std::string& wanted,
+                          const std::string& source, const column_option_words& words) {
+  if (!wanted.empty()) {
+    return find_column(names, wanted, words.column, source, words);
+  }
+  positions left;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != dates && i != not_series) {
+      left.push_back(i);
+    }
+  }
+  if (left.size() == 1) {
+    return left[0];
+  }
+  if (left.empty()) {
+    refuse(source + " has no column for the series besides its dates (its columns: " +
+           all_columns(names) + ")");
+  }
+  refuse(source + " has columns " + all_columns(names) + ": choose the series with " +
+         words.column_usage);
+}
+
 // The first line read: the column names (numbers from 1 without a header).
 struct table_header {
   std::vector<std::string> names;
   bool present = false;
-  int index = -1;  // the unnamed first column of a header: pandas' index
+  std::optional<std::size_t> index;  // the unnamed first column of a header: pandas' index
 };
 
 table_header header_of(const std::vector<std::string>& first) {
@@ -262,106 +338,39 @@ table_header header_of(const std::vector<std::string>& first) {
   return h;
 }
 
-// The index of the column `wanted` (given as `option`): its name exactly,
-// else the one name equal in any case, else (without a header) its number
-// from 1. A name that two columns share is refused, not taken from the first.
-int find_column(const table_header& h, const std::string& wanted, const std::string& option,
-                const std::string& source) {
-  std::vector<int> exact, any_case;
-  for (std::size_t i = 0; i < h.names.size(); ++i) {
-    if (h.names[i] == wanted) {
-      exact.push_back(static_cast<int>(i));
+// A column of a table without a header, by its number from 1 (leading zeros
+// allowed), as the name it has there; empty stays not asked.
+std::string numbered_column(const std::string& wanted, std::size_t columns,
+                            const std::string& source) {
+  if (wanted.empty()) {
+    return wanted;
+  }
+  if (wanted.find_first_not_of("0123456789") == std::string::npos) {
+    const long n = std::strtol(wanted.c_str(), nullptr, 10);
+    if (n >= 1 && n <= static_cast<long>(columns)) {
+      return std::to_string(n);
     }
-    if (lower_case(h.names[i]) == lower_case(wanted)) {
-      any_case.push_back(static_cast<int>(i));
-    }
   }
-  if (exact.size() == 1) {
-    return exact[0];
-  }
-  if (exact.size() > 1) {
-    refuse(source + " has " + std::to_string(exact.size()) + " columns named '" +
-           printable_text(wanted) + "' (columns " + numbers_of(exact) + "), so " + option +
-           " cannot tell them apart: rename one in the header line");
-  }
-  if (any_case.size() == 1) {
-    return any_case[0];
-  }
-  if (any_case.size() > 1) {
-    refuse(source + " has more than one column named '" + printable_text(wanted) +
-           "' in some case (" + list_of(h.names, any_case) + "): give the name exactly");
-  }
-  if (!h.present) {
-    if (!wanted.empty() && wanted.find_first_not_of("0123456789") == std::string::npos) {
-      const long n = std::strtol(wanted.c_str(), nullptr, 10);
-      if (n >= 1 && n <= static_cast<long>(h.names.size())) {
-        return static_cast<int>(n - 1);
-      }
-    }
-    refuse(source + " has no header line, so its columns are numbered 1 to " +
-           std::to_string(h.names.size()) + ", not '" + printable_text(wanted) + "'");
-  }
-  refuse(source + " has no column '" + printable_text(wanted) +
-         "' (its columns: " + all_columns(h.names) + ")");
+  refuse(source + " has no header line, so its columns are numbered 1 to " +
+         std::to_string(columns) + ", not '" + printable_text(wanted) + "'");
 }
 
-// The dates' column the reader finds by itself: the first named date or time
-// (refused when another column has that name in some case), else the index.
-int found_date_column(const table_header& h, const std::string& source) {
-  for (std::size_t i = 0; i < h.names.size(); ++i) {
-    const std::string n = lower_case(h.names[i]);
-    if (n != "date" && n != "time") {
-      continue;
-    }
-    std::vector<int> same;
-    for (std::size_t j = 0; j < h.names.size(); ++j) {
-      if (lower_case(h.names[j]) == n) {
-        same.push_back(static_cast<int>(j));
-      }
-    }
-    if (same.size() > 1) {
-      refuse(source + " has " + std::to_string(same.size()) + " columns named " + n +
-             " in some case (" + list_of(h.names, same) + ": columns " + numbers_of(same) +
-             "): choose the dates with --date-column NAME");
-    }
-    return static_cast<int>(i);
+// The choice as the names of a table without a header: columns by number,
+// and a first column of ISO dates the dates unless others are asked for.
+column_choice numbered_choice(const column_choice& choice, const std::string& first_field,
+                              std::size_t columns, const std::string& source) {
+  column_choice numbered;
+  numbered.date_column = numbered_column(choice.date_column, columns, source);
+  numbered.column = numbered_column(choice.column, columns, source);
+  if (numbered.date_column.empty() && is_iso_date(first_field)) {
+    numbered.date_column = "1";
   }
-  return h.index;
+  return numbered;
 }
 
-int date_column_of(const table_header& h, const std::string& first_field,
-                   const column_choice& choice, const std::string& source) {
-  if (!choice.date_column.empty()) {
-    return find_column(h, choice.date_column, "--date-column", source);
-  }
-  if (!h.present) {
-    return is_iso_date(first_field) ? 0 : -1;
-  }
-  return found_date_column(h, source);
-}
-
-// The series' column: as asked for, else the one left besides the dates and
-// the index.
-int value_column_of(const table_header& h, int date, const column_choice& choice,
-                    const std::string& source) {
-  if (!choice.column.empty()) {
-    return find_column(h, choice.column, "--column", source);
-  }
-  std::vector<int> left;
-  for (std::size_t i = 0; i < h.names.size(); ++i) {
-    if (static_cast<int>(i) != date && static_cast<int>(i) != h.index) {
-      left.push_back(static_cast<int>(i));
-    }
-  }
-  if (left.size() == 1) {
-    return left[0];
-  }
-  if (left.empty()) {
-    refuse(source + " has no column for the series besides its dates (its columns: " +
-           all_columns(h.names) + ")");
-  }
-  refuse(source + " has columns " + all_columns(h.names) +
-         ": choose the series with --column NAME");
+column_option_words tool_option_words() {
+  return {"--column", "--column NAME", "--date-column", "--date-column NAME",
+          "rename one in the header line"};
 }
 
 series_input parse_table(const std::vector<text_line>& lines, const std::string& source,
@@ -369,15 +378,16 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
   const std::vector<std::string> first =
       split_fields(lines[0].text, source + " line " + std::to_string(lines[0].number));
   const table_header h = header_of(first);
-  const int date = date_column_of(h, first[0], choice, source);
-  const int value = value_column_of(h, date, choice, source);
-  const std::string shown = shown_name(h.names[static_cast<std::size_t>(value)]);
-  if (value == date) {
-    refuse(source + ": the series' column " + shown + " is also the date column");
-  }
+  const column_choice asked =
+      h.present ? choice : numbered_choice(choice, first[0], h.names.size(), source);
+  const table_columns chosen =
+      choose_table_columns(h.names, asked, source, tool_option_words(), h.index);
+  const std::size_t value = chosen.series;
+  const std::optional<std::size_t> date = chosen.dates ? chosen.dates : h.index;
+  const std::string shown = shown_column_name(h.names[value]);
   series_input in;
   in.table = true;
-  in.name = h.present ? h.names[static_cast<std::size_t>(value)] : "";
+  in.name = h.present ? h.names[value] : "";
   std::vector<double> values;
   for (std::size_t l = h.present ? 1 : 0; l < lines.size(); ++l) {
     const std::string where = source + " line " + std::to_string(lines[l].number);
@@ -386,10 +396,9 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
       refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
              std::to_string(h.names.size()));
     }
-    values.push_back(
-        parse_double(fields[static_cast<std::size_t>(value)], where + " column " + shown));
-    if (date >= 0) {
-      in.dates.push_back(fields[static_cast<std::size_t>(date)]);
+    values.push_back(parse_double(fields[value], where + " column " + shown));
+    if (date) {
+      in.dates.push_back(fields[*date]);
     }
   }
   if (values.empty()) {
@@ -411,6 +420,36 @@ bool is_table(const std::vector<text_line>& lines, const column_choice& choice) 
 }
 
 }  // namespace
+
+std::string shown_column_name(const std::string& name) {
+  const std::string text = printable_text(name);
+  const bool plain = !text.empty() && text.find_first_of(",\"") == std::string::npos &&
+                     !is_space(text.front()) && !is_space(text.back());
+  if (plain) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c == '"' ? "\"\"" : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+table_columns choose_table_columns(const std::vector<std::string>& names,
+                                   const column_choice& choice, const std::string& source,
+                                   const column_option_words& words,
+                                   std::optional<std::size_t> not_series) {
+  table_columns chosen;
+  chosen.dates = choice.date_column.empty()
+                     ? found_date_column(names, source, words)
+                     : find_column(names, choice.date_column, words.date_column, source, words);
+  chosen.series = series_column(names, chosen.dates, not_series, choice.column, source, words);
+  if (chosen.series == chosen.dates) {
+    refuse(source + ": the series' column " + shown_column_name(names[chosen.series]) +
+           " is also the date column");
+  }
+  return chosen;
+}
 
 series_input parse_series_text(const std::string& raw_text, const std::string& name,
                                const column_choice& choice) {

@@ -1,7 +1,9 @@
-// Series from CSV tables: headers, columns by name or number, dates, prices.
+// Series from CSV tables: headers, columns by name or number, dates, prices;
+// the choice of a table's columns that every front end makes.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,7 +23,92 @@ std::string refusal(const std::string& text, const column_choice& choice) {
   return "(accepted)";
 }
 
+// A front end's own words, so that a test sees them where they belong.
+const column_option_words words{"col=", "col='NAME'", "when=", "when='NAME'", "rename one"};
+
+std::string chosen_or_refusal(const std::vector<std::string>& names, const column_choice& choice,
+                              std::optional<std::size_t> not_series = std::nullopt) {
+  try {
+    const table_columns c = choose_table_columns(names, choice, "data", words, not_series);
+    return std::to_string(c.series) + " " + (c.dates ? std::to_string(*c.dates) : "-");
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+}
+
 }  // namespace
+
+// The rule itself, on names alone: the series and the dates ("series dates",
+// "-" for none), or the refusal in the front end's words.
+TEST(TableColumns, ChosenByNameOrRefusedInTheFrontEndsWords) {
+  struct chosen {
+    std::vector<std::string> names;
+    column_choice choice;
+    std::optional<std::size_t> not_series;
+    std::string expected;
+  };
+  const std::vector<std::string> prices = {"time", "DAX", "SMI"};
+  const chosen cases[] = {
+      {prices, {"SMI", ""}, {}, "2 0"},
+      {prices, {"smi", ""}, {}, "2 0"},    // any case, when one name matches
+      {{"a", "A"}, {"A", ""}, {}, "1 -"},  // the exact name first
+      {{"Date", "x"}, {}, {}, "1 0"},
+      {{"x", "TIME"}, {}, {}, "0 1"},                 // the dates where they stand
+      {{"date", "time", "x"}, {"x", ""}, {}, "2 0"},  // the first of date and time
+      {{"day", "x", "y"}, {"x", "day"}, {}, "1 0"},
+      {{"day", "x", "y"},
+       {"", "Day"},
+       {},
+       "data has columns day, x, y: choose the series with col='NAME'"},
+      {{"", "x"}, {}, {}, "data has columns \"\", x: choose the series with col='NAME'"},
+      {{"", "x"}, {}, 0, "1 -"},  // the column that holds no series is never the one left
+      {{"", "time", "x"}, {}, 0, "2 1"},
+      {{"", "x"},
+       {"", "x"},
+       0,
+       "data has no column for the series besides its dates (its columns: \"\", x)"},
+      {{}, {}, {}, "data has no column for the series besides its dates (its columns: none)"},
+      {prices, {"FTSE", ""}, {}, "data has no column 'FTSE' (its columns: time, DAX, SMI)"},
+      {{"DAX", "dax", "x"},
+       {"Dax", ""},
+       {},
+       "data has more than one column named 'Dax' in some case (DAX, dax): give the name exactly"},
+      {{"DAX", "x", "DAX"},
+       {"DAX", ""},
+       {},
+       "data has 2 columns named 'DAX' (columns 1 and 3), so col= cannot tell them apart: rename "
+       "one"},
+      {{"d", "x", "d"},
+       {"x", "d"},
+       {},
+       "data has 2 columns named 'd' (columns 1 and 3), so when= cannot tell them apart: rename "
+       "one"},
+      {{"x", "Time", "time", "TIME"},
+       {"x", ""},
+       {},
+       "data has 3 columns named time in some case (Time, time, TIME: columns 2, 3 and 4): choose "
+       "the dates with when='NAME'"},
+      {{"date", "x"}, {"Date", ""}, {}, "data: the series' column date is also the date column"},
+      {{"x", "y"}, {"x", "x"}, {}, "data: the series' column x is also the date column"},
+      // Case is the letters A-Z: the bytes of other letters (UTF-8's É and é
+      // here) are compared as they are.
+      {{"\xC3\x89", "x"},
+       {"\xC3\xA9", ""},
+       {},
+       "data has no column '\xC3\xA9' (its columns: \xC3\x89, x)"},
+      // Control characters are written out, and a name shown as CSV writes it.
+      {{"time", "a\x1b[2Jb", "c\nd", " e", "f,g"},
+       {},
+       {},
+       "data has columns time, a\\x1b[2Jb, c\\nd, \" e\", \"f,g\": choose the series with "
+       "col='NAME'"},
+      {{"time", "x"}, {"a\tb", ""}, {}, "data has no column 'a\\tb' (its columns: time, x)"},
+  };
+  for (const chosen& c : cases) {
+    EXPECT_EQ(chosen_or_refusal(c.names, c.choice, c.not_series), c.expected)
+        << c.choice.column << " / " << c.choice.date_column;
+  }
+}
 
 // Each shape of first line the header rule decides, and what is read from it.
 TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
@@ -109,6 +196,10 @@ TEST(TableInput, ColumnsByNameOrNumberWithTheirDates) {
       {"x,when,y\n1,d1,2\n3,d2,4\n", {"x", "when"}, {1, 3}, {"d1", "d2"}, "x"},
       // Without a header only a first column of ISO dates is the dates.
       {"5,2020-01-02\n6,2020-01-03\n", {"1", ""}, {5, 6}, {}, ""},
+      // Without a header, columns by number: leading zeros, the dates too.
+      {"1,2\n3,4\n", {"02", ""}, {2, 4}, {}, ""},
+      {"5,2020-01-02\n6,2020-01-03\n", {"", "2"}, {5, 6}, two_days, ""},
+      {"2020-01-02,5,7\n2020-01-03,6,8\n", {"003", ""}, {7, 8}, two_days, ""},
   };
   for (const accepted& c : cases) {
     series_input in;
@@ -143,6 +234,24 @@ TEST(TableInput, RefusalsNameTheLineOrTheColumns) {
        "s.csv has more than one column named 'Dax' in some case (DAX, dax): give the name exactly"},
       {"x,y\n1,2\n3\n", {"y", ""}, "s.csv line 3 has 1 fields, but the first line has 2"},
       {"1,2\n", {"3", ""}, "s.csv has no header line, so its columns are numbered 1 to 2, not '3'"},
+      {"1,2\n", {"", "x"}, "s.csv has no header line, so its columns are numbered 1 to 2, not 'x'"},
+      {"1,2\n",
+       {"+1", ""},
+       "s.csv has no header line, so its columns are numbered 1 to 2, not '+1'"},
+      {"1,2\n",
+       {"a", "0"},
+       "s.csv has no header line, so its columns are numbered 1 to 2, not '0'"},
+      {"1,2,3\n", {}, "s.csv has columns 1, 2, 3: choose the series with --column NAME"},
+      {"2020-01-02,5\n",
+       {"1", ""},
+       "s.csv: the series' column 1 is also the date column"},  // the ISO dates' column
+      {"date,a\x01"
+       "b,c\n2020-01-02,1,2\n",
+       {},
+       "s.csv has columns date, a\\x01b, c: choose the series with --column NAME"},
+      {",date,DAX,SMI\n0,2020-01-02,10,20\n",
+       {},
+       "s.csv has columns \"\", date, DAX, SMI: choose the series with --column NAME"},
       {"ret\n", {}, "s.csv holds no observation"},
       {"date,x\n1,2\n", {"date", ""}, "s.csv: the series' column date is also the date column"},
       {"date\n2020-01-02\n",
