@@ -1,7 +1,8 @@
 // The extension's analysis: the library's returns and log squares, starting
 // values, settings and shared tables, summaries, forecasts, volatility and
-// forecast tables, frozen-points warning and writer of files, so that the
-// Python layer computes nothing the tool computes itself.
+// forecast tables, frozen-points warning, choice of a table's columns,
+// printable texts and writer of files, so that the Python layer computes
+// nothing the tool computes itself.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -18,6 +19,7 @@
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
+#include <svmh/message_text.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
 #include <svmh/result_tables.h>
@@ -25,6 +27,7 @@
 #include <svmh/settings_table.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
+#include <svmh/table_input.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
 
@@ -43,6 +46,52 @@ void write_file(const std::string& path, const py::bytes& data) {
     PyErr_SetString(PyExc_OSError, e.what());
     throw py::error_already_set();
   }
+}
+
+// A Python text as the library's UTF-8 bytes. A lone surrogate (a file name
+// decoded with surrogateescape holds them) is kept as its three bytes, so
+// that every text passes and comes back as it was.
+std::string utf8_of(const py::str& text) {
+  PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogatepass");
+  if (bytes == nullptr) {
+    throw py::error_already_set();
+  }
+  return std::string(py::reinterpret_steal<py::bytes>(bytes));
+}
+
+py::str text_of(const std::string& utf8) {
+  PyObject* text =
+      PyUnicode_DecodeUTF8(utf8.data(), static_cast<py::ssize_t>(utf8.size()), "surrogatepass");
+  if (text == nullptr) {
+    throw py::error_already_set();
+  }
+  return py::reinterpret_steal<py::str>(text);
+}
+
+// The positions (series, dates or None) of a DataFrame's columns, chosen from
+// their labels' texts as the tool's reader chooses them; ValueError with the
+// library's refusal, in `words`, Python's names of its options (a dict of
+// column_option_words' fields).
+py::tuple table_columns_of(const std::vector<py::str>& labels, const py::str& column,
+                           const py::str& date_column, const py::str& source,
+                           const py::dict& words) {
+  std::vector<std::string> names;
+  for (const py::str& label : labels) {
+    names.push_back(utf8_of(label));
+  }
+  const auto word = [&](const char* key) { return words[key].cast<std::string>(); };
+  const column_option_words options{word("column"), word("column_usage"), word("date_column"),
+                                    word("date_column_usage"), word("rename")};
+  table_columns chosen;
+  try {
+    chosen = choose_table_columns(names, {utf8_of(column), utf8_of(date_column)}, utf8_of(source),
+                                  options);
+  } catch (const std::invalid_argument& e) {
+    PyErr_SetObject(PyExc_ValueError, text_of(e.what()).ptr());
+    throw py::error_already_set();
+  }
+  return py::make_tuple(chosen.series,
+                        chosen.dates ? py::cast(*chosen.dates) : py::object(py::none()));
 }
 
 py::array_t<double> vector_array(const std::vector<double>& v) {
@@ -209,6 +258,15 @@ void add_analysis_bindings(py::module_& m) {
       py::arg("slot"), py::arg("value"));
   m.def("mu_init_from_series",
         [](const vector_in& y, double k) { return mu_init_from_series(vector_of(y), k); });
+  m.def("table_columns", &table_columns_of, py::arg("labels"), py::arg("column"),
+        py::arg("date_column"), py::arg("source"), py::arg("words"));
+  m.def(
+      "shown_column_name",
+      [](const py::str& name) { return text_of(shown_column_name(utf8_of(name))); },
+      py::arg("name"));
+  m.def(
+      "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
+      py::arg("text"));
   m.def("settings_table", &table);
   m.def("summary", &summary);
   m.def("forecast", &forecast);

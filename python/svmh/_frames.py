@@ -1,17 +1,18 @@
 """A series from pandas: a Series, or a DataFrame's column by name, with its dates.
 
-The columns are chosen by the rules of the tool's table reader (--column,
---date-column): the name exactly, else the one name equal in any case; without
-a name, the one column left besides the dates; the dates from the first column
-named date or time in any case, else from the index. A name two columns share
-is refused rather than read from the first of them.
+The columns are chosen by the library, by the rules of the tool's table reader
+(--column, --date-column), from the labels' texts: the name exactly, else the
+one name equal in any case; without a name, the one column left besides the
+dates; the dates from the first column named date or time in any case, else
+from the index. A name two columns share is refused rather than read from the
+first of them.
 """
 
 import sys
 
 import numpy as np
 
-from . import _dates
+from . import _dates, _svmh
 
 
 def _input_error(message, identifier="svmh:badSeries"):
@@ -31,82 +32,26 @@ def is_series(data):
     return pd is not None and isinstance(data, pd.Series)
 
 
-def _printable(text):
-    """A name as a message shows it: control characters escaped, the rest as written."""
-    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+# Python's names of the options in the library's refusals of its columns.
+_OPTION_WORDS = {"column": "column=", "column_usage": "column='NAME'", "date_column": "dates=",
+                 "date_column_usage": "dates='NAME'", "rename": "rename one of them"}
 
 
 def _shown(label):
-    """A column's label in a list of columns: in double quotes, as CSV writes
-    it, when it is empty or holds a comma, a quote or space at either end."""
-    name = _printable(str(label))
-    if name and not any(c in name for c in ',"') and name == name.strip():
-        return name
-    return '"' + name.replace('"', '""') + '"'
+    """A column's label as a message shows it, by the library's rule."""
+    return _svmh.shown_column_name(str(label))
 
 
-def _list_of(labels, which):
-    return ", ".join(_shown(labels[i]) for i in which)
-
-
-def _numbers_of(which):
-    numbers = [str(i + 1) for i in which]
-    return ", ".join(numbers[:-1]) + " and " + numbers[-1] if len(numbers) > 1 else numbers[0]
-
-
-def _folded(label):
-    return label.lower() if isinstance(label, str) else label
-
-
-def _find_column(labels, wanted, option):
-    """The position of the column `wanted` (given as `option`): its label
-    exactly, else the one label equal in any case."""
-    exact = [i for i, c in enumerate(labels) if c == wanted]
-    if len(exact) == 1:
-        return exact[0]
-    shown = _printable(str(wanted))
-    if len(exact) > 1:
-        raise _input_error(f"data has {len(exact)} columns named '{shown}' (columns "
-                           f"{_numbers_of(exact)}), so {option} cannot tell them apart: "
-                           "rename one of them")
-    any_case = [i for i, c in enumerate(labels)
-                if isinstance(wanted, str) and isinstance(c, str) and c.lower() == wanted.lower()]
-    if len(any_case) == 1:
-        return any_case[0]
-    if len(any_case) > 1:
-        raise _input_error(f"data has more than one column named '{shown}' in some case "
-                           f"({_list_of(labels, any_case)}): give the name exactly")
-    raise _input_error(f"data has no column '{shown}' (its columns: "
-                       f"{_list_of(labels, range(len(labels))) or 'none'})")
-
-
-def _found_date_column(labels):
-    """The first column named date or time in any case (refused when another
-    column has that name in some case), else None."""
-    for i, label in enumerate(labels):
-        name = _folded(label)
-        if name not in ("date", "time"):
-            continue
-        same = [j for j, c in enumerate(labels) if _folded(c) == name]
-        if len(same) > 1:
-            raise _input_error(f"data has {len(same)} columns named {name} in some case "
-                               f"({_list_of(labels, same)}: columns {_numbers_of(same)}): "
-                               "choose the dates with dates='NAME'")
-        return i
-    return None
-
-
-def _value_column(labels, date, column):
-    if column is not None:
-        return _find_column(labels, column, "column=")
-    left = [i for i in range(len(labels)) if i != date]
-    if len(left) == 1:
-        return left[0]
-    every = _list_of(labels, range(len(labels))) or "none"
-    if not left:
-        raise _input_error(f"data has no column for the series besides its dates (its columns: "
-                           f"{every})")
-    raise _input_error(f"data has columns {every}: choose the series with column='NAME'")
+def _positions(labels, column, dates):
+    """(series, dates or None): the positions of the columns, chosen by the
+    library from the labels' texts (str of a label that is not a text: a
+    number, None)."""
+    try:
+        return _svmh.table_columns([str(c) for c in labels], "" if column is None else str(column),
+                                   dates if isinstance(dates, str) else "", "data",
+                                   _OPTION_WORDS)
+    except ValueError as e:
+        raise _input_error(str(e)) from None
 
 
 def numbers_of(series, what):
@@ -133,12 +78,7 @@ def choose(frame, column, dates):
     label), `dates` the dates (values, a column's label, or None: the column
     named date or time, else the index)."""
     labels = list(frame.columns)
-    date = _find_column(labels, dates, "dates=") if isinstance(dates, str) else \
-        _found_date_column(labels)
-    value = _value_column(labels, date, column)
-    if value == date:
-        raise _input_error(f"data: the series' column {_shown(labels[value])} is also the "
-                           "date column")
+    value, date = _positions(labels, column, dates)
     values = numbers_of(frame.iloc[:, value], f"column {_shown(labels[value])} of data")
     if dates is None or isinstance(dates, str):
         dates = _dates_of_column(frame, date) if date is not None else _dates.from_index(frame)

@@ -106,16 +106,8 @@ def plot_residuals(fit, file=None, *, name=None):
 
 def _shown_text(text):
     """A text as the plots show it: control characters written out (\\n, \\t,
-    \\x01). The rule of the library's printable_text (message_text.h), by which
-    the other front ends show them; the extension has no binding of it yet."""
-    out = []
-    for c in text:
-        u = ord(c)
-        if u >= 0x20 and u != 0x7F:
-            out.append(c)
-        else:
-            out.append({"\n": "\\n", "\r": "\\r", "\t": "\\t", "\0": "\\0"}.get(c, f"\\x{u:02x}"))
-    return "".join(out)
+    \\x01), by the library's printable_text, as every front end shows them."""
+    return _svmh.printable_text(text)
 
 
 def _band_columns(table):

@@ -131,6 +131,9 @@ def test_a_column_is_refused_in_the_words_of_the_tools_table_reader(tmp_path):
         (["TIME"], None, []),
         (["time", "DAX"], "Time", ["--column", "Time"]),
         (["time", "a,b", ' c "d" '], None, []),
+        (["time", "a\x01b", "c\x7f"], None, []),  # control characters written out
+        (["time", "\u00c9t\u00e9", "x"], "\u00e9t\u00e9", ["--column", "\u00e9t\u00e9"]),  # A-Z
+        (["time", "DAX", "SMI"], "", ["--column", ""]),  # an empty name asks for none
     ]
     for header, column, options in cases:
         frame = pd.DataFrame([[1991.5 + i for i in range(len(header))]] * 4, columns=header)
@@ -138,6 +141,54 @@ def test_a_column_is_refused_in_the_words_of_the_tools_table_reader(tmp_path):
             svmh.fit(frame, column=column, input="prices", **SHORT)
         assert refused.value.identifier == "svmh:badSeries"
         assert str(refused.value) == tool_refusal(tmp_path, header, *options), header
+
+
+def test_labels_that_are_not_texts_are_chosen_by_their_text():
+    x = np.exp(np.sin(np.arange(60.0)).reshape(20, 3) / 10)
+    numbered = pd.DataFrame(x)  # labels 0, 1, 2
+    plain = svmh.fit(x[:, 1], input="prices", name="1", **SHORT)
+    for column in (1, np.int64(1), "1"):
+        record = svmh.fit(numbered, column=column, input="prices", **SHORT)
+        assert dataclasses.replace(record, created=plain.created) == plain, repr(column)
+    odd = "x\ud800\x1b"  # a lone surrogate and a control character
+    assert svmh.fit(pd.DataFrame(x, columns=["time", odd, "y"]), column=odd, input="prices",
+                    **SHORT).name == odd
+    cases = [  # (columns, column=, dates=, the refusal)
+        ([0, 1, 2], None, None, "data has columns 0, 1, 2: choose the series with column='NAME'"),
+        ([None, 1.5, "DAX"], None, None,
+         "data has columns None, 1.5, DAX: choose the series with column='NAME'"),
+        ([1, "1", "time"], 1, None,
+         "data has 2 columns named '1' (columns 1 and 2), so column= cannot tell them apart: "
+         "rename one of them"),
+        (["day", "x", "Day"], "x", "DAY",
+         "data has more than one column named 'DAY' in some case (day, Day): give the name "
+         "exactly"),
+        (["day", "x", "day"], "x", "day",
+         "data has 2 columns named 'day' (columns 1 and 3), so dates= cannot tell them apart: "
+         "rename one of them"),
+        (["Date", "x", "date"], "x", None,
+         "data has 2 columns named date in some case (Date, date: columns 1 and 3): choose the "
+         "dates with dates='NAME'"),
+        (["time", odd, "y"], "z", None, "data has no column 'z' (its columns: time, "
+                                        "x\ud800\\x1b, y)"),
+    ]
+    for columns, column, dates, message in cases:
+        with pytest.raises(svmh.InputError) as refused:
+            svmh.fit(pd.DataFrame(x, columns=columns), column=column, dates=dates,
+                     input="prices", **SHORT)
+        assert (refused.value.identifier, str(refused.value)) == ("svmh:badSeries", message)
+
+
+def test_texts_in_messages_are_the_librarys_printable_text():
+    cases = [  # (text, as every front end shows it)
+        ("a\nb\rc\td\x00e", "a\\nb\\rc\\td\\0e"),
+        ("\x01\x1b[2J\x7f", "\\x01\\x1b[2J\\x7f"),
+        # Every character past ASCII as it is, the space-like and the line separator too.
+        ("\u00e9\u00a0\u2028 \U0001f600", "\u00e9\u00a0\u2028 \U0001f600"),
+        ("file\udcff.png", "file\udcff.png"),  # a file name's byte that is not UTF-8
+    ]
+    for text, shown in cases:
+        assert _svmh.printable_text(text) == shown, repr(text)
 
 
 def test_what_only_a_frame_or_a_series_can_get_wrong_is_refused_by_name():
