@@ -211,7 +211,7 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     data      one series: a 1-D array (or a T x 1 column), a pandas Series,
               whose index gives the dates (a DatetimeIndex, say), or a
               DataFrame's column (svmh.fit(df, column="DAX")), chosen as the
-              tool's --column chooses: the name exactly, else in any case when
+              tool's --column chooses: the name exactly, else in any case (A-Z) when
               one column matches; without column=, the one column besides the
               dates. A DataFrame's dates: its first column named date or time
               (in any case), else its index.
