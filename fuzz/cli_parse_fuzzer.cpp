@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,8 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto quiet = [](const char*) {};
   try {
     const sampler_result r = run_sampler(y, o.settings, o.controls, text_sink_to(quiet));
-    draws_csv("phi,mu,sigma", r.param_draws);
-    draws_csv(path_header(r.path_draws.n_cols), r.path_draws);
+    // Every table the run writes starts with its header line, whatever the draws.
+    const std::string header = path_header(r.path_draws.n_cols);
+    if (draws_csv("phi,mu,sigma", r.param_draws).rfind("phi,mu,sigma\n", 0) != 0 ||
+        draws_csv(header, r.path_draws).rfind(header + "\n", 0) != 0) {
+      std::abort();
+    }
   } catch (const std::exception&) {
     // The index error of a one-point series and the phi guard end runs by design.
   }
