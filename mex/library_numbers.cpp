@@ -1,5 +1,5 @@
 // svmh_library's operations on numbers: the quantiles, returns and log
-// squares, volatility and forecast tables, forecasts and shared constants of
+// squares, volatility and forecast tables, residuals, forecasts and shared constants of
 // the analysis layer, so that the Octave functions compute none of them.
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <svmh/forecast.h>
 #include <svmh/number_text.h>
 #include <svmh/quantiles.h>
+#include <svmh/residuals.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns.h>
 #include <svmh/settings_table.h>
@@ -94,6 +95,16 @@ void volatility_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
   if (nlhs > 1) {
     plhs[1] = text_array(refusing([&] { return volatility_table_csv(table, dates); }));
   }
+}
+
+// res = svmh_library('residuals', returns, path_draws): a column, d_t / exp(m_t / 2).
+void residuals_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'residuals' takes the returns and the path draws");
+  }
+  const arma::vec returns = vector_of(prhs[1], "the returns");
+  const arma::mat paths = matrix_of(prhs[2], "the path draws");
+  plhs[0] = matrix_array(refusing([&] { return standardised_residuals(returns, {&paths}); }));
 }
 
 // [h, returns] = svmh_library('forecast', param_draws, last_h, H, k, seed):

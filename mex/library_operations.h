@@ -38,6 +38,7 @@ void quantiles_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prh
 void returns_from_prices_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void log_squares_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void volatility_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void residuals_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void forecast_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void shared_constants_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -61,6 +62,7 @@ inline constexpr library_operation library_operations[] = {
     {"returns_from_prices", returns_from_prices_operation, 1},
     {"log_squares", log_squares_operation, 1},
     {"volatility_table", volatility_table_operation, 2},
+    {"residuals", residuals_operation, 1},
     {"forecast", forecast_operation, 2},
     {"forecast_table", forecast_table_operation, 2},
     {"shared_constants", shared_constants_operation, 1},

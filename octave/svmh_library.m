@@ -28,6 +28,9 @@
 %   [tab, csv] = svmh_library('volatility_table', path_draws, annualize, dates)
 %       tab.q05, tab.q50, tab.q95 a t; csv the bytes of svmh --vol-out
 %       (dates {} or one text a t; SVMH_VOL_TABLE).
+%   res = svmh_library('residuals', returns, path_draws)
+%       The standardised residuals d_t / exp(m_t / 2) a t, d the demeaned
+%       returns and m_t the median of h_t over the draws (SVMH_RESIDUALS).
 %   [h, returns] = svmh_library('forecast', param_draws, last_h, H, k, seed)
 %       The forecast stream of svmh --predict (SVMH_PREDICT).
 %   [tab, csv] = svmh_library('forecast_table', h, returns, annualize)

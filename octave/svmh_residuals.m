@@ -24,8 +24,7 @@ name = '';
 if isfield(fit, 'name')
   name = svmh_check_option('svmh_residuals', 'name', fit.name, 'text');
 end
-d = fit.returns(:) - mean(fit.returns);
-res = d ./ exp(median(fit.path_draws, 1)' / 2);
+res = svmh_library('residuals', fit.returns(:), fit.path_draws);
 if isempty(opts.file) && ~show
   return;
 end

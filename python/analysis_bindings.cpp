@@ -22,6 +22,7 @@
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
+#include <svmh/residuals.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns.h>
 #include <svmh/settings_table.h>
@@ -215,18 +216,34 @@ py::dict forecast_columns(const matrix_in& h, const matrix_in& returns, double a
   return d;
 }
 
-// The volatility table over every chain's paths: (q05, q50, q95), a value a t.
-py::tuple volatility_columns(const std::vector<matrix_in>& paths, double annualize) {
+// Every chain's paths as matrices, and the views the library's tables take.
+std::vector<arma::mat> matrices_of(const std::vector<matrix_in>& arrays) {
   std::vector<arma::mat> chains;
-  for (const auto& a : paths) {
+  for (const auto& a : arrays) {
     chains.push_back(matrix_of(a));
   }
+  return chains;
+}
+
+std::vector<const arma::mat*> views_of(const std::vector<arma::mat>& chains) {
   std::vector<const arma::mat*> views;
   for (const arma::mat& m : chains) {
     views.push_back(&m);
   }
-  const volatility_table t = volatility_quantiles(views, annualize);
+  return views;
+}
+
+// The volatility table over every chain's paths: (q05, q50, q95), a value a t.
+py::tuple volatility_columns(const std::vector<matrix_in>& paths, double annualize) {
+  const std::vector<arma::mat> chains = matrices_of(paths);
+  const volatility_table t = volatility_quantiles(views_of(chains), annualize);
   return py::make_tuple(vector_array(t.q05), vector_array(t.q50), vector_array(t.q95));
+}
+
+// The standardised residuals over every chain's paths, a value a t.
+py::array_t<double> residual_values(const matrix_in& returns, const std::vector<matrix_in>& paths) {
+  const std::vector<arma::mat> chains = matrices_of(paths);
+  return vector_array(standardised_residuals(vector_of(returns), views_of(chains)));
 }
 
 }  // namespace
@@ -273,6 +290,7 @@ void add_analysis_bindings(py::module_& m) {
   m.def("forecast_table", &forecast_columns, py::arg("h"), py::arg("returns"),
         py::arg("annualize"));
   m.def("volatility_table", &volatility_columns, py::arg("paths"), py::arg("annualize"));
+  m.def("residuals", &residual_values, py::arg("returns"), py::arg("paths"));
 }
 
 }  // namespace svmh

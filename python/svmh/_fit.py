@@ -103,8 +103,9 @@ class Fit:
         if self.returns is None:
             raise _draws.InputError("svmh:badArgument",
                                     "the fit was made from y, not from returns, so it has no residuals")
-        d = np.asarray(self.returns) - np.mean(self.returns)
-        return d / np.exp(np.median(self.path_draws, axis=0) / 2)
+        return _draws._refused_as_input(
+            _svmh.residuals, np.asarray(self.returns, dtype=np.float64),
+            [np.asfortranarray(self.path_draws, dtype=np.float64)])
 
     def to_xarray(self):
         """The draws as an xarray.Dataset over chain, draw and time:

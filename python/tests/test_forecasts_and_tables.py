@@ -92,6 +92,16 @@ def test_vol_table_of_a_small_draw_by_hand():
     assert table["vol_q95"].to_numpy() == pytest.approx([26.4, 13.2], rel=1e-12)
 
 
+
+def test_residuals_of_a_small_draw_by_hand():
+    record = svmh.fit(np.sin(np.arange(30.0)), iter=10, burn=0, thin=1, progress=False)
+    h = np.array([[0, 2, 0, 2], [2, 0, 0, 2], [4, 2, 0, 0], [6, 4, 2, 2]], dtype=float)
+    small = dataclasses.replace(record, returns=np.array([1.0, 2, 3, 6]), path_draws=h,
+                                chain=np.array([1.0, 1, 2, 2]))
+    # The returns less their mean 3, over exp of half the median 3, 2, 0, 2.
+    assert small.residuals() == pytest.approx([-2 / np.exp(1.5), -1 / np.e, 0, 3 / np.e],
+                                              rel=1e-15)
+
 def test_raw_draws_forecast_with_the_run_defaults_seed_as_the_tool(tmp_path):
     series = tmp_path / "y.txt"
     np.savetxt(series, np.loadtxt(DAX_Y)[:300], fmt="%.17g")

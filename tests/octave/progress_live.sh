@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The progress text of a call reaches Octave's console live and in order: the
-# first mark arrives long before the end message of a run of a few seconds.
+# first mark arrives long before the end message of a run of several seconds
+# (a run long enough that it lasts over a second on a fast machine).
 #   progress_live.sh MODULE_DIR SERIES_FILE
 set -euo pipefail
 module_dir=$1
@@ -13,7 +14,7 @@ while IFS= read -r -d '' -N 1 c; do
   # The first bar after the start message is the mark of iteration 1.
   if [ -z "$first_mark" ] && [[ $text == *"Start Here! "$'\n'"|" ]]; then first_mark=$now; fi
   if [ -z "$end_message" ] && [[ $text == *"Done for MCMC Loop "$'\n' ]]; then end_message=$now; fi
-done < <(octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_dir'); y = load('$series'); svmh(y, svmh_settings(), 20000, 0, 100, 1);" 2>/dev/null)
+done < <(octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_dir'); y = load('$series'); svmh(y, svmh_settings(), 80000, 0, 100, 1);" 2>/dev/null)
 
 ruler='|------------|-----------|------------|----------|'
 marks="|$(printf -- '-%.0s' $(seq 48))|"
