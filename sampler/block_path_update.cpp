@@ -3,26 +3,41 @@
 #include <algorithm>
 #include <cmath>
 
-#include "observation_term.h"
+#include "observation_models.h"
 
 namespace svmh {
 
-block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
-                                                 int32_t block_length) {
-  const int32_t T = series_length(y);
-  const auto n = static_cast<std::size_t>(std::max(T, 0));
+namespace {
+
+template <typename Model>
+block_sweep_workspace make_workspace(const Model& model, int32_t T, const arma::vec& h,
+                                     int32_t block_length) {
   const auto m = static_cast<std::size_t>(std::max(block_length, 1));
   block_sweep_workspace ws;
   ws.block_length = std::max(block_length, 1);
-  ws.current_obs.resize(n);
-  for (std::size_t t = 0; t < n; ++t) {
-    ws.current_obs[t] = observation_term(k * 0.5, y(t), h(t));
+  ws.current_obs.resize(static_cast<std::size_t>(std::max(T, 0)));
+  for (int32_t t = 0; t < T; ++t) {
+    ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(model, t, h(t));
   }
-  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.e, &ws.diag, &ws.factor_d, &ws.factor_r,
+  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.diag, &ws.factor_d, &ws.factor_r,
                                  &ws.gradient, &ws.proposal, &ws.proposal_obs}) {
     v->resize(m);
   }
   return ws;
+}
+
+}  // namespace
+
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
+                                                 int32_t block_length) {
+  return make_workspace(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), h,
+                        block_length);
+}
+
+block_sweep_workspace make_block_sweep_workspace(const normal_return_observations& returns,
+                                                 int32_t T, const arma::vec& h,
+                                                 int32_t block_length) {
+  return make_workspace(returns, T, h, block_length);
 }
 
 namespace {
@@ -34,10 +49,12 @@ namespace {
 //   + left_pull d_a + right_pull d_{a+n-1},
 // where c_t = (t == 0 ? 1 - phi^2 : 1) + (t < T-1 ? phi^2 : 0) and each pull
 // is phi inv_s2 times the neighbour's deviation (0 at the series' ends).
+// `model` gives the observation terms of the block's points a..a+n-1.
+template <typename Model>
 struct block_conditional {
   int32_t a, n;
-  const double* y;  // y_a..
-  double mu, phi, inv_s2, half_k;
+  const Model& model;
+  double mu, phi, inv_s2;
   double left_pull, right_pull;
 };
 
@@ -46,7 +63,8 @@ double prior_coefficient(int32_t t, int32_t T, double phi) {
 }
 
 // The Gaussian part of the block's log-density at x (the block's values).
-double block_prior_term(const block_conditional& b, const double* c, const double* x) {
+template <typename Model>
+double block_prior_term(const block_conditional<Model>& b, const double* c, const double* x) {
   double quadratic = 0, cross = 0;
   for (int32_t i = 0; i < b.n; ++i) {
     const double d = x[i] - b.mu;
@@ -86,9 +104,10 @@ void solve_factored(int32_t n, const double* d, const double* r, double* g) {
 // estimate in ws.mode and, in ws.diag, ws.factor_d and ws.factor_r, the
 // negative Hessian of the last step and its factors: the proposal's precision.
 // Nothing here depends on the block's current values.
-void find_block_mode(const block_conditional& b, const double* c, block_sweep_workspace& ws) {
+// Returns whether a step met the tolerance.
+template <typename Model>
+bool find_block_mode(const block_conditional<Model>& b, const double* c, block_sweep_workspace& ws) {
   double* x = ws.mode.data();
-  double* e = ws.e.data();
   double* g = ws.gradient.data();
   const double off = -(b.phi * b.inv_s2);
   for (int32_t i = 0; i < b.n; ++i) {
@@ -96,9 +115,7 @@ void find_block_mode(const block_conditional& b, const double* c, block_sweep_wo
   }
   for (int step = 0; step < path_newton_step_limit; ++step) {
     for (int32_t i = 0; i < b.n; ++i) {
-      e[i] = std::exp(b.y[i] - x[i]);
-    }
-    for (int32_t i = 0; i < b.n; ++i) {
+      const observation_slope s = observation_derivatives(b.model, b.a + i, x[i]);
       const double d = x[i] - b.mu;
       double neighbours = 0;
       if (i > 0) {
@@ -107,8 +124,8 @@ void find_block_mode(const block_conditional& b, const double* c, block_sweep_wo
       if (i + 1 < b.n) {
         neighbours += x[i + 1] - b.mu;
       }
-      g[i] = (e[i] * 0.5 - b.half_k) + (neighbours * b.phi - c[i] * d) * b.inv_s2;
-      ws.diag[i] = c[i] * b.inv_s2 + e[i] * 0.5;
+      g[i] = s.gradient + (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      ws.diag[i] = c[i] * b.inv_s2 + s.curvature;
     }
     g[0] += b.left_pull;
     g[b.n - 1] += b.right_pull;
@@ -120,9 +137,10 @@ void find_block_mode(const block_conditional& b, const double* c, block_sweep_wo
       largest = std::max(largest, std::fabs(g[i]));
     }
     if (largest < path_newton_tolerance) {
-      break;
+      return true;
     }
   }
+  return false;
 }
 
 // (x - m)' P (x - m) for the tridiagonal precision P (diagonal `diag`,
@@ -142,7 +160,8 @@ double precision_form(int32_t n, const double* diag, double off, const double* x
 // One Metropolis-Hastings step for the block: an independence proposal from
 // the normal law with the mode's estimate as mean and the last Newton step's
 // negative Hessian as precision.
-void update_block(const block_conditional& b, const double* c, double* h, double* obs,
+template <typename Model>
+void update_block(const block_conditional<Model>& b, const double* c, double* h, double* obs,
                   stream& chain_rng, block_sweep_workspace& ws) {
   find_block_mode(b, c, ws);
   const int32_t n = b.n;
@@ -165,7 +184,7 @@ void update_block(const block_conditional& b, const double* c, double* h, double
   double proposal_obs = 0, current_obs = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
-    x_obs[i] = observation_term(b.half_k, b.y[i], x[i]);
+    x_obs[i] = observation_log_density(b.model, b.a + i, x[i]);
     proposal_obs += x_obs[i];
     current_obs += obs[i];
   }
@@ -180,38 +199,69 @@ void update_block(const block_conditional& b, const double* c, double* h, double
   }
 }
 
-}  // namespace
+template <typename Model>
+block_conditional<Model> make_block_conditional(const Model& model, int32_t a, int32_t end, int32_t T,
+                                                const model_state& state, double inv_s2) {
+  const double phi = state.phi;
+  const double mu = state.mu;
+  const double* h = state.h.memptr();
+  block_conditional<Model> b{a, end - a, model, mu, phi, inv_s2, 0, 0};
+  if (a > 0) {
+    b.left_pull = (phi * inv_s2) * (h[a - 1] - mu);
+  }
+  if (end < T) {
+    b.right_pull = (phi * inv_s2) * (h[end] - mu);
+  }
+  return b;
+}
 
-void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
-                           block_sweep_workspace& ws) {
-  const int32_t T = series_length(y);
+void fill_prior_coefficients(int32_t a, int32_t n, int32_t T, double phi, double* c) {
+  for (int32_t i = 0; i < n; ++i) {
+    c[i] = prior_coefficient(a + i, T, phi);
+  }
+}
+
+template <typename Model>
+void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& chain_rng,
+                  block_sweep_workspace& ws) {
   if (T <= 0) {
     return;
   }
-  const double phi = state.phi;
-  const double mu = state.mu;
   const double inv_s2 = 1 / state.sigma2;
-  const double half_k = k * 0.5;
   double* h = state.h.memptr();
-  const double* yp = y.memptr();
   double* obs = ws.current_obs.data();
   double* c = ws.prior.data();
   const int32_t L = ws.block_length;
 
   const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
   for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
-    block_conditional b{a, end - a, yp + a, mu, phi, inv_s2, half_k, 0, 0};
-    if (a > 0) {
-      b.left_pull = (phi * inv_s2) * (h[a - 1] - mu);
-    }
-    if (end < T) {
-      b.right_pull = (phi * inv_s2) * (h[end] - mu);
-    }
-    for (int32_t i = 0; i < b.n; ++i) {
-      c[i] = prior_coefficient(a + i, T, phi);
-    }
+    const block_conditional<Model> b = make_block_conditional(model, a, end, T, state, inv_s2);
+    fill_prior_coefficients(a, b.n, T, state.phi, c);
     update_block(b, c, h + a, obs + a, chain_rng, ws);
   }
+}
+
+}  // namespace
+
+void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
+                           block_sweep_workspace& ws) {
+  sweep_blocks(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), state,
+               chain_rng, ws);
+}
+
+void update_path_in_blocks(const normal_return_observations& returns, int32_t T,
+                           model_state& state, stream& chain_rng, block_sweep_workspace& ws) {
+  sweep_blocks(returns, T, state, chain_rng, ws);
+}
+
+block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,
+                                     const model_state& state, int32_t a, int32_t end,
+                                     block_sweep_workspace& ws) {
+  const block_conditional<normal_return_observations> b =
+      make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
+  fill_prior_coefficients(a, b.n, T, state.phi, ws.prior.data());
+  const bool converged = find_block_mode(b, ws.prior.data(), ws);
+  return {std::vector<double>(ws.mode.begin(), ws.mode.begin() + b.n), converged};
 }
 
 }  // namespace svmh

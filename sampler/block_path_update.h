@@ -14,6 +14,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
+#include "observation_models.h"
 #include "streams.h"
 
 namespace svmh {
@@ -33,7 +34,7 @@ constexpr int path_newton_step_limit = 30;
 struct block_sweep_workspace {
   int32_t block_length = path_block_length;
   std::vector<double> current_obs;
-  std::vector<double> prior, mode, e, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
+  std::vector<double> prior, mode, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
 };
 
 // A workspace for blocks of `block_length` points (the checks of the kernel
@@ -48,6 +49,25 @@ block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, c
 // per point, in increasing t) and one uniform. Needs T >= 1.
 void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                            block_sweep_workspace& workspace);
+
+// The same kernel on the returns themselves (observation_models.h), r_t at
+// returns.r[t] for t < T; it draws on chain_rng as the kernel above does.
+block_sweep_workspace make_block_sweep_workspace(const normal_return_observations& returns,
+                                                 int32_t T, const arma::vec& h,
+                                                 int32_t block_length = path_block_length);
+void update_path_in_blocks(const normal_return_observations& returns, int32_t T,
+                           model_state& state, stream& chain_rng, block_sweep_workspace& ws);
+
+// The mode search of the block [a, end) given the rest of state.h, as the
+// sweep makes it: the mode's estimate, and whether a Newton step met
+// path_newton_tolerance within path_newton_step_limit steps.
+struct block_mode_search {
+  std::vector<double> mode;
+  bool converged;
+};
+block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,
+                                     const model_state& state, int32_t a, int32_t end,
+                                     block_sweep_workspace& ws);
 
 }  // namespace svmh
 
