@@ -106,7 +106,8 @@ void solve_factored(int32_t n, const double* d, const double* r, double* g) {
 // Nothing here depends on the block's current values.
 // Returns whether a step met the tolerance.
 template <typename Model>
-bool find_block_mode(const block_conditional<Model>& b, const double* c, block_sweep_workspace& ws) {
+bool find_block_mode(const block_conditional<Model>& b, const double* c,
+                     block_sweep_workspace& ws) {
   double* x = ws.mode.data();
   double* g = ws.gradient.data();
   const double off = -(b.phi * b.inv_s2);
@@ -200,8 +201,9 @@ void update_block(const block_conditional<Model>& b, const double* c, double* h,
 }
 
 template <typename Model>
-block_conditional<Model> make_block_conditional(const Model& model, int32_t a, int32_t end, int32_t T,
-                                                const model_state& state, double inv_s2) {
+block_conditional<Model> make_block_conditional(const Model& model, int32_t a, int32_t end,
+                                                int32_t T, const model_state& state,
+                                                double inv_s2) {
   const double phi = state.phi;
   const double mu = state.mu;
   const double* h = state.h.memptr();
@@ -245,13 +247,20 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
 
 void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                            block_sweep_workspace& ws) {
-  sweep_blocks(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), state,
-               chain_rng, ws);
+  sweep_blocks(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), state, chain_rng,
+               ws);
 }
 
-void update_path_in_blocks(const normal_return_observations& returns, int32_t T,
-                           model_state& state, stream& chain_rng, block_sweep_workspace& ws) {
+void update_path_in_blocks(const normal_return_observations& returns, int32_t T, model_state& state,
+                           stream& chain_rng, block_sweep_workspace& ws) {
   sweep_blocks(returns, T, state, chain_rng, ws);
+}
+
+void refresh_observation_terms(const normal_return_observations& returns, int32_t T,
+                               const arma::vec& h, block_sweep_workspace& ws) {
+  for (int32_t t = 0; t < T; ++t) {
+    ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(returns, t, h(t));
+  }
 }
 
 block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,

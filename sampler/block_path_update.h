@@ -55,8 +55,13 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
 block_sweep_workspace make_block_sweep_workspace(const normal_return_observations& returns,
                                                  int32_t T, const arma::vec& h,
                                                  int32_t block_length = path_block_length);
-void update_path_in_blocks(const normal_return_observations& returns, int32_t T,
-                           model_state& state, stream& chain_rng, block_sweep_workspace& ws);
+void update_path_in_blocks(const normal_return_observations& returns, int32_t T, model_state& state,
+                           stream& chain_rng, block_sweep_workspace& ws);
+
+// The observation terms the sweep keeps, anew for the path h: after the
+// observations themselves have changed.
+void refresh_observation_terms(const normal_return_observations& returns, int32_t T,
+                               const arma::vec& h, block_sweep_workspace& ws);
 
 // The mode search of the block [a, end) given the rest of state.h, as the
 // sweep makes it: the mode's estimate, and whether a Newton step met

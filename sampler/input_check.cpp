@@ -16,7 +16,9 @@ input_problem slot_problem(const char* id, int slot, double value, const std::st
                   number_text(value) + ", but must be " + expected};
 }
 
-std::optional<input_problem> check_controls(const run_controls& c) {
+}  // namespace
+
+std::optional<input_problem> check_run_controls(const run_controls& c) {
   if (c.n_thin < 1) {
     return input_problem{"svmh:badThin",
                          "n_thin is " + std::to_string(c.n_thin) + ", but must be >= 1"};
@@ -35,6 +37,8 @@ std::optional<input_problem> check_controls(const run_controls& c) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::optional<input_problem> check_series(const arma::vec& y, const run_controls& c) {
   if (auto problem = check_series_length(series_length(y), c.n_iter)) {
@@ -109,7 +113,7 @@ std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter) {
 
 std::optional<input_problem> check_run_inputs(const arma::vec& y, const sampler_settings& settings,
                                               const run_controls& controls) {
-  if (auto problem = check_controls(controls)) {
+  if (auto problem = check_run_controls(controls)) {
     return problem;
   }
   const int32_t T = series_length(y);

@@ -5,7 +5,7 @@
 
 #include <boost/math/special_functions/digamma.hpp>
 
-#include "observation_term.h"
+#include "observation_models.h"
 
 namespace svmh {
 
@@ -98,27 +98,104 @@ point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
   return x;
 }
 
+point2 find_noncentred_mode(const log_chi_square_observations& model, const double* eta, int32_t T,
+                            const sampler_settings& s, precision2& P) {
+  return find_noncentred_mode(model.y, eta, T, s, P);
+}
+
+// The returns' start: the least-squares line of log r_t^2 - E[log chi-square(1)]
+// on eta_t over the days with a non-zero return, or mu's prior mean and
+// sigma = 0.01 where fewer than two days give a line.
+point2 least_squares_start(const normal_return_observations& model, const double* eta, int32_t T,
+                           const sampler_settings& s) {
+  double y_sum = 0, eta_sum = 0;
+  int32_t n = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    const double r = model.r[t];
+    if (!is_missing_return(r) && r != 0) {
+      y_sum += std::log(r * r);
+      eta_sum += eta[t];
+      ++n;
+    }
+  }
+  if (n < 2) {
+    return {s.mu_mean, 0.01};
+  }
+  const double y_mean = y_sum / n;
+  const double eta_mean = eta_sum / n;
+  double cross = 0, squares = 0;
+  for (int32_t t = 0; t < T; ++t) {
+    const double r = model.r[t];
+    if (!is_missing_return(r) && r != 0) {
+      cross += (std::log(r * r) - y_mean) * (eta[t] - eta_mean);
+      squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
+    }
+  }
+  double sigma = cross / squares;
+  if (!(sigma >= 0.01)) {
+    sigma = 0.01;
+  }
+  const double offset = boost::math::digamma(0.5) + std::log(2.0);
+  return {(y_mean - sigma * eta_mean) - offset, sigma};
+}
+
+// Newton's method as for the chi-square model, with the observation terms'
+// derivatives in mu and sigma summed from each point's slope and curvature:
+// h_t = mu + sigma eta_t, so d/dmu = g_t and d/dsigma = g_t eta_t.
+point2 find_noncentred_mode(const normal_return_observations& model, const double* eta, int32_t T,
+                            const sampler_settings& s, precision2& P) {
+  point2 x = least_squares_start(model, eta, T, s);
+  const double shape_term = s.sigma2_shape * 2 + 1;
+  for (int step = 0; step < noncentred_newton_step_limit; ++step) {
+    double g = 0, ge = 0, c = 0, ce = 0, cee = 0;
+    for (int32_t t = 0; t < T; ++t) {
+      const observation_slope o = observation_derivatives(model, t, x.sigma * eta[t] + x.mu);
+      g += o.gradient;
+      ge += o.gradient * eta[t];
+      c += o.curvature;
+      ce += o.curvature * eta[t];
+      cee += (o.curvature * eta[t]) * eta[t];
+    }
+    const double s2 = x.sigma * x.sigma;
+    const double g_mu = g - (x.mu - s.mu_mean) / s.mu_var;
+    const double g_sigma = ge - shape_term / x.sigma + (s.sigma2_rate * 2) / (s2 * x.sigma);
+    P.a = c + 1 / s.mu_var;
+    P.b = ce;
+    P.c = cee + std::max(0.0, (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2);
+    const double det = P.a * P.c - P.b * P.b;
+    double d_mu = (P.c * g_mu - P.b * g_sigma) / det;
+    double d_sigma = (P.a * g_sigma - P.b * g_mu) / det;
+    const double decrement = d_mu * g_mu + d_sigma * g_sigma;
+    for (int halving = 0; halving < 60 && !(x.sigma + d_sigma > 0); ++halving) {
+      d_mu = d_mu * 0.5;
+      d_sigma = d_sigma * 0.5;
+    }
+    x.mu = x.mu + d_mu;
+    x.sigma = x.sigma + d_sigma;
+    if (!(decrement >= noncentred_newton_tolerance)) {
+      break;
+    }
+  }
+  return x;
+}
+
 double precision_form(const precision2& P, double d_mu, double d_sigma) {
   return (P.a * d_mu * d_mu + P.c * d_sigma * d_sigma) + (P.b * d_mu * d_sigma) * 2;
 }
 
-}  // namespace
-
-void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_state& state,
-                         stream& chain_rng, std::vector<double>& current_obs,
-                         noncentred_workspace& ws) {
-  const int32_t T = series_length(y);
+template <typename Model>
+void interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
+                stream& chain_rng, std::vector<double>& current_obs, noncentred_workspace& ws) {
   if (T <= 0) {
     return;
   }
-  const double* yp = y.memptr();
   double* h = state.h.memptr();
   double* eta = ws.eta.data();
   for (int32_t t = 0; t < T; ++t) {
     eta[t] = (h[t] - state.mu) / state.sigma;
   }
   precision2 P{0, 0, 0};
-  const point2 m = find_noncentred_mode(yp, eta, T, s, P);
+  const point2 m = find_noncentred_mode(model, eta, T, s, P);
 
   // Proposal m + L'^{-1} z for P = L L'.
   const double l11 = std::sqrt(P.a);
@@ -134,11 +211,10 @@ void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_st
     return;
   }
 
-  const double half_k = s.k * 0.5;
   double proposal_obs = 0, current = 0;
   for (int32_t t = 0; t < T; ++t) {
     ws.proposal[t] = x.sigma * eta[t] + x.mu;
-    ws.proposal_obs[t] = observation_term(half_k, yp[t], ws.proposal[t]);
+    ws.proposal_obs[t] = observation_log_density(model, t, ws.proposal[t]);
     proposal_obs += ws.proposal_obs[t];
     current += current_obs[t];
   }
@@ -153,6 +229,21 @@ void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_st
     state.sigma = x.sigma;
     state.sigma2 = x.sigma * x.sigma;
   }
+}
+
+}  // namespace
+
+void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_state& state,
+                         stream& chain_rng, std::vector<double>& current_obs,
+                         noncentred_workspace& ws) {
+  interweave(log_chi_square_observations{y.memptr(), s.k * 0.5}, series_length(y), s, state,
+             chain_rng, current_obs, ws);
+}
+
+void interweave_mu_sigma(const normal_return_observations& returns, int32_t T,
+                         const sampler_settings& s, model_state& state, stream& chain_rng,
+                         std::vector<double>& current_obs, noncentred_workspace& ws) {
+  interweave(returns, T, s, state, chain_rng, current_obs, ws);
 }
 
 }  // namespace svmh

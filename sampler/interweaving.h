@@ -14,6 +14,7 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
+#include "observation_models.h"
 #include "streams.h"
 
 namespace svmh {
@@ -44,6 +45,13 @@ double noncentred_log_prior(const sampler_settings& s, double mu, double sigma);
 void interweave_mu_sigma(const arma::vec& y, const sampler_settings& s, model_state& state,
                          stream& chain_rng, std::vector<double>& current_obs,
                          noncentred_workspace& ws);
+
+// The same step on the returns themselves, r_t at returns.r[t] for t < T
+// (s.k unused); its mode search starts from the least-squares line of
+// log r_t^2 on eta_t.
+void interweave_mu_sigma(const normal_return_observations& returns, int32_t T,
+                         const sampler_settings& s, model_state& state, stream& chain_rng,
+                         std::vector<double>& current_obs, noncentred_workspace& ws);
 
 }  // namespace svmh
 

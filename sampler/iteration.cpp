@@ -36,4 +36,22 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
 }
 
+block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
+                                                         int32_t T, const arma::vec& h,
+                                                         int32_t block_length) {
+  return {make_block_sweep_workspace(returns, T, h, block_length), make_noncentred_workspace(T)};
+}
+
+void run_block_iteration(const normal_return_observations& returns, int32_t T,
+                         const sampler_settings& settings, model_state& state, stream& chain_rng,
+                         block_iteration_workspace& workspace, const iteration_hook& poll) {
+  state.sigma = std::sqrt(state.sigma2);
+  update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
+  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+  interweave_mu_sigma(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
+                      workspace.noncentred);
+  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+}
+
 }  // namespace svmh

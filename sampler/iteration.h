@@ -37,6 +37,15 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
                          stream& chain_rng, block_iteration_workspace& workspace,
                          const iteration_hook& poll = {});
 
+// The block kernel's iteration on the returns themselves (r_t at
+// returns.r[t] for t < T), in the same order of steps and draws.
+block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
+                                                         int32_t T, const arma::vec& h,
+                                                         int32_t block_length = path_block_length);
+void run_block_iteration(const normal_return_observations& returns, int32_t T,
+                         const sampler_settings& settings, model_state& state, stream& chain_rng,
+                         block_iteration_workspace& workspace, const iteration_hook& poll = {});
+
 }  // namespace svmh
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <svmh/run_error.h>
 #include <svmh/sampler.h>
-#include "initial_path.h"
+#include "chain_loop.h"
 #include "iteration.h"
 #include "path_storage.h"
 #include "path_update.h"
@@ -27,31 +27,6 @@ int32_t compute_n_keep(const run_controls& controls) {
   return static_cast<int32_t>(n_keep);
 }
 
-namespace {
-
-bool is_stored(int32_t it, const run_controls& controls) {
-  return it > controls.n_burn && (it - controls.n_burn) % controls.n_thin == 0;
-}
-
-void store_parameters(const model_state& state, arma::uword r, arma::mat& param_draws) {
-  param_draws(r, 0) = state.phi;
-  param_draws(r, 1) = state.mu;
-  param_draws(r, 2) = state.sigma;
-}
-
-void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
-                        const arma::mat* path_draws) {
-  const auto rows = static_cast<arma::uword>(n_keep);
-  if (param_draws.n_rows != rows || param_draws.n_cols != 3 ||
-      (path_draws != nullptr &&
-       (path_draws->n_rows != rows || path_draws->n_cols != static_cast<arma::uword>(T)))) {
-    throw run_error("svmh:sizeError",
-                    "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
-  }
-}
-
-}  // namespace
-
 sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_controls controls,
                            text_sink sink, iteration_hook hook, chain_kernel kernel) {
   const int32_t T = series_length(y);
@@ -67,60 +42,35 @@ sampler_result run_sampler(const arma::vec& y, sampler_settings settings, run_co
 
 namespace {
 
-// The run: seeding, the starting path, the iterations and the progress text
-// (the end message once the last iteration is done).
-// `store(row, state)` takes each stored draw as it is made.
-template <typename Store>
-run_health run_chain(const arma::vec& y, const sampler_settings& settings,
-                     const run_controls& controls, chain_kernel kernel, text_sink sink,
-                     iteration_hook hook, Store&& store) {
-  const int32_t T = series_length(y);
-  stream chain_rng = seeded_stream(controls.seed);
-  const stream init_rng(0u);
-
-  model_state state;
-  double mu_out, phi01_out, sigma2_out;
-  state.h = simulate_initial_path(T, settings.mu_init, settings.phi01_init, settings.sigma2_init,
-                                  mu_out, phi01_out, sigma2_out, init_rng);
-  state.phi = phi01_out * 2.0 - 1.0;
-  state.mu = mu_out;
-  state.sigma2 = sigma2_out;
-  state.sigma = std::sqrt(state.sigma2);
-
-  // Everything the loop uses is made here: it allocates nothing.
-  const bool single = kernel == chain_kernel::single;
-  path_sweep_workspace sweep =
-      single ? make_path_sweep_workspace(y, settings.k, state.h) : path_sweep_workspace{};
-  block_iteration_workspace blocks =
-      single ? block_iteration_workspace{} : make_block_iteration_workspace(y, settings.k, state.h);
-
-  print_ruler(sink);
-  send_text(sink, "\n MCMC Loops Start Here! \n");
-
-  run_health health;
-  arma::uword n_stored = 0;
-  // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
-  for (int64_t i = 1; i <= controls.n_iter; ++i) {
-    const auto it = static_cast<int32_t>(i);
-    if (single) {
-      run_iteration(y, settings, state, chain_rng, sweep, hook);
-    } else {
-      run_block_iteration(y, settings, state, chain_rng, blocks, hook);
-    }
-    // A non-finite path makes mu's draw non-finite in the same iteration.
-    if (health.first_non_finite_iteration == 0 &&
-        !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma))) {
-      health.first_non_finite_iteration = i;
-    }
-    if (is_stored(it, controls)) {
-      store(n_stored, state);
-      ++n_stored;
-    }
-    progress_tick(it, controls.n_iter, sink);
-    call_hook(hook);
+void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
+                        const arma::mat* path_draws) {
+  const auto rows = static_cast<arma::uword>(n_keep);
+  if (param_draws.n_rows != rows || param_draws.n_cols != 3 ||
+      (path_draws != nullptr &&
+       (path_draws->n_rows != rows || path_draws->n_cols != static_cast<arma::uword>(T)))) {
+    throw run_error("svmh:sizeError",
+                    "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
   }
-  send_text(sink, "\n Done for MCMC Loop \n");
-  return health;
+}
+
+// The kernel of a run on the chi-square model: its step, with the workspaces
+// made for y and the starting path.
+auto chi_square_step(const arma::vec& y, const sampler_settings& settings, chain_kernel kernel) {
+  return [&y, &settings, kernel](const arma::vec& h) {
+    const bool single = kernel == chain_kernel::single;
+    path_sweep_workspace sweep =
+        single ? make_path_sweep_workspace(y, settings.k, h) : path_sweep_workspace{};
+    block_iteration_workspace blocks =
+        single ? block_iteration_workspace{} : make_block_iteration_workspace(y, settings.k, h);
+    return [&y, &settings, single, sweep = std::move(sweep), blocks = std::move(blocks)](
+               model_state& state, stream& chain_rng, const iteration_hook& hook) mutable {
+      if (single) {
+        run_iteration(y, settings, state, chain_rng, sweep, hook);
+      } else {
+        run_block_iteration(y, settings, state, chain_rng, blocks, hook);
+      }
+    };
+  };
 }
 
 }  // namespace
@@ -131,13 +81,14 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
   const int32_t T = series_length(y);
   check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
   path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
-  const run_health health = run_chain(y, settings, controls, kernel, sink, hook,
-                                      [&](arma::uword row, const model_state& state) {
-                                        store_parameters(state, row, param_draws);
-                                        if (path_draws != nullptr) {
-                                          store_path(state.h, row, block, *path_draws);
-                                        }
-                                      });
+  const run_health health =
+      run_chain(T, settings, controls, sink, hook, chi_square_step(y, settings, kernel),
+                [&](arma::uword row, const model_state& state) {
+                  store_parameters(state, row, param_draws);
+                  if (path_draws != nullptr) {
+                    store_path(state.h, row, block, *path_draws);
+                  }
+                });
   if (path_draws != nullptr) {
     flush_path_block(block, *path_draws);
   }
@@ -149,7 +100,8 @@ run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 draw_consumer consumer, chain_kernel kernel) {
   static_cast<void>(compute_n_keep(controls));  // refuses what has no 32-bit row count
   const run_health health = run_chain(
-      y, settings, controls, kernel, sink, hook, [&](arma::uword row, const model_state& state) {
+      series_length(y), settings, controls, sink, hook, chi_square_step(y, settings, kernel),
+      [&](arma::uword row, const model_state& state) {
         if (consumer.take != nullptr) {  // an empty consumer takes nothing
           consumer.take(consumer.target, row, state);
         }

@@ -13,8 +13,7 @@ using namespace svmh;
 
 namespace {
 
-void expect_joint_distribution_matches(chain_kernel kernel) {
-  const std::vector<joint_design> designs = joint_designs(false, kernel);
+void expect_joint_distribution_matches(const std::vector<joint_design>& designs) {
   const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
   for (std::size_t i = 0; i < designs.size(); ++i) {
     for (const moment_check& c : report.checks[i]) {
@@ -34,7 +33,7 @@ void expect_uniform_ranks(chain_kernel kernel) {
 }
 
 TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
-  expect_joint_distribution_matches(chain_kernel::single);
+  expect_joint_distribution_matches(joint_designs(false, chain_kernel::single));
 }
 
 TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
@@ -42,7 +41,11 @@ TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
 }
 
 TEST(Validation, BlockKernelJointDistributionMatchesThePrior) {
-  expect_joint_distribution_matches(chain_kernel::block);
+  expect_joint_distribution_matches(joint_designs(false, chain_kernel::block));
+}
+
+TEST(Validation, ReturnsModelsJointDistributionMatchesThePrior) {
+  expect_joint_distribution_matches(returns_joint_designs(false));
 }
 
 TEST(Validation, BlockKernelRanksAreUniform) {

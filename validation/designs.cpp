@@ -1,5 +1,7 @@
 #include "designs.h"
 
+#include <cmath>
+
 namespace svmh {
 
 namespace {
@@ -35,6 +37,47 @@ std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel) {
   for (joint_design& d : designs) {
     d.kernel = kernel;
     d.block_length = 4;
+  }
+  return designs;
+}
+
+std::vector<joint_design> returns_joint_designs(bool long_run) {
+  const int64_t iterations = long_run ? 4000000 : 400000;
+  const int64_t prior_draws = long_run ? 4000000 : 1000000;
+  const int32_t T = 10;
+  returns_model normal;
+  returns_model t_errors;
+  t_errors.errors = return_errors::student_t;
+  t_errors.nu_rate = 0.25;
+  returns_model with_mean;
+  with_mean.regressors = arma::mat(T, 2);
+  for (int32_t t = 0; t < T; ++t) {
+    with_mean.regressors(t, 0) = 1;
+    with_mean.regressors(t, 1) = std::sin(1.3 * t);
+  }
+  with_mean.beta_mean = 0.2;
+  with_mean.beta_var = 0.5;
+  returns_model together = with_mean;
+  together.errors = return_errors::student_t;
+  together.nu_rate = 0.25;
+  const std::vector<arma::uword> missing = {0, 4, 5};
+  std::vector<joint_design> designs = {
+      {"returns, normal errors", persistent, T, iterations, prior_draws, 21},
+      {"returns, Student-t errors", persistent, T, iterations, prior_draws, 22},
+      {"returns, a constant and a regressor in the mean", persistent, T, iterations, prior_draws,
+       23},
+      {"returns, missing days 1, 5 and 6", persistent, T, iterations, prior_draws, 24},
+      {"returns, Student-t errors, a mean and missing days", persistent, T, iterations, prior_draws,
+       25},
+  };
+  const returns_model models[] = {normal, t_errors, with_mean, normal, together};
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    designs[i].kernel = chain_kernel::block;
+    designs[i].block_length = 4;
+    designs[i].returns = models[i];
+    if (i >= 3) {
+      designs[i].missing = missing;
+    }
   }
   return designs;
 }

@@ -17,6 +17,12 @@ namespace svmh {
 // are 4 points long, so that the series of 10 has boundaries inside it.
 std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel = chain_kernel::single);
 
+// The models on the returns on the persistent prior (block kernel, blocks of
+// 4 points over T = 10): normal errors, Student-t errors, a mean of a
+// constant and a regressor, missing days (the first among them), and all of
+// them together.
+std::vector<joint_design> returns_joint_designs(bool long_run);
+
 calibration_design calibration_design_for(bool long_run, int threads,
                                           chain_kernel kernel = chain_kernel::single);
 

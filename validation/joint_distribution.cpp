@@ -5,25 +5,67 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
-#include "streams.h"
+#include "block_path_update.h"
 #include "iteration.h"
 #include "model_simulation.h"
+#include "returns_iteration.h"
+#include "streams.h"
 
 namespace svmh {
 
 namespace {
 
-constexpr int n_quantities = 4;  // phi, mu, sigma2, h_0
-const char* const quantity_names[n_quantities] = {"phi", "mu", "sigma2", "h_0"};
 const double probabilities[] = {0.1, 0.5, 0.9};
 constexpr std::size_t n_batches = 100;
 
-void record(std::vector<double> (&series)[n_quantities], double phi, double mu, double sigma2,
-            double h0) {
-  series[0].push_back(phi);
-  series[1].push_back(mu);
-  series[2].push_back(sigma2);
-  series[3].push_back(h0);
+// The quantities compared, by name, and their draws.
+struct quantity_draws {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> draws;
+};
+
+// phi, mu, sigma2 and h_0; with a model of the returns also h at its first
+// missing day past 0, nu, and each beta_j.
+quantity_draws quantities_of(const joint_design& d) {
+  quantity_draws q{{"phi", "mu", "sigma2", "h_0"}, {}};
+  if (d.returns) {
+    for (arma::uword t : d.missing) {
+      if (t > 0) {
+        q.names.push_back("h_" + std::to_string(t) + " (a missing day)");
+        break;
+      }
+    }
+    for (const std::string& name : returns_parameter_names(*d.returns)) {
+      if (name != "phi" && name != "mu" && name != "sigma") {
+        q.names.push_back(name);
+      }
+    }
+  }
+  q.draws.resize(q.names.size());
+  return q;
+}
+
+void record(quantity_draws& q, const joint_design& d, double phi, double mu, double sigma2,
+            const arma::vec& h, double nu, const arma::vec& beta) {
+  std::size_t i = 0;
+  for (double v : {phi, mu, sigma2, h(0)}) {
+    q.draws[i++].push_back(v);
+  }
+  if (!d.returns) {
+    return;
+  }
+  for (arma::uword t : d.missing) {
+    if (t > 0) {
+      q.draws[i++].push_back(h(t));
+      break;
+    }
+  }
+  if (d.returns->errors == return_errors::student_t) {
+    q.draws[i++].push_back(nu);
+  }
+  for (arma::uword j = 0; j < beta.n_elem; ++j) {
+    q.draws[i++].push_back(beta(j));
+  }
 }
 
 // Mean of f over the draws, and the standard error of that mean by batch means.
@@ -70,51 +112,93 @@ moment_check compare(const std::string& name, const std::vector<double>& chain,
   return {name, chain_mean, prior_mean, (chain_mean - prior_mean) / se};
 }
 
+// One iteration of the sampler's own kernel on data simulated from the state:
+// the model on y.
+void alternate_on_y(const joint_design& d, model_state& state, stream& chain_rng,
+                    stream& data_rng) {
+  const arma::vec y = simulate_observations(state.h, d.prior.k, data_rng);
+  // The sampler's own iteration; the workspace belongs to the new y.
+  if (d.kernel == chain_kernel::single) {
+    path_sweep_workspace sweep = make_path_sweep_workspace(y, d.prior.k, state.h);
+    run_iteration(y, d.prior, state, chain_rng, sweep);
+  } else {
+    block_iteration_workspace blocks =
+        make_block_iteration_workspace(y, d.prior.k, state.h, d.block_length);
+    run_block_iteration(y, d.prior, state, chain_rng, blocks);
+  }
+}
+
+// The same on the returns: the scales and beta are part of the state the data
+// are drawn from, and the chain's own draws of them carry over.
+void alternate_on_returns(const joint_design& d, model_state& state, returns_parameters& p,
+                          stream& chain_rng, stream& data_rng) {
+  const returns_model& model = *d.returns;
+  const arma::vec r = simulate_returns(state.h, model, p, d.missing, data_rng);
+  returns_chain_state chain = make_returns_chain_state(r, model, state.h, d.block_length);
+  chain.returns.nu = p.nu;
+  chain.returns.beta = p.beta;
+  chain.returns.scales = p.scales;
+  set_deviations(r, model, chain.returns);
+  refresh_observation_terms(normal_return_observations{chain.returns.z.memptr()}, series_length(r),
+                            state.h, chain.blocks.sweep);
+  run_returns_iteration(r, model, d.prior, state, chain, chain_rng);
+  p.nu = chain.returns.nu;
+  p.beta = chain.returns.beta;
+  p.scales = chain.returns.scales;
+}
+
 }  // namespace
 
 std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
   stream chain_rng(d.seed);
   stream data_rng(d.seed ^ 0x9e3779b9u);
   stream prior_rng(d.seed + 0x7f4a7c15u);
+  const returns_model no_returns;
 
-  std::vector<double> prior[n_quantities];
+  quantity_draws prior = quantities_of(d);
   for (int64_t i = 0; i < d.prior_draws; ++i) {
     const model_parameters p = draw_from_prior(d.prior, prior_rng);
-    const double h0 = p.mu + std::sqrt(p.sigma2 / (1 - p.phi * p.phi)) * draw_normal(prior_rng);
-    record(prior, p.phi, p.mu, p.sigma2, h0);
+    const arma::vec h =
+        d.returns
+            ? simulate_path(d.T, p, prior_rng)
+            : arma::vec{p.mu + std::sqrt(p.sigma2 / (1 - p.phi * p.phi)) * draw_normal(prior_rng)};
+    const returns_parameters rp =
+        draw_returns_prior(d.returns ? *d.returns : no_returns, 0, prior_rng);
+    record(prior, d, p.phi, p.mu, p.sigma2, h, rp.nu, rp.beta);
   }
 
   // Start from a draw of the prior, so the alternation is stationary from the start.
   const model_parameters start = draw_from_prior(d.prior, chain_rng);
   model_state state{start.phi, start.mu, std::sqrt(start.sigma2), start.sigma2,
                     simulate_path(d.T, start, chain_rng)};
-  std::vector<double> chain[n_quantities];
+  returns_parameters extra;
+  if (d.returns) {
+    extra = draw_returns_prior(*d.returns, d.T, chain_rng);
+  }
+  quantity_draws chain = quantities_of(d);
   for (int64_t it = 0; it < d.iterations; ++it) {
-    const arma::vec y = simulate_observations(state.h, d.prior.k, data_rng);
-    // The sampler's own iteration; the workspace belongs to the new y.
-    if (d.kernel == chain_kernel::single) {
-      path_sweep_workspace sweep = make_path_sweep_workspace(y, d.prior.k, state.h);
-      run_iteration(y, d.prior, state, chain_rng, sweep);
+    if (d.returns) {
+      alternate_on_returns(d, state, extra, chain_rng, data_rng);
     } else {
-      block_iteration_workspace blocks =
-          make_block_iteration_workspace(y, d.prior.k, state.h, d.block_length);
-      run_block_iteration(y, d.prior, state, chain_rng, blocks);
+      alternate_on_y(d, state, chain_rng, data_rng);
     }
-    record(chain, state.phi, state.mu, state.sigma2, state.h(0));
+    record(chain, d, state.phi, state.mu, state.sigma2, state.h, extra.nu, extra.beta);
   }
 
   std::vector<moment_check> checks;
-  for (int q = 0; q < n_quantities; ++q) {
-    const std::string name = quantity_names[q];
-    checks.push_back(compare(name + " mean", chain[q], prior[q], [](double x) { return x; }));
-    checks.push_back(compare(name + " E[x^2]", chain[q], prior[q], [](double x) { return x * x; }));
-    std::vector<double> sorted = prior[q];
+  for (std::size_t q = 0; q < chain.names.size(); ++q) {
+    const std::string& name = chain.names[q];
+    checks.push_back(
+        compare(name + " mean", chain.draws[q], prior.draws[q], [](double x) { return x; }));
+    checks.push_back(
+        compare(name + " E[x^2]", chain.draws[q], prior.draws[q], [](double x) { return x * x; }));
+    std::vector<double> sorted = prior.draws[q];
     std::sort(sorted.begin(), sorted.end());
     for (double p : probabilities) {
       const double quantile = sorted[static_cast<std::size_t>(p * (sorted.size() - 1))];
       char label[48];
       std::snprintf(label, sizeof label, " P(x < q_%.1f)", p);
-      checks.push_back(compare(name + label, chain[q], prior[q],
+      checks.push_back(compare(name + label, chain.draws[q], prior.draws[q],
                                [quantile](double x) { return x < quantile ? 1.0 : 0.0; }));
     }
   }

@@ -7,9 +7,11 @@
 // so the draws must match the prior's moments and quantiles.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -23,6 +25,10 @@ struct joint_design {
   uint32_t seed;
   chain_kernel kernel = chain_kernel::single;
   int32_t block_length = 0;  // the block kernel's, when it runs
+  // A model of the returns themselves (block kernel), with its missing days,
+  // in place of the model on y; prior.k is then unused.
+  std::optional<returns_model> returns = std::nullopt;
+  std::vector<arma::uword> missing = {};
 };
 
 // One comparison of a chain average with its value under the prior.

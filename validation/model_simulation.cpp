@@ -42,4 +42,44 @@ arma::vec simulate_observations(const arma::vec& h, double k, stream& rng) {
   return y;
 }
 
+returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng) {
+  returns_parameters p;
+  p.scales = arma::vec(static_cast<arma::uword>(T), arma::fill::ones);
+  if (model.errors == return_errors::student_t) {
+    p.nu = 2 + draw_gamma(rng, 1.0, 1 / model.nu_rate);
+    draw_scales_from_prior(model, p, rng);
+  }
+  p.beta = arma::vec(model.regressors.n_cols);
+  for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
+    p.beta(j) = model.beta_mean + std::sqrt(model.beta_var) * draw_normal(rng);
+  }
+  return p;
+}
+
+void draw_scales_from_prior(const returns_model& model, returns_parameters& p, stream& rng) {
+  if (model.errors != return_errors::student_t) {
+    return;
+  }
+  for (arma::uword t = 0; t < p.scales.n_elem; ++t) {
+    p.scales(t) = ((p.nu - 2) * 0.5) / draw_gamma(rng, p.nu * 0.5, 1.0);
+  }
+}
+
+arma::vec simulate_returns(const arma::vec& h, const returns_model& model,
+                           const returns_parameters& p, const std::vector<arma::uword>& missing,
+                           stream& rng) {
+  arma::vec r(h.n_elem);
+  for (arma::uword t = 0; t < h.n_elem; ++t) {
+    double m = 0;
+    for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
+      m += model.regressors(t, j) * p.beta(j);
+    }
+    r(t) = m + std::exp(h(t) * 0.5) * std::sqrt(p.scales(t)) * draw_normal(rng);
+  }
+  for (arma::uword t : missing) {
+    r(t) = std::nan("");
+  }
+  return r;
+}
+
 }  // namespace svmh

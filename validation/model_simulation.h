@@ -5,9 +5,11 @@
 // the sampler's chain has the model's posterior.
 
 #include <cstdint>
+#include <vector>
 
 #include <armadillo>
 
+#include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 #include "streams.h"
 
@@ -28,6 +30,27 @@ arma::vec simulate_path(int32_t T, const model_parameters& p, stream& rng);
 
 // y_t = h_t + log X_t with X_t chi-square with k degrees of freedom.
 arma::vec simulate_observations(const arma::vec& h, double k, stream& rng);
+
+// The parts of a model of the returns past the AR(1): nu (Student-t errors),
+// the errors' scales l_t, and beta.
+struct returns_parameters {
+  double nu = 0;
+  arma::vec scales;
+  arma::vec beta;
+};
+
+// nu - 2 exponential with rate nu_rate, each l_t inverse-gamma(nu/2, (nu-2)/2)
+// (all 1 under normal errors), each beta_j normal: T scales.
+returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng);
+
+// l_t given nu, from its prior.
+void draw_scales_from_prior(const returns_model& model, returns_parameters& p, stream& rng);
+
+// r_t = x_t' beta + exp(h_t/2) sqrt(l_t) z_t, z_t standard normal; NaN on the
+// days listed in `missing`.
+arma::vec simulate_returns(const arma::vec& h, const returns_model& model,
+                           const returns_parameters& p, const std::vector<arma::uword>& missing,
+                           stream& rng);
 
 }  // namespace svmh
 

@@ -2,6 +2,8 @@
 // calibration, with their statistics printed and the rank histograms drawn.
 //
 //   svmh_validate [--long] [--plots DIR] [--threads N] [--kernel single|block]
+//   svmh_validate [--long] --returns
+// --returns runs the joint-distribution check of the models on the returns.
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +21,8 @@ using namespace svmh;
 
 namespace {
 
-bool report_joint(bool long_run, chain_kernel kernel) {
+bool report_joint(const std::vector<joint_design>& designs) {
   bool passed = true;
-  const std::vector<joint_design> designs = joint_designs(long_run, kernel);
   const joint_report report = run_joint_distribution_checks(designs, validation_alpha);
   const double threshold = report.threshold;
   std::printf("Joint-distribution check: %zu designs, |z| must stay below %.2f\n", designs.size(),
@@ -74,6 +75,7 @@ bool report_calibration(bool long_run, int threads, const std::string& plots, ch
 
 int main(int argc, char** argv) {
   bool long_run = false;
+  bool returns = false;
   chain_kernel kernel = chain_kernel::single;
   std::string plots;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--long") {
       long_run = true;
+    } else if (arg == "--returns") {
+      returns = true;
     } else if (arg == "--plots" && i + 1 < argc) {
       plots = argv[++i];
     } else if (arg == "--threads" && i + 1 < argc) {
@@ -91,11 +95,17 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: svmh_validate [--long] [--plots DIR] [--threads N] "
-                   "[--kernel single|block]\n");
+                   "[--kernel single|block]\n"
+                   "       svmh_validate [--long] --returns\n");
       return 2;
     }
   }
-  const bool joint = report_joint(long_run, kernel);
+  if (returns) {
+    const bool joint = report_joint(returns_joint_designs(long_run));
+    std::printf("%s\n", joint ? "all checks passed" : "SOME CHECKS FAILED");
+    return joint ? 0 : 1;
+  }
+  const bool joint = report_joint(joint_designs(long_run, kernel));
   const bool calibration = report_calibration(long_run, threads, plots, kernel);
   std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
   return joint && calibration ? 0 : 1;

@@ -30,6 +30,10 @@ struct input_problem {
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_setting(int slot, double v, int32_t T);
 
+// Checks a run's controls: n_thin >= 1, 0 <= n_burn <= n_iter.
+// Throws only std::bad_alloc, when the message cannot be made.
+[[nodiscard]] std::optional<input_problem> check_run_controls(const run_controls& controls);
+
 // Checks a run's inputs before anything runs; the sampler itself validates
 // nothing. Returns the first problem found: controls, then settings in slot
 // order, then the series (its length, then its values). Inputs it accepts

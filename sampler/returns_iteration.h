@@ -1,0 +1,38 @@
+#ifndef SVMH_SAMPLER_RETURNS_ITERATION_H
+#define SVMH_SAMPLER_RETURNS_ITERATION_H
+
+// One iteration of the block kernel on a model of the returns: the path, mu,
+// sigma, their interweaving and phi on the z-scores the path sees, then nu
+// with the scales, then beta, and the z-scores anew.
+
+#include <cstdint>
+
+#include <armadillo>
+
+#include <svmh/returns_model.h>
+#include <svmh/sampler.h>
+#include "iteration.h"
+#include "returns_updates.h"
+#include "streams.h"
+
+namespace svmh {
+
+struct returns_chain_state {
+  returns_state returns;
+  block_iteration_workspace blocks;
+};
+
+// The state at the model's starting values for the path h, with everything
+// the iterations use allocated.
+returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_model& model,
+                                             const arma::vec& h,
+                                             int32_t block_length = path_block_length);
+
+void run_returns_iteration(const arma::vec& r, const returns_model& model,
+                           const sampler_settings& settings, model_state& state,
+                           returns_chain_state& chain, stream& chain_rng,
+                           const iteration_hook& poll = {});
+
+}  // namespace svmh
+
+#endif

@@ -1,0 +1,284 @@
+// The block kernel's model on the returns themselves: the observation term's
+// derivatives, its mode search, and a run's chain.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <vector>
+
+#include <svmh/returns_model.h>
+#include "block_path_update.h"
+#include "observation_models.h"
+#include "test_support.h"
+
+using namespace svmh;
+
+namespace {
+
+const double missing = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+// log N(r; 0, exp(h)) written out in full.
+double normal_log_density(double r, double h) {
+  const double pi = 3.14159265358979323846;
+  return -0.5 * std::log(2 * pi) - 0.5 * h - 0.5 * r * r / std::exp(h);
+}
+
+TEST(NormalReturns, LogDensityDiffersFromTheNormalLawByAConstantInH) {
+  for (double r : {0.0, 1e-7, 0.4, -1.3, 2.0, 75.0}) {
+    const normal_return_observations m{&r};
+    for (double h : {-6.0, -1.0, 0.5, 3.0, 9.0}) {
+      EXPECT_NEAR(observation_log_density(m, 0, h) - observation_log_density(m, 0, 0.0),
+                  normal_log_density(r, h) - normal_log_density(r, 0.0), 1e-9 * (1 + r * r))
+          << "r " << r << " h " << h;
+    }
+  }
+}
+
+// Central differences of the log-density and of its slope, against the slope
+// and curvature; a model's table of (observation, h).
+template <typename Model>
+void expect_derivatives_match_differences(const Model& m, const char* name, double h) {
+  const double step = 1e-5;
+  const observation_slope s = observation_derivatives(m, 0, h);
+  const double gradient =
+      (observation_log_density(m, 0, h + step) - observation_log_density(m, 0, h - step)) /
+      (2 * step);
+  const double curvature = -(observation_derivatives(m, 0, h + step).gradient -
+                             observation_derivatives(m, 0, h - step).gradient) /
+                           (2 * step);
+  const double scale = 1 + std::fabs(s.gradient) + std::fabs(s.curvature);
+  EXPECT_NEAR(s.gradient, gradient, 1e-6 * scale) << name << " h " << h;
+  EXPECT_NEAR(s.curvature, curvature, 1e-6 * scale) << name << " h " << h;
+}
+
+TEST(ObservationModels, DerivativesMatchFiniteDifferences) {
+  for (double h : {-4.0, -0.7, 0.0, 1.5, 6.0}) {
+    for (double r : {0.0, 1e-6, 0.3, -1.0, 2.5, 40.0}) {
+      expect_derivatives_match_differences(normal_return_observations{&r}, "normal returns", h);
+    }
+    for (double y : {-9.0, -1.0, 0.0, 2.0}) {
+      for (double half_k : {0.5, 2.0}) {
+        expect_derivatives_match_differences(log_chi_square_observations{&y, half_k},
+                                             "log chi-square", h);
+      }
+    }
+  }
+}
+
+TEST(NormalReturns, AMissingDayHasNoObservationTermAndAZeroReturnOnlyItsScale) {
+  const double r[] = {missing, 0.0};
+  const normal_return_observations m{r};
+  for (double h : {-800.0, -3.0, 0.0, 4.0, 800.0}) {
+    EXPECT_EQ(observation_log_density(m, 0, h), 0.0);
+    EXPECT_EQ(observation_derivatives(m, 0, h).gradient, 0.0);
+    EXPECT_EQ(observation_derivatives(m, 0, h).curvature, 0.0);
+    // exp(-h) overflows below h = -709; a zero return must still give -h/2.
+    EXPECT_EQ(observation_log_density(m, 1, h), -0.5 * h);
+    EXPECT_EQ(observation_derivatives(m, 1, h).gradient, -0.5);
+    EXPECT_EQ(observation_derivatives(m, 1, h).curvature, 0.0);
+  }
+}
+
+// The block's exact log conditional given the rest of the path, from the
+// AR(1) prior and the normal law of the returns written out, maximised one
+// point at a time (bisection on each point's derivative) until nothing moves:
+// a reference for the kernel's Newton mode.
+struct path_setting {
+  double phi, mu, sigma2;
+};
+
+double point_derivative(const std::vector<double>& r, const std::vector<double>& h,
+                        const path_setting& p, int t) {
+  const int T = static_cast<int>(h.size());
+  double g = std::isnan(r[t]) ? 0 : -0.5 + 0.5 * r[t] * r[t] * std::exp(-h[t]);
+  const double d = h[t] - p.mu;
+  if (t == 0) {
+    g -= (1 - p.phi * p.phi) * d / p.sigma2;
+  } else {
+    g -= (d - p.phi * (h[t - 1] - p.mu)) / p.sigma2;
+  }
+  if (t + 1 < T) {
+    g += p.phi * ((h[t + 1] - p.mu) - p.phi * d) / p.sigma2;
+  }
+  return g;
+}
+
+std::vector<double> reference_mode(const std::vector<double>& r, std::vector<double> h,
+                                   const path_setting& p, int a, int end) {
+  for (int sweep = 0; sweep < 5000; ++sweep) {
+    double moved = 0;
+    for (int t = a; t < end; ++t) {
+      double lo = -60, hi = 60;
+      const double before = h[t];
+      for (int i = 0; i < 200; ++i) {
+        h[t] = 0.5 * (lo + hi);
+        (point_derivative(r, h, p, t) > 0 ? lo : hi) = h[t];
+      }
+      moved = std::max(moved, std::fabs(h[t] - before));
+    }
+    if (moved < 1e-13) {
+      break;
+    }
+  }
+  return std::vector<double>(h.begin() + a, h.begin() + end);
+}
+
+struct mode_case {
+  const char* name;
+  std::vector<double> block_returns;  // the returns of points 5..12
+};
+
+TEST(NormalReturns, BlockModeSearchConvergesToTheConditionalsMode) {
+  const mode_case cases[] = {
+      {"zero returns", std::vector<double>(8, 0.0)},
+      {"tiny returns", {1e-9, -1e-9, 1e-8, 0.0, 1e-9, -1e-10, 1e-9, 1e-9}},
+      {"huge returns", {800.0, -1000.0, 650.0, 900.0, -700.0, 1000.0, 850.0, -900.0}},
+      {"a block of missing days", std::vector<double>(8, missing)},
+      {"mixed", {0.3, missing, 0.0, 40.0, missing, -2.0, 1e-9, missing}},
+  };
+  const path_setting p{0.95, -0.5, 0.05};
+  for (const mode_case& c : cases) {
+    std::vector<double> r(20, 0.8);
+    std::copy(c.block_returns.begin(), c.block_returns.end(), r.begin() + 5);
+    std::vector<double> h(20);
+    for (int t = 0; t < 20; ++t) {
+      h[t] = -0.5 + 0.3 * std::sin(t);
+    }
+    model_state state{p.phi, p.mu, std::sqrt(p.sigma2), p.sigma2, arma::vec(h)};
+    const normal_return_observations returns{r.data()};
+    block_sweep_workspace ws = make_block_sweep_workspace(returns, 20, state.h, 8);
+    const block_mode_search found = find_block_mode_of(returns, 20, state, 5, 13, ws);
+    EXPECT_TRUE(found.converged) << c.name;
+    const std::vector<double> expected = reference_mode(r, h, p, 5, 13);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_NEAR(found.mode[i], expected[i], 1e-4) << c.name << " point " << 5 + i;
+    }
+  }
+}
+
+// A fixed series of returns with its volatility drifting, two missing days
+// and a zero return.
+arma::vec lcg_returns(int32_t T, uint32_t state) {
+  arma::vec r(static_cast<arma::uword>(T));
+  for (int32_t t = 0; t < T; ++t) {
+    state = state * 1664525u + 1013904223u;
+    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
+    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(t / 40.0));
+  }
+  r(10) = missing;
+  r(11) = missing;
+  r(30) = 0;
+  return r;
+}
+
+TEST(NormalReturns, ChainIsBitForBitAsPinned) {
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  text_log log;
+  const sampler_result r = run_returns_sampler(lcg_returns(90, 5), returns_model{}, settings,
+                                               {400, 100, 1, 7}, text_sink_to(log));
+  const arma::uword last = r.param_draws.n_rows - 1;
+  ASSERT_EQ(r.param_draws.n_rows, 300u);
+  const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
+                        r.path_draws(last, 10), r.path_draws(last, 89)};
+  // Written with %.17g.
+  const double pinned[] = {0.71472055972391857, 0.76468037973700254, 0.11059893493204775,
+                           0.67616914735405376, 0.8692222998390986};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
+  }
+  EXPECT_EQ(bits_hash(r.param_draws), 506089325415326425u);
+  EXPECT_EQ(bits_hash(r.path_draws), 10234931603666750441u);
+}
+
+// Student-t errors, a constant and a regressor in the mean, and the missing
+// days and the zero return of lcg_returns: every draw the models add.
+TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  returns_model model;
+  model.errors = return_errors::student_t;
+  model.regressors = arma::mat(90, 2);
+  for (arma::uword t = 0; t < 90; ++t) {
+    model.regressors(t, 0) = 1;
+    model.regressors(t, 1) = std::cos(0.1 * static_cast<double>(t));
+  }
+  text_log log;
+  const sampler_result r =
+      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  ASSERT_EQ(r.param_draws.n_rows, 300u);
+  ASSERT_EQ(r.param_draws.n_cols, 6u);
+  const arma::uword last = r.param_draws.n_rows - 1;
+  const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
+                        r.param_draws(last, 5), r.path_draws(last, 10)};
+  // Written with %.17g.
+  const double pinned[] = {0.92279656871260907, 22.735963035779154, -0.15402661021729208,
+                           -0.37806089493824435, 0.48697809109027745};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
+  }
+  EXPECT_EQ(bits_hash(r.param_draws), 4551148477228728132u);
+  EXPECT_EQ(bits_hash(r.path_draws), 11975346701513421940u);
+}
+
+TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {
+  returns_model model;
+  EXPECT_EQ(returns_parameter_names(model), (std::vector<std::string>{"phi", "mu", "sigma"}));
+  model.errors = return_errors::student_t;
+  model.regressors = arma::mat(5, 3, arma::fill::ones);
+  EXPECT_EQ(returns_parameter_names(model),
+            (std::vector<std::string>{"phi", "mu", "sigma", "nu", "beta_0", "beta_1", "beta_2"}));
+}
+
+// What the check refuses, with its identifier and a word of its message; the
+// defaults with a regressor and Student-t errors pass.
+TEST(ReturnsModels, InputCheckRefusesWhatTheModelCannotTake) {
+  struct refusal_case {
+    const char* what;
+    void (*change)(arma::vec& r, returns_model& m, sampler_settings& s);
+    const char* id;
+    const char* word;
+  };
+  const refusal_case cases[] = {
+      {"an infinite return", [](arma::vec& r, returns_model&, sampler_settings&) { r(3) = inf; },
+       "svmh:nonFiniteSeries", "t = 4"},
+      {"one day observed",
+       [](arma::vec& r, returns_model&, sampler_settings&) {
+         r.fill(missing);
+         r(2) = 1;
+       },
+       "svmh:shortSeries", "1 days"},
+      {"regressors of the wrong length",
+       [](arma::vec&, returns_model& m, sampler_settings&) { m.regressors.set_size(7, 1); },
+       "svmh:badRegressors", "7 rows"},
+      {"a NaN regressor",
+       [](arma::vec&, returns_model& m, sampler_settings&) { m.regressors(4, 1) = missing; },
+       "svmh:badRegressors", "regressor 2 at t = 5"},
+      {"nu_init at 2", [](arma::vec&, returns_model& m, sampler_settings&) { m.nu_init = 2; },
+       "svmh:badModel", "nu_init"},
+      {"nu_rate 0", [](arma::vec&, returns_model& m, sampler_settings&) { m.nu_rate = 0; },
+       "svmh:badModel", "nu_rate"},
+      {"beta_var infinite",
+       [](arma::vec&, returns_model& m, sampler_settings&) { m.beta_var = inf; }, "svmh:badModel",
+       "beta_var"},
+      {"a bad setting", [](arma::vec&, returns_model&, sampler_settings& s) { s.mu_var = -1; },
+       "svmh:badSetting", "mu_var"},
+  };
+  const run_controls controls{100, 10, 1, 1};
+  for (const refusal_case& c : cases) {
+    arma::vec r = lcg_returns(40, 3);
+    returns_model m;
+    m.errors = return_errors::student_t;
+    m.regressors = arma::mat(40, 2, arma::fill::ones);
+    sampler_settings s;
+    EXPECT_FALSE(check_returns_inputs(r, m, s, controls)) << c.what;
+    c.change(r, m, s);
+    const std::optional<input_problem> p = check_returns_inputs(r, m, s, controls);
+    ASSERT_TRUE(p) << c.what;
+    EXPECT_EQ(p->id, c.id) << c.what;
+    EXPECT_NE(p->message.find(c.word), std::string::npos) << c.what << ": " << p->message;
+  }
+}
+
+}  // namespace
