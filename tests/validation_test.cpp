@@ -23,8 +23,7 @@ void expect_joint_distribution_matches(const std::vector<joint_design>& designs)
   }
 }
 
-void expect_uniform_ranks(chain_kernel kernel) {
-  const calibration_design d = calibration_design_for(false, 2, kernel);
+void expect_uniform_ranks(const calibration_design& d) {
   const std::vector<rank_histogram> hists = run_calibration(d);
   const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
   for (const rank_histogram& h : hists) {
@@ -37,7 +36,7 @@ TEST(Validation, JointDistributionOfDataAndChainMatchesThePrior) {
 }
 
 TEST(Validation, RanksOfTrueValuesAmongPosteriorDrawsAreUniform) {
-  expect_uniform_ranks(chain_kernel::single);
+  expect_uniform_ranks(calibration_design_for(false, 2, chain_kernel::single));
 }
 
 TEST(Validation, BlockKernelJointDistributionMatchesThePrior) {
@@ -49,7 +48,11 @@ TEST(Validation, ReturnsModelsJointDistributionMatchesThePrior) {
 }
 
 TEST(Validation, BlockKernelRanksAreUniform) {
-  expect_uniform_ranks(chain_kernel::block);
+  expect_uniform_ranks(calibration_design_for(false, 2, chain_kernel::block));
+}
+
+TEST(Validation, ReturnsModelsRanksAreUniform) {
+  expect_uniform_ranks(returns_calibration_design_for(false, 2));
 }
 
 TEST(Validation, CalibrationDoesNotDependOnTheNumberOfThreads) {

@@ -1,65 +1,90 @@
 #include "calibration.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
 
 #include <boost/math/distributions/chi_squared.hpp>
 
-#include "streams.h"
 #include "model_simulation.h"
+#include "streams.h"
 
 namespace svmh {
 
 namespace {
 
-// Quantities ranked: phi, mu, sigma and the path at its start, middle and end.
-constexpr int n_ranked = 6;
-
-int path_position(int q, int32_t T) {
-  switch (q) {
-    case 3:
-      return 0;
-    case 4:
-      return T / 2;
-    default:
-      return T - 1;
+// Quantities ranked: phi, mu, sigma and the path at its start, middle and
+// end; with a model of the returns also nu and each beta_j.
+std::vector<std::string> ranked_names(const calibration_design& d) {
+  std::vector<std::string> names = {
+      "phi", "mu", "sigma", "h_0", "h_" + std::to_string(d.T / 2), "h_" + std::to_string(d.T - 1)};
+  if (d.returns) {
+    const std::vector<std::string> all = returns_parameter_names(*d.returns);
+    names.insert(names.end(), all.begin() + 3, all.end());
   }
+  return names;
 }
 
-std::string ranked_name(int q, int32_t T) {
-  const char* names[3] = {"phi", "mu", "sigma"};
-  return q < 3 ? names[q] : "h_" + std::to_string(path_position(q, T));
+// The true values in the order of ranked_names, and the column of each in
+// the run's parameter draws (-1: the path at the time given).
+struct ranked_truth {
+  std::vector<double> values;
+  std::vector<int> columns;
+  std::vector<int32_t> times;
+};
+
+ranked_truth truth_of(const calibration_design& d, const model_parameters& p, const arma::vec& h,
+                      const returns_parameters& rp) {
+  ranked_truth t;
+  t.values = {p.phi, p.mu, std::sqrt(p.sigma2), h(0), h(d.T / 2), h(d.T - 1)};
+  t.columns = {0, 1, 2, -1, -1, -1};
+  t.times = {0, 0, 0, 0, d.T / 2, d.T - 1};
+  int column = 3;
+  if (d.returns && d.returns->errors == return_errors::student_t) {
+    t.values.push_back(rp.nu);
+    t.columns.push_back(column++);
+    t.times.push_back(0);
+  }
+  for (arma::uword j = 0; j < rp.beta.n_elem; ++j) {
+    t.values.push_back(rp.beta(j));
+    t.columns.push_back(column++);
+    t.times.push_back(0);
+  }
+  return t;
 }
 
 // The ranks of one replication's true values among its stored draws.
-void rank_one(const calibration_design& d, int32_t replication, int (&ranks)[n_ranked]) {
+std::vector<int> rank_one(const calibration_design& d, int32_t replication) {
   stream rng(d.seed + 7919u * static_cast<uint32_t>(replication));
   const model_parameters truth = draw_from_prior(d.settings, rng);
   const arma::vec h = simulate_path(d.T, truth, rng);
-  const arma::vec y = simulate_observations(h, d.settings.k, rng);
+  returns_parameters rp;
+  arma::vec series;
+  if (d.returns) {
+    rp = draw_returns_prior(*d.returns, d.T, rng);
+    series = simulate_returns(h, *d.returns, rp, d.missing, rng);
+  } else {
+    series = simulate_observations(h, d.settings.k, rng);
+  }
   const run_controls controls{d.n_burn + d.n_thin * d.n_draws, d.n_burn, d.n_thin,
                               static_cast<int32_t>(rng())};
   auto quiet = [](const char*) {};
-  const sampler_result r = run_sampler(y, d.settings, controls, text_sink_to(quiet), {}, d.kernel);
-  for (int q = 0; q < n_ranked; ++q) {
+  const sampler_result r =
+      d.returns ? run_returns_sampler(series, *d.returns, d.settings, controls, text_sink_to(quiet))
+                : run_sampler(series, d.settings, controls, text_sink_to(quiet), {}, d.kernel);
+  const ranked_truth t = truth_of(d, truth, h, rp);
+  std::vector<int> ranks;
+  for (std::size_t q = 0; q < t.values.size(); ++q) {
     int below = 0;
     for (int32_t i = 0; i < d.n_draws; ++i) {
-      double draw;
-      double true_value;
-      if (q < 3) {
-        draw = r.param_draws(i, q);
-        true_value = q == 0 ? truth.phi : q == 1 ? truth.mu : std::sqrt(truth.sigma2);
-      } else {
-        draw = r.path_draws(i, path_position(q, d.T));
-        true_value = h(path_position(q, d.T));
-      }
-      below += draw < true_value ? 1 : 0;
+      const double draw =
+          t.columns[q] >= 0 ? r.param_draws(i, t.columns[q]) : r.path_draws(i, t.times[q]);
+      below += draw < t.values[q] ? 1 : 0;
     }
-    ranks[q] = below;
+    ranks.push_back(below);
   }
+  return ranks;
 }
 
 }  // namespace
@@ -68,12 +93,10 @@ std::vector<rank_histogram> run_calibration(const calibration_design& d) {
   if ((d.n_draws + 1) % d.bins != 0) {
     throw std::invalid_argument("calibration: bins must divide n_draws + 1");
   }
-  std::vector<std::array<int, n_ranked>> ranks(static_cast<std::size_t>(d.replications));
+  std::vector<std::vector<int>> ranks(static_cast<std::size_t>(d.replications));
   auto work = [&](int worker) {
     for (int32_t i = worker; i < d.replications; i += d.threads) {
-      int one[n_ranked];
-      rank_one(d, i, one);
-      std::copy(one, one + n_ranked, ranks[static_cast<std::size_t>(i)].begin());
+      ranks[static_cast<std::size_t>(i)] = rank_one(d, i);
     }
   };
   std::vector<std::thread> workers;
@@ -87,10 +110,11 @@ std::vector<rank_histogram> run_calibration(const calibration_design& d) {
   const int per_bin = (d.n_draws + 1) / d.bins;
   const double expected = static_cast<double>(d.replications) / d.bins;
   std::vector<rank_histogram> histograms;
-  for (int q = 0; q < n_ranked; ++q) {
-    rank_histogram hist{ranked_name(q, d.T), std::vector<int>(static_cast<std::size_t>(d.bins)), 0};
+  const std::vector<std::string> names = ranked_names(d);
+  for (std::size_t q = 0; q < names.size(); ++q) {
+    rank_histogram hist{names[q], std::vector<int>(static_cast<std::size_t>(d.bins)), 0};
     for (const auto& r : ranks) {
-      ++hist.counts[static_cast<std::size_t>(r[static_cast<std::size_t>(q)] / per_bin)];
+      ++hist.counts[static_cast<std::size_t>(r[q] / per_bin)];
     }
     for (int c : hist.counts) {
       hist.chi_square += (c - expected) * (c - expected) / expected;

@@ -7,9 +7,11 @@
 // 0..L.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -26,6 +28,10 @@ struct calibration_design {
   uint32_t seed;
   int threads;
   chain_kernel kernel = chain_kernel::single;
+  // A model of the returns themselves (block kernel) with its missing days,
+  // in place of the model on y; its nu and beta are ranked too.
+  std::optional<returns_model> returns = std::nullopt;
+  std::vector<arma::uword> missing = {};
 };
 
 struct rank_histogram {

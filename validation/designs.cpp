@@ -41,25 +41,37 @@ std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel) {
   return designs;
 }
 
+namespace {
+
+// Student-t errors whose prior on nu has mean 6: heavy tails are common.
+returns_model with_t_errors(returns_model m) {
+  m.errors = return_errors::student_t;
+  m.nu_rate = 0.25;
+  return m;
+}
+
+// A constant and a regressor that turns about once in five days.
+returns_model with_a_mean(returns_model m, int32_t T) {
+  m.regressors = arma::mat(static_cast<arma::uword>(T), 2);
+  for (int32_t t = 0; t < T; ++t) {
+    m.regressors(static_cast<arma::uword>(t), 0) = 1;
+    m.regressors(static_cast<arma::uword>(t), 1) = std::sin(1.3 * t);
+  }
+  m.beta_mean = 0.2;
+  m.beta_var = 0.5;
+  return m;
+}
+
+}  // namespace
+
 std::vector<joint_design> returns_joint_designs(bool long_run) {
   const int64_t iterations = long_run ? 4000000 : 400000;
   const int64_t prior_draws = long_run ? 4000000 : 1000000;
   const int32_t T = 10;
-  returns_model normal;
-  returns_model t_errors;
-  t_errors.errors = return_errors::student_t;
-  t_errors.nu_rate = 0.25;
-  returns_model with_mean;
-  with_mean.regressors = arma::mat(T, 2);
-  for (int32_t t = 0; t < T; ++t) {
-    with_mean.regressors(t, 0) = 1;
-    with_mean.regressors(t, 1) = std::sin(1.3 * t);
-  }
-  with_mean.beta_mean = 0.2;
-  with_mean.beta_var = 0.5;
-  returns_model together = with_mean;
-  together.errors = return_errors::student_t;
-  together.nu_rate = 0.25;
+  const returns_model normal;
+  const returns_model t_errors = with_t_errors(normal);
+  const returns_model with_mean = with_a_mean(normal, T);
+  const returns_model together = with_t_errors(with_mean);
   const std::vector<arma::uword> missing = {0, 4, 5};
   std::vector<joint_design> designs = {
       {"returns, normal errors", persistent, T, iterations, prior_draws, 21},
@@ -94,6 +106,24 @@ calibration_design calibration_design_for(bool long_run, int threads, chain_kern
                           2024,
                           threads};
   d.kernel = kernel;
+  return d;
+}
+
+calibration_design returns_calibration_design_for(bool long_run, int threads) {
+  const int32_t T = 60;
+  calibration_design d = {"returns, Student-t errors, a mean and missing days, T = 60",
+                          persistent,
+                          T,
+                          long_run ? 10000 : 1000,
+                          500,
+                          10,
+                          99,
+                          10,
+                          2025,
+                          threads};
+  d.kernel = chain_kernel::block;
+  d.returns = with_t_errors(with_a_mean(returns_model{}, T));
+  d.missing = {0, 20, 21};
   return d;
 }
 

@@ -26,6 +26,10 @@ std::vector<joint_design> returns_joint_designs(bool long_run);
 calibration_design calibration_design_for(bool long_run, int threads,
                                           chain_kernel kernel = chain_kernel::single);
 
+// Simulation-based calibration of the models on the returns: Student-t
+// errors, a constant and a regressor, and missing days, the first among them.
+calibration_design returns_calibration_design_for(bool long_run, int threads);
+
 // The family-wise probability that a correct sampler fails any check.
 constexpr double validation_alpha = 0.001;
 

@@ -2,8 +2,8 @@
 // calibration, with their statistics printed and the rank histograms drawn.
 //
 //   svmh_validate [--long] [--plots DIR] [--threads N] [--kernel single|block]
-//   svmh_validate [--long] --returns
-// --returns runs the joint-distribution check of the models on the returns.
+//   svmh_validate [--long] [--plots DIR] [--threads N] --returns
+// --returns checks the models on the returns instead.
 
 #include <algorithm>
 #include <cmath>
@@ -47,8 +47,7 @@ void plot_histograms(const calibration_design& d, const std::vector<rank_histogr
   }
 }
 
-bool report_calibration(bool long_run, int threads, const std::string& plots, chain_kernel kernel) {
-  const calibration_design d = calibration_design_for(long_run, threads, kernel);
+bool report_calibration(const calibration_design& d, const std::string& plots) {
   const std::vector<rank_histogram> hists = run_calibration(d);
   const double threshold = calibration_threshold(hists.size(), d.bins, validation_alpha);
   std::printf(
@@ -96,17 +95,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: svmh_validate [--long] [--plots DIR] [--threads N] "
                    "[--kernel single|block]\n"
-                   "       svmh_validate [--long] --returns\n");
+                   "       svmh_validate [--long] [--plots DIR] [--threads N] --returns\n");
       return 2;
     }
   }
   if (returns) {
     const bool joint = report_joint(returns_joint_designs(long_run));
-    std::printf("%s\n", joint ? "all checks passed" : "SOME CHECKS FAILED");
-    return joint ? 0 : 1;
+    const bool calibration =
+        report_calibration(returns_calibration_design_for(long_run, threads), plots);
+    std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
+    return joint && calibration ? 0 : 1;
   }
   const bool joint = report_joint(joint_designs(long_run, kernel));
-  const bool calibration = report_calibration(long_run, threads, plots, kernel);
+  const bool calibration =
+      report_calibration(calibration_design_for(long_run, threads, kernel), plots);
   std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
   return joint && calibration ? 0 : 1;
 }
