@@ -20,7 +20,7 @@ block_sweep_workspace make_workspace(const Model& model, int32_t T, const arma::
     ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(model, t, h(t));
   }
   for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.diag, &ws.factor_d, &ws.factor_r,
-                                 &ws.gradient, &ws.proposal, &ws.proposal_obs}) {
+                                 &ws.gradient, &ws.proposal, &ws.proposal_obs, &ws.off}) {
     v->resize(m);
   }
   return ws;
@@ -270,6 +270,184 @@ block_mode_search find_block_mode_of(const normal_return_observations& returns, 
       make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
   fill_prior_coefficients(a, b.n, T, state.phi, ws.prior.data());
   const bool converged = find_block_mode(b, ws.prior.data(), ws);
+  return {std::vector<double>(ws.mode.begin(), ws.mode.begin() + b.n), converged};
+}
+
+namespace {
+
+// The block [a, a+n) of the path with leverage: its values x, the rest of the
+// path h, and the days whose terms involve it.
+struct leverage_block {
+  const leverage_return_observations& model;
+  int32_t a, n;
+  const double* h;  // the whole path; the block's own values are read from x
+
+  double at(const double* x, int32_t t) const { return t >= a && t < a + n ? x[t - a] : h[t]; }
+  int32_t first_day() const { return a > 0 ? a - 1 : 0; }
+  int32_t end_day() const { return a + n; }  // one past the last
+};
+
+double leverage_terms(const leverage_block& b, const double* x) {
+  double sum = 0;
+  for (int32_t t = b.first_day(); t < b.end_day(); ++t) {
+    const double next = has_next_shock(b.model, t) ? b.at(x, t + 1) : 0.0;
+    sum += observation_log_density(b.model, t, b.at(x, t), next);
+  }
+  return sum;
+}
+
+// The factors L D L' of the tridiagonal matrix with diagonal `diag` and
+// off-diagonal off[i] in row i and column i-1 (off[0] unused).
+void factor_tridiagonal(int32_t n, const double* diag, const double* off, double* d, double* r) {
+  d[0] = diag[0];
+  for (int32_t i = 1; i < n; ++i) {
+    r[i] = off[i] / d[i - 1];
+    d[i] = diag[i] - r[i] * off[i];
+  }
+}
+
+double precision_form(int32_t n, const double* diag, const double* off, const double* x,
+                      const double* m) {
+  double sum = 0, cross = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = x[i] - m[i];
+    sum += diag[i] * v * v;
+    if (i + 1 < n) {
+      cross += off[i + 1] * v * (x[i + 1] - m[i + 1]);
+    }
+  }
+  return sum + cross * 2;
+}
+
+// Newton's method from d = 0 as find_block_mode, with the days' terms of the
+// leverage model: ws.diag and ws.off hold the last step's precision.
+bool find_leverage_block_mode(const block_conditional<leverage_return_observations>& b,
+                              const leverage_block& lb, const double* c,
+                              block_sweep_workspace& ws) {
+  double* x = ws.mode.data();
+  double* g = ws.gradient.data();
+  double* diag = ws.diag.data();
+  double* off = ws.off.data();
+  for (int32_t i = 0; i < b.n; ++i) {
+    x[i] = b.mu;
+  }
+  for (int step = 0; step < path_newton_step_limit; ++step) {
+    for (int32_t i = 0; i < b.n; ++i) {
+      const double d = x[i] - b.mu;
+      double neighbours = 0;
+      if (i > 0) {
+        neighbours += x[i - 1] - b.mu;
+      }
+      if (i + 1 < b.n) {
+        neighbours += x[i + 1] - b.mu;
+      }
+      g[i] = (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      diag[i] = c[i] * b.inv_s2;
+      off[i] = -(b.phi * b.inv_s2);
+    }
+    g[0] += b.left_pull;
+    g[b.n - 1] += b.right_pull;
+    for (int32_t t = lb.first_day(); t < lb.end_day(); ++t) {
+      const bool next_exists = has_next_shock(lb.model, t);
+      const leverage_slope s =
+          observation_derivatives(lb.model, t, lb.at(x, t), next_exists ? lb.at(x, t + 1) : 0.0);
+      const int32_t i = t - b.a;
+      const bool own = i >= 0;
+      const bool next_in = next_exists && i + 1 < b.n;
+      if (own) {
+        g[i] += s.gradient;
+        diag[i] += s.gauss_newton + std::max(s.remainder, 0.0);
+      }
+      if (next_in) {
+        g[i + 1] += s.gradient_next;
+        diag[i + 1] += s.curvature_next;
+      }
+      if (own && next_in) {
+        off[i + 1] += s.cross;
+      }
+    }
+    factor_tridiagonal(b.n, diag, off, ws.factor_d.data(), ws.factor_r.data());
+    solve_factored(b.n, ws.factor_d.data(), ws.factor_r.data(), g);
+    double largest = 0;
+    for (int32_t i = 0; i < b.n; ++i) {
+      x[i] += g[i];
+      largest = std::max(largest, std::fabs(g[i]));
+    }
+    if (largest < path_newton_tolerance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void update_leverage_block(const block_conditional<leverage_return_observations>& b,
+                           const leverage_block& lb, const double* c, double* h, stream& chain_rng,
+                           block_sweep_workspace& ws) {
+  find_leverage_block_mode(b, lb, c, ws);
+  const int32_t n = b.n;
+  const double* m = ws.mode.data();
+  double* x = ws.proposal.data();
+  double zz = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = draw_normal(chain_rng);
+    zz += x[i] * x[i];
+  }
+  const double* d = ws.factor_d.data();
+  const double* r = ws.factor_r.data();
+  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
+  for (int32_t i = n - 2; i >= 0; --i) {
+    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = m[i] + x[i];
+  }
+  const double log_target_ratio = (leverage_terms(lb, x) + block_prior_term(b, c, x)) -
+                                  (leverage_terms(lb, h) + block_prior_term(b, c, h));
+  const double log_proposal_ratio =
+      zz * (-0.5) + precision_form(n, ws.diag.data(), ws.off.data(), h, m) * 0.5;
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (log_u < log_target_ratio - log_proposal_ratio) {
+    std::copy(x, x + n, h);
+  }
+}
+
+leverage_return_observations leverage_model_at(const double* z, int32_t T, double rho,
+                                               const model_state& state) {
+  return {z, T, state.mu, state.phi, state.sigma, rho};
+}
+
+}  // namespace
+
+void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho, model_state& state,
+                                         stream& chain_rng, block_sweep_workspace& ws) {
+  if (T <= 0) {
+    return;
+  }
+  const leverage_return_observations model = leverage_model_at(z, T, rho, state);
+  const double inv_s2 = 1 / state.sigma2;
+  double* h = state.h.memptr();
+  double* c = ws.prior.data();
+  const int32_t L = ws.block_length;
+  const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
+  for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
+    const block_conditional<leverage_return_observations> b =
+        make_block_conditional(model, a, end, T, state, inv_s2);
+    fill_prior_coefficients(a, b.n, T, state.phi, c);
+    // The block's current values are h + a: the days' terms read them there.
+    const leverage_block lb{model, a, b.n, h};
+    update_leverage_block(b, lb, c, h + a, chain_rng, ws);
+  }
+}
+
+block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
+                                                const model_state& state, int32_t a, int32_t end,
+                                                block_sweep_workspace& ws) {
+  const leverage_return_observations model = leverage_model_at(z, T, rho, state);
+  const block_conditional<leverage_return_observations> b =
+      make_block_conditional(model, a, end, T, state, 1 / state.sigma2);
+  fill_prior_coefficients(a, b.n, T, state.phi, ws.prior.data());
+  const leverage_block lb{model, a, b.n, state.h.memptr()};
+  const bool converged = find_leverage_block_mode(b, lb, ws.prior.data(), ws);
   return {std::vector<double>(ws.mode.begin(), ws.mode.begin() + b.n), converged};
 }
 

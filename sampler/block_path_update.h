@@ -35,6 +35,8 @@ struct block_sweep_workspace {
   int32_t block_length = path_block_length;
   std::vector<double> current_obs;
   std::vector<double> prior, mode, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
+  // The precision's off-diagonal, where it varies along the block (leverage).
+  std::vector<double> off;
 };
 
 // A workspace for blocks of `block_length` points (the checks of the kernel
@@ -73,6 +75,20 @@ struct block_mode_search {
 block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,
                                      const model_state& state, int32_t a, int32_t end,
                                      block_sweep_workspace& ws);
+
+// The kernel on the returns with leverage (observation_models.h): each day's
+// term couples h_t and h_{t+1}, so a block [a, end) sees the terms of days
+// a-1 .. end-1. The mode search is Newton's with the tridiagonal Hessian
+// whose one indefinite part (the remainder of each day's curvature) is
+// clamped at 0, so that the proposal's precision is always positive definite.
+// Nothing is cached between blocks: the terms depend on mu, phi, sigma and
+// rho, which the other steps change. z holds the z-scores, rho the
+// correlation; mu, phi and sigma come from state. Draws as the kernel above.
+void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho, model_state& state,
+                                         stream& chain_rng, block_sweep_workspace& ws);
+block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
+                                                const model_state& state, int32_t a, int32_t end,
+                                                block_sweep_workspace& ws);
 
 }  // namespace svmh
 

@@ -23,6 +23,17 @@ std::optional<input_problem> check_model(const returns_model& m, arma::uword T) 
       return model_problem("nu_init", m.nu_init, "a finite number > 2");
     }
   }
+  if (m.leverage) {
+    if (!(std::isfinite(m.rho_a) && m.rho_a > 0)) {
+      return model_problem("rho_a", m.rho_a, "a finite number > 0");
+    }
+    if (!(std::isfinite(m.rho_b) && m.rho_b > 0)) {
+      return model_problem("rho_b", m.rho_b, "a finite number > 0");
+    }
+    if (!(std::isfinite(m.rho_init) && m.rho_init > -1 && m.rho_init < 1)) {
+      return model_problem("rho_init", m.rho_init, "a finite number in (-1, 1)");
+    }
+  }
   if (m.regressors.n_cols == 0) {
     return std::nullopt;
   }

@@ -3,7 +3,10 @@
 
 // One iteration of the block kernel on a model of the returns: the path, mu,
 // sigma, their interweaving and phi on the z-scores the path sees, then nu
-// with the scales, then beta, and the z-scores anew.
+// with the scales, then beta, and the z-scores anew. With leverage: the path
+// (each day's term coupling h_t and h_{t+1}), mu, sigma and phi accepted on
+// the leverage terms, rho, then nu given the scales, the scales and beta
+// given the leverage means, and the z-scores anew; no interweaving.
 
 #include <cstdint>
 
@@ -20,6 +23,7 @@ namespace svmh {
 struct returns_chain_state {
   returns_state returns;
   block_iteration_workspace blocks;
+  arma::vec standardised;  // with leverage: e_t = z_t exp(-h_t/2) after the path's sweep
 };
 
 // The state at the model's starting values for the path h, with everything

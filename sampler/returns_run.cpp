@@ -17,6 +17,9 @@ void store_returns_parameters(const returns_model& model, const returns_state& r
   if (model.errors == return_errors::student_t) {
     param_draws(row, column++) = rs.nu;
   }
+  if (model.leverage) {
+    param_draws(row, column++) = rs.rho;
+  }
   for (arma::uword j = 0; j < rs.beta.n_elem; ++j) {
     param_draws(row, column++) = rs.beta(j);
   }
@@ -28,6 +31,9 @@ std::vector<std::string> returns_parameter_names(const returns_model& model) {
   std::vector<std::string> names = {"phi", "mu", "sigma"};
   if (model.errors == return_errors::student_t) {
     names.emplace_back("nu");
+  }
+  if (model.leverage) {
+    names.emplace_back("rho");
   }
   for (arma::uword j = 0; j < model.regressors.n_cols; ++j) {
     names.push_back("beta_" + std::to_string(j));

@@ -4,6 +4,8 @@
 
 #include <boost/math/special_functions/gamma.hpp>
 
+#include <vector>
+
 namespace svmh {
 
 namespace {
@@ -21,6 +23,24 @@ double nu_log_target(double nu, const returns_model& model, const arma::vec& h,
     const double d = state.deviations(t);
     if (is_observed(d)) {
       sum += unit_t_log_density(d * std::exp(h(t) * (-0.5)), nu);
+    }
+  }
+  return (std::log(excess) - model.nu_rate * excess) + sum;
+}
+
+// log p(u) for u = log(nu - 2) given the scales of the observed days: the
+// prior of nu, its Jacobian, and the inverse-gamma(nu/2, (nu-2)/2) densities.
+double nu_log_target_given_scales(double nu, const returns_model& model,
+                                  const returns_state& state) {
+  const double excess = nu - 2;
+  const double a = nu * 0.5;
+  const double b = excess * 0.5;
+  const double constant = a * std::log(b) - boost::math::lgamma(a);
+  double sum = 0;
+  for (arma::uword t = 0; t < state.deviations.n_elem; ++t) {
+    if (is_observed(state.deviations(t))) {
+      const double l = state.scales(t);
+      sum += constant - (a + 1) * std::log(l) - b / l;
     }
   }
   return (std::log(excess) - model.nu_rate * excess) + sum;
@@ -78,6 +98,8 @@ returns_state make_returns_state(const arma::vec& r, const returns_model& model)
   s.z = arma::vec(r.n_elem);
   s.precision = arma::mat(p, p);
   s.beta_work = arma::vec(p);
+  s.rho = model.rho_init;
+  s.leverage_means = arma::vec(r.n_elem, arma::fill::zeros);
   set_deviations(r, model, s);
   return s;
 }
@@ -113,6 +135,114 @@ void draw_nu(const returns_model& model, const arma::vec& h, returns_state& stat
   }
 }
 
+void set_leverage_means(const model_state& state, returns_state& rs) {
+  const arma::vec& h = state.h;
+  const arma::uword T = h.n_elem;
+  for (arma::uword t = 0; t + 1 < T; ++t) {
+    const double eta = ((h(t + 1) - state.mu) - state.phi * (h(t) - state.mu)) / state.sigma;
+    rs.leverage_means(t) = rs.rho * eta;
+  }
+  if (T > 0) {
+    rs.leverage_means(T - 1) = 0;
+  }
+}
+
+void draw_nu_given_scales(const returns_model& model, returns_state& state, stream& rng) {
+  const double u = std::log(state.nu - 2);
+  const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));
+  const double log_ratio = nu_log_target_given_scales(proposal, model, state) -
+                           nu_log_target_given_scales(state.nu, model, state);
+  if (std::log(draw_uniform(rng)) < log_ratio) {
+    state.nu = proposal;
+  }
+}
+
+namespace {
+
+// The quantile of l under nu, kept as the lower tail P(G <= g) of G = (nu -
+// 2)/2 / l below the median and as the upper tail above it, so that neither
+// rounds to 1.
+struct scale_quantile {
+  double tail;
+  bool upper;
+};
+
+scale_quantile quantile_of_scale(double l, double nu) {
+  const double g = ((nu - 2) * 0.5) / l;
+  const double lower = boost::math::gamma_p(nu * 0.5, g);
+  if (lower <= 0.5) {
+    return {lower, false};
+  }
+  return {boost::math::gamma_q(nu * 0.5, g), true};
+}
+
+double scale_at_quantile(const scale_quantile& q, double nu) {
+  const double g = q.upper ? boost::math::gamma_q_inv(nu * 0.5, q.tail)
+                           : boost::math::gamma_p_inv(nu * 0.5, q.tail);
+  return ((nu - 2) * 0.5) / g;
+}
+
+// log N(e; sqrt(l) m, l v) up to a constant.
+double scaled_error_log_density(double e, double l, double m, double v) {
+  const double q = e - std::sqrt(l) * m;
+  return std::log(l) * (-0.5) - (q * q) / ((l * v) * 2);
+}
+
+}  // namespace
+
+void draw_nu_with_scales(const returns_model& model, const arma::vec& h, returns_state& state,
+                         stream& rng) {
+  const double u = std::log(state.nu - 2);
+  const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));
+  const double log_u = std::log(draw_uniform(rng));
+  if (!(proposal > 2)) {
+    return;
+  }
+  const arma::uword T = h.n_elem;
+  std::vector<double> moved(T, 0.0);
+  double log_ratio = (std::log(proposal - 2) - model.nu_rate * (proposal - 2)) -
+                     (std::log(state.nu - 2) - model.nu_rate * (state.nu - 2));
+  for (arma::uword t = 0; t < T; ++t) {
+    const double d = state.deviations(t);
+    if (!is_observed(d)) {
+      continue;
+    }
+    const double e = d * std::exp(h(t) * (-0.5));
+    const double m = state.leverage_means(t);
+    const double v = leverage_variance(state, t);
+    const double l = state.scales(t);
+    moved[t] = scale_at_quantile(quantile_of_scale(l, state.nu), proposal);
+    log_ratio += scaled_error_log_density(e, moved[t], m, v) - scaled_error_log_density(e, l, m, v);
+  }
+  if (log_u < log_ratio) {
+    state.nu = proposal;
+    for (arma::uword t = 0; t < T; ++t) {
+      if (is_observed(state.deviations(t))) {
+        state.scales(t) = moved[t];
+      }
+    }
+  }
+}
+
+void draw_scales_with_leverage(const arma::vec& h, returns_state& state, stream& rng) {
+  const double excess = state.nu - 2;
+  const double shape = (state.nu + 1) * 0.5;
+  for (arma::uword t = 0; t < h.n_elem; ++t) {
+    const double d = state.deviations(t);
+    if (!is_observed(d)) {
+      continue;
+    }
+    const double e = d * std::exp(h(t) * (-0.5));
+    const double v = leverage_variance(state, t);
+    const double proposal = ((excess + (e * e) / v) * 0.5) / draw_gamma(rng, shape, 1.0);
+    const double pull = (e * state.leverage_means(t)) / v;
+    const double log_ratio = pull * (1 / std::sqrt(proposal) - 1 / std::sqrt(state.scales(t)));
+    if (std::log(draw_uniform(rng)) < log_ratio) {
+      state.scales(t) = proposal;
+    }
+  }
+}
+
 void draw_scales(const arma::vec& h, returns_state& state, stream& rng) {
   const double excess = state.nu - 2;
   const double shape = (state.nu + 1) * 0.5;
@@ -140,10 +270,16 @@ void draw_beta(const arma::vec& r, const returns_model& model, const arma::vec& 
     if (!is_observed(r(t))) {
       continue;
     }
-    const double w = std::exp(-h(t)) / state.scales(t);
+    double w = std::exp(-h(t)) / state.scales(t);
+    double response = r(t);
+    if (model.leverage) {
+      w = w / leverage_variance(state, t);
+      response =
+          r(t) - (std::exp(h(t) * 0.5) * std::sqrt(state.scales(t))) * state.leverage_means(t);
+    }
     for (arma::uword i = 0; i < p; ++i) {
       const double wx = w * X(t, i);
-      b(i) += wx * r(t);
+      b(i) += wx * response;
       for (arma::uword j = 0; j <= i; ++j) {
         P(i, j) += wx * X(t, j);
       }

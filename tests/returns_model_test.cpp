@@ -68,6 +68,72 @@ TEST(ObservationModels, DerivativesMatchFiniteDifferences) {
   }
 }
 
+// The leverage model's day terms in (h_t, h_{t+1}): central differences of the
+// log-density and of the slopes against the slopes and the curvatures (the
+// Gauss-Newton part plus the remainder), for days with a next shock and for
+// the last day, over a table of z-scores, rho and points.
+TEST(LeverageReturns, DerivativesMatchFiniteDifferences) {
+  const double step = 1e-5;
+  for (double z : {0.0, 1e-6, 0.4, -1.3, 3.0, 25.0}) {
+    for (double rho : {-0.9, -0.3, 0.0, 0.6}) {
+      const double zs[] = {z, z};
+      const leverage_return_observations m{zs, 2, -0.4, 0.93, 0.3, rho};
+      for (int32_t t : {0, 1}) {
+        for (double x : {-3.0, 0.0, 1.7}) {
+          for (double next : {-2.5, 0.2, 2.0}) {
+            auto f = [&](double a, double b) { return observation_log_density(m, t, a, b); };
+            auto slope = [&](double a, double b) { return observation_derivatives(m, t, a, b); };
+            const leverage_slope s = slope(x, next);
+            const double gx = (f(x + step, next) - f(x - step, next)) / (2 * step);
+            const double gn = (f(x, next + step) - f(x, next - step)) / (2 * step);
+            const double cxx =
+                -(slope(x + step, next).gradient - slope(x - step, next).gradient) / (2 * step);
+            const double cxn =
+                -(slope(x, next + step).gradient - slope(x, next - step).gradient) / (2 * step);
+            const double cnn =
+                -(slope(x, next + step).gradient_next - slope(x, next - step).gradient_next) /
+                (2 * step);
+            const double scale = 1 + std::fabs(s.gradient) + std::fabs(s.gauss_newton) +
+                                 std::fabs(s.remainder) + std::fabs(s.curvature_next);
+            const char* day = t == 0 ? "a day with a next shock" : "the last day";
+            EXPECT_NEAR(s.gradient, gx, 1e-6 * scale) << day << " z " << z << " rho " << rho;
+            EXPECT_NEAR(s.gradient_next, gn, 1e-6 * scale) << day << " z " << z << " rho " << rho;
+            EXPECT_NEAR(s.gauss_newton + s.remainder, cxx, 1e-6 * scale)
+                << day << " z " << z << " rho " << rho;
+            EXPECT_NEAR(s.cross, cxn, 1e-6 * scale) << day << " z " << z << " rho " << rho;
+            EXPECT_NEAR(s.curvature_next, cnn, 1e-6 * scale) << day << " z " << z << " rho " << rho;
+            EXPECT_GE(s.gauss_newton * s.curvature_next, s.cross * s.cross * (1 - 1e-12));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The term against the normal law of z_t given eta_t written out, as a
+// difference in (h_t, h_{t+1}) (the constants drop); a missing day has none.
+TEST(LeverageReturns, LogDensityIsTheConditionalNormalLawOfTheDay) {
+  const double mu = -0.4, phi = 0.93, sigma = 0.3, rho = -0.55;
+  auto written_out = [&](double d, double x, double next) {
+    const double eta = (next - mu - phi * (x - mu)) / sigma;
+    const double s2 = (1 - rho * rho) * std::exp(x);
+    const double mean = rho * eta * std::exp(0.5 * x);
+    return -0.5 * std::log(s2) - 0.5 * (d - mean) * (d - mean) / s2;
+  };
+  const double zs[] = {0.7, missing, -1.9};
+  const leverage_return_observations m{zs, 3, mu, phi, sigma, rho};
+  for (double x : {-2.0, 0.3}) {
+    for (double next : {-1.0, 0.8}) {
+      EXPECT_NEAR(observation_log_density(m, 0, x, next) - observation_log_density(m, 0, 0, 0),
+                  written_out(0.7, x, next) - written_out(0.7, 0, 0), 1e-12);
+      EXPECT_EQ(observation_log_density(m, 1, x, next), 0.0);
+      EXPECT_EQ(observation_derivatives(m, 1, x, next).gradient, 0.0);
+      EXPECT_NEAR(observation_log_density(m, 2, x, next) - observation_log_density(m, 2, 0, 0),
+                  normal_log_density(-1.9, x) - normal_log_density(-1.9, 0), 1e-12);
+    }
+  }
+}
+
 TEST(NormalReturns, AMissingDayHasNoObservationTermAndAZeroReturnOnlyItsScale) {
   const double r[] = {missing, 0.0};
   const normal_return_observations m{r};
@@ -159,6 +225,68 @@ TEST(NormalReturns, BlockModeSearchConvergesToTheConditionalsMode) {
   }
 }
 
+// The leverage kernel's mode search: with rho = 0 it finds the normal
+// model's mode; with rho far from 0 the slope of the block's log conditional,
+// written out from the AR(1) law of the path and the normal law of each z_t
+// given eta_t and taken by central differences, is 0 at the mode it finds.
+TEST(LeverageReturns, BlockModeSearchFindsTheConditionalsMode) {
+  const path_setting p{0.95, -0.5, 0.05};
+  std::vector<double> r(20, 0.8);
+  const double block[] = {0.3, missing, 0.0, 40.0, missing, -2.0, 1e-9, missing};
+  std::copy(block, block + 8, r.begin() + 5);
+  std::vector<double> h(20);
+  for (int t = 0; t < 20; ++t) {
+    h[t] = -0.5 + 0.3 * std::sin(t);
+  }
+  const model_state state{p.phi, p.mu, std::sqrt(p.sigma2), p.sigma2, arma::vec(h)};
+  block_sweep_workspace ws =
+      make_block_sweep_workspace(normal_return_observations{r.data()}, 20, state.h, 16);
+  const block_mode_search plain =
+      find_block_mode_with_leverage(r.data(), 20, 0.0, state, 5, 13, ws);
+  EXPECT_TRUE(plain.converged);
+  const std::vector<double> expected = reference_mode(r, h, p, 5, 13);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(plain.mode[i], expected[i], 1e-4) << "rho 0, point " << 5 + i;
+  }
+
+  const double sigma = std::sqrt(p.sigma2);
+  for (double rho : {-0.8, 0.5}) {
+    // The block's log conditional, the whole path written out.
+    auto log_conditional = [&](const std::vector<double>& x) {
+      double sum = -0.5 * (1 - p.phi * p.phi) * (x[0] - p.mu) * (x[0] - p.mu) / p.sigma2;
+      for (int t = 0; t < 20; ++t) {
+        if (t + 1 < 20) {
+          const double eta = (x[t + 1] - p.mu - p.phi * (x[t] - p.mu)) / sigma;
+          sum -= 0.5 * eta * eta;
+          if (!std::isnan(r[t])) {
+            const double v = (1 - rho * rho) * std::exp(x[t]);
+            const double mean = rho * eta * std::exp(0.5 * x[t]);
+            sum -= 0.5 * std::log(v) + 0.5 * (r[t] - mean) * (r[t] - mean) / v;
+          }
+        } else if (!std::isnan(r[t])) {
+          sum -= 0.5 * x[t] + 0.5 * r[t] * r[t] * std::exp(-x[t]);
+        }
+      }
+      return sum;
+    };
+    for (int end : {13, 20}) {
+      const block_mode_search found =
+          find_block_mode_with_leverage(r.data(), 20, rho, state, 5, end, ws);
+      EXPECT_TRUE(found.converged) << "rho " << rho << " end " << end;
+      std::vector<double> x = h;
+      std::copy(found.mode.begin(), found.mode.end(), x.begin() + 5);
+      for (int t = 5; t < end; ++t) {
+        std::vector<double> up = x, down = x;
+        up[t] += 1e-5;
+        down[t] -= 1e-5;
+        // Newton stops within 1e-2 of the mode: a slope of the order of the curvature times that.
+        EXPECT_NEAR((log_conditional(up) - log_conditional(down)) / 2e-5, 0.0, 0.5)
+            << "rho " << rho << " end " << end << " point " << t;
+      }
+    }
+  }
+}
+
 // A fixed series of returns with its volatility drifting, two missing days
 // and a zero return.
 arma::vec lcg_returns(int32_t T, uint32_t state) {
@@ -222,6 +350,58 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   EXPECT_EQ(bits_hash(r.path_draws), 11975346701513421940u);
 }
 
+// Leverage on the normal model, on the returns of the pinned chains above.
+TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  returns_model model;
+  model.leverage = true;
+  model.rho_init = -0.2;
+  text_log log;
+  const sampler_result r =
+      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  ASSERT_EQ(r.param_draws.n_cols, 4u);
+  const arma::uword last = r.param_draws.n_rows - 1;
+  const double got[] = {r.param_draws(last, 0), r.param_draws(last, 2), r.param_draws(last, 3),
+                        r.path_draws(last, 10), r.path_draws(last, 89)};
+  // Written with %.17g.
+  const double pinned[] = {0.56794512641451833, 0.14373706197401112, -0.12970475204826942,
+                           0.6426648272933192, 0.59298759996901751};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
+  }
+  EXPECT_EQ(bits_hash(r.param_draws), 16980929092833353358u);
+  EXPECT_EQ(bits_hash(r.path_draws), 4985525479597968953u);
+}
+
+// Student-t errors, leverage, a constant and a regressor, and the missing days
+// and the zero return of lcg_returns: every draw of the leverage iteration.
+TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  returns_model model;
+  model.errors = return_errors::student_t;
+  model.leverage = true;
+  model.regressors = arma::mat(90, 2);
+  for (arma::uword t = 0; t < 90; ++t) {
+    model.regressors(t, 0) = 1;
+    model.regressors(t, 1) = std::cos(0.1 * static_cast<double>(t));
+  }
+  text_log log;
+  const sampler_result r =
+      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  ASSERT_EQ(r.param_draws.n_cols, 7u);
+  const arma::uword last = r.param_draws.n_rows - 1;
+  const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
+                        r.param_draws(last, 6), r.path_draws(last, 10)};
+  // Written with %.17g.
+  const double pinned[] = {0.77068238212564377, 32.838471486015052, 0.5255814202962521,
+                           -0.079088137701421174, 0.37657524107319906};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
+  }
+  EXPECT_EQ(bits_hash(r.param_draws), 3076498007439600237u);
+  EXPECT_EQ(bits_hash(r.path_draws), 3147478915884181501u);
+}
+
 TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {
   returns_model model;
   EXPECT_EQ(returns_parameter_names(model), (std::vector<std::string>{"phi", "mu", "sigma"}));
@@ -229,6 +409,10 @@ TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {
   model.regressors = arma::mat(5, 3, arma::fill::ones);
   EXPECT_EQ(returns_parameter_names(model),
             (std::vector<std::string>{"phi", "mu", "sigma", "nu", "beta_0", "beta_1", "beta_2"}));
+  model.leverage = true;
+  EXPECT_EQ(
+      returns_parameter_names(model),
+      (std::vector<std::string>{"phi", "mu", "sigma", "nu", "rho", "beta_0", "beta_1", "beta_2"}));
 }
 
 // What the check refuses, with its identifier and a word of its message; the
@@ -262,10 +446,44 @@ TEST(ReturnsModels, InputCheckRefusesWhatTheModelCannotTake) {
       {"beta_var infinite",
        [](arma::vec&, returns_model& m, sampler_settings&) { m.beta_var = inf; }, "svmh:badModel",
        "beta_var"},
+      {"rho_a 0",
+       [](arma::vec&, returns_model& m, sampler_settings&) {
+         m.leverage = true;
+         m.rho_a = 0;
+       },
+       "svmh:badModel", "rho_a is 0"},
+      {"rho_b NaN",
+       [](arma::vec&, returns_model& m, sampler_settings&) {
+         m.leverage = true;
+         m.rho_b = missing;
+       },
+       "svmh:badModel", "rho_b"},
+      {"rho_init at 1",
+       [](arma::vec&, returns_model& m, sampler_settings&) {
+         m.leverage = true;
+         m.rho_init = 1;
+       },
+       "svmh:badModel", "rho_init is 1"},
+      {"rho_init infinite",
+       [](arma::vec&, returns_model& m, sampler_settings&) {
+         m.leverage = true;
+         m.rho_init = -inf;
+       },
+       "svmh:badModel", "rho_init"},
       {"a bad setting", [](arma::vec&, returns_model&, sampler_settings& s) { s.mu_var = -1; },
        "svmh:badSetting", "mu_var"},
   };
   const run_controls controls{100, 10, 1, 1};
+  {
+    // Leverage's fields are not checked without leverage, and pass at their defaults.
+    arma::vec r = lcg_returns(40, 3);
+    returns_model m;
+    m.rho_init = 5;
+    EXPECT_FALSE(check_returns_inputs(r, m, sampler_settings{}, controls));
+    m = returns_model{};
+    m.leverage = true;
+    EXPECT_FALSE(check_returns_inputs(r, m, sampler_settings{}, controls));
+  }
   for (const refusal_case& c : cases) {
     arma::vec r = lcg_returns(40, 3);
     returns_model m;

@@ -36,10 +36,18 @@ struct returns_model {
   arma::mat regressors;  // T x p, finite; no columns: m_t = 0
   double beta_mean = 0;
   double beta_var = 100;
+  bool leverage = false;
+  // The default Beta(4, 4) on (rho + 1)/2 has mean 0 and keeps its mass away
+  // from +-1, where the path and rho are nearly unidentified (z_t almost a
+  // function of eta_t) and the chain would mix slowly.
+  double rho_a = 4;
+  double rho_b = 4;
+  double rho_init = 0;  // rho's starting value, in (-1, 1)
 };
 
 // The columns of a run's parameter draws: phi, mu, sigma, then nu under
-// Student-t errors, then beta_0, beta_1, ... one a regressor.
+// Student-t errors, then rho with leverage, then beta_0, beta_1, ... one a
+// regressor.
 // Throws only std::bad_alloc.
 [[nodiscard]] std::vector<std::string> returns_parameter_names(const returns_model& model);
 
@@ -47,7 +55,8 @@ struct returns_model {
 // controls, then the settings but k, then the model, then the returns):
 // returns finite or NaN with two observed at least, regressors with one row
 // a return and every value finite, nu_rate and beta_var finite and > 0,
-// nu_init finite and > 2, beta_mean finite.
+// nu_init finite and > 2, beta_mean finite, and with leverage rho_a and rho_b
+// finite and > 0 and rho_init finite in (-1, 1).
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_returns_inputs(const arma::vec& r,
                                                                 const returns_model& model,
