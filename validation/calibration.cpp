@@ -15,7 +15,7 @@ namespace svmh {
 namespace {
 
 // Quantities ranked: phi, mu, sigma and the path at its start, middle and
-// end; with a model of the returns also nu and each beta_j.
+// end; with a model of the returns also nu, rho and each beta_j.
 std::vector<std::string> ranked_names(const calibration_design& d) {
   std::vector<std::string> names = {
       "phi", "mu", "sigma", "h_0", "h_" + std::to_string(d.T / 2), "h_" + std::to_string(d.T - 1)};
@@ -46,6 +46,11 @@ ranked_truth truth_of(const calibration_design& d, const model_parameters& p, co
     t.columns.push_back(column++);
     t.times.push_back(0);
   }
+  if (d.returns && d.returns->leverage) {
+    t.values.push_back(rp.rho);
+    t.columns.push_back(column++);
+    t.times.push_back(0);
+  }
   for (arma::uword j = 0; j < rp.beta.n_elem; ++j) {
     t.values.push_back(rp.beta(j));
     t.columns.push_back(column++);
@@ -58,13 +63,15 @@ ranked_truth truth_of(const calibration_design& d, const model_parameters& p, co
 std::vector<int> rank_one(const calibration_design& d, int32_t replication) {
   stream rng(d.seed + 7919u * static_cast<uint32_t>(replication));
   const model_parameters truth = draw_from_prior(d.settings, rng);
-  const arma::vec h = simulate_path(d.T, truth, rng);
   returns_parameters rp;
-  arma::vec series;
+  arma::vec h, series;
   if (d.returns) {
     rp = draw_returns_prior(*d.returns, d.T, rng);
-    series = simulate_returns(h, *d.returns, rp, d.missing, rng);
+    path_and_returns data = simulate_path_and_returns(d.T, truth, *d.returns, rp, d.missing, rng);
+    h = std::move(data.h);
+    series = std::move(data.r);
   } else {
+    h = simulate_path(d.T, truth, rng);
     series = simulate_observations(h, d.settings.k, rng);
   }
   const run_controls controls{d.n_burn + d.n_thin * d.n_draws, d.n_burn, d.n_thin,

@@ -62,6 +62,11 @@ returns_model with_a_mean(returns_model m, int32_t T) {
   return m;
 }
 
+returns_model with_leverage(returns_model m) {
+  m.leverage = true;
+  return m;
+}
+
 }  // namespace
 
 std::vector<joint_design> returns_joint_designs(bool long_run) {
@@ -81,13 +86,22 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
       {"returns, missing days 1, 5 and 6", persistent, T, iterations, prior_draws, 24},
       {"returns, Student-t errors, a mean and missing days", persistent, T, iterations, prior_draws,
        25},
+      {"returns, leverage", persistent, T, iterations, prior_draws, 26},
+      {"returns, everything together", persistent, T, iterations, prior_draws, 27},
   };
-  const returns_model models[] = {normal, t_errors, with_mean, normal, together};
+  const returns_model models[] = {normal,
+                                  t_errors,
+                                  with_mean,
+                                  normal,
+                                  together,
+                                  with_leverage(normal),
+                                  with_leverage(together)};
+  const bool has_missing_days[] = {false, false, false, true, true, false, true};
   for (std::size_t i = 0; i < designs.size(); ++i) {
     designs[i].kernel = chain_kernel::block;
     designs[i].block_length = 4;
     designs[i].returns = models[i];
-    if (i >= 3) {
+    if (has_missing_days[i]) {
       designs[i].missing = missing;
     }
   }
@@ -111,7 +125,7 @@ calibration_design calibration_design_for(bool long_run, int threads, chain_kern
 
 calibration_design returns_calibration_design_for(bool long_run, int threads) {
   const int32_t T = 60;
-  calibration_design d = {"returns, Student-t errors, a mean and missing days, T = 60",
+  calibration_design d = {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
                           persistent,
                           T,
                           long_run ? 10000 : 1000,
@@ -122,7 +136,7 @@ calibration_design returns_calibration_design_for(bool long_run, int threads) {
                           2025,
                           threads};
   d.kernel = chain_kernel::block;
-  d.returns = with_t_errors(with_a_mean(returns_model{}, T));
+  d.returns = with_leverage(with_t_errors(with_a_mean(returns_model{}, T)));
   d.missing = {0, 20, 21};
   return d;
 }

@@ -19,15 +19,16 @@ std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel = cha
 
 // The models on the returns on the persistent prior (block kernel, blocks of
 // 4 points over T = 10): normal errors, Student-t errors, a mean of a
-// constant and a regressor, missing days (the first among them), and all of
-// them together.
+// constant and a regressor, missing days (the first among them), all of
+// them together, leverage, and leverage with all of them together.
 std::vector<joint_design> returns_joint_designs(bool long_run);
 
 calibration_design calibration_design_for(bool long_run, int threads,
                                           chain_kernel kernel = chain_kernel::single);
 
 // Simulation-based calibration of the models on the returns: Student-t
-// errors, a constant and a regressor, and missing days, the first among them.
+// errors, leverage, a constant and a regressor, and missing days, the first
+// among them.
 calibration_design returns_calibration_design_for(bool long_run, int threads);
 
 // The family-wise probability that a correct sampler fails any check.

@@ -25,7 +25,7 @@ struct quantity_draws {
 };
 
 // phi, mu, sigma2 and h_0; with a model of the returns also h at its first
-// missing day past 0, nu, and each beta_j.
+// missing day past 0, nu, rho, and each beta_j.
 quantity_draws quantities_of(const joint_design& d) {
   quantity_draws q{{"phi", "mu", "sigma2", "h_0"}, {}};
   if (d.returns) {
@@ -46,7 +46,7 @@ quantity_draws quantities_of(const joint_design& d) {
 }
 
 void record(quantity_draws& q, const joint_design& d, double phi, double mu, double sigma2,
-            const arma::vec& h, double nu, const arma::vec& beta) {
+            const arma::vec& h, double nu, double rho, const arma::vec& beta) {
   std::size_t i = 0;
   for (double v : {phi, mu, sigma2, h(0)}) {
     q.draws[i++].push_back(v);
@@ -62,6 +62,9 @@ void record(quantity_draws& q, const joint_design& d, double phi, double mu, dou
   }
   if (d.returns->errors == return_errors::student_t) {
     q.draws[i++].push_back(nu);
+  }
+  if (d.returns->leverage) {
+    q.draws[i++].push_back(rho);
   }
   for (arma::uword j = 0; j < beta.n_elem; ++j) {
     q.draws[i++].push_back(beta(j));
@@ -133,11 +136,13 @@ void alternate_on_y(const joint_design& d, model_state& state, stream& chain_rng
 void alternate_on_returns(const joint_design& d, model_state& state, returns_parameters& p,
                           stream& chain_rng, stream& data_rng) {
   const returns_model& model = *d.returns;
-  const arma::vec r = simulate_returns(state.h, model, p, d.missing, data_rng);
+  const model_parameters ar{state.phi, state.mu, state.sigma2};
+  const arma::vec r = simulate_returns(state.h, ar, model, p, d.missing, data_rng);
   returns_chain_state chain = make_returns_chain_state(r, model, state.h, d.block_length);
   chain.returns.nu = p.nu;
   chain.returns.beta = p.beta;
   chain.returns.scales = p.scales;
+  chain.returns.rho = p.rho;
   set_deviations(r, model, chain.returns);
   refresh_observation_terms(normal_return_observations{chain.returns.z.memptr()}, series_length(r),
                             state.h, chain.blocks.sweep);
@@ -145,6 +150,7 @@ void alternate_on_returns(const joint_design& d, model_state& state, returns_par
   p.nu = chain.returns.nu;
   p.beta = chain.returns.beta;
   p.scales = chain.returns.scales;
+  p.rho = chain.returns.rho;
 }
 
 }  // namespace
@@ -164,7 +170,7 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
             : arma::vec{p.mu + std::sqrt(p.sigma2 / (1 - p.phi * p.phi)) * draw_normal(prior_rng)};
     const returns_parameters rp =
         draw_returns_prior(d.returns ? *d.returns : no_returns, 0, prior_rng);
-    record(prior, d, p.phi, p.mu, p.sigma2, h, rp.nu, rp.beta);
+    record(prior, d, p.phi, p.mu, p.sigma2, h, rp.nu, rp.rho, rp.beta);
   }
 
   // Start from a draw of the prior, so the alternation is stationary from the start.
@@ -182,7 +188,7 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
     } else {
       alternate_on_y(d, state, chain_rng, data_rng);
     }
-    record(chain, d, state.phi, state.mu, state.sigma2, state.h, extra.nu, extra.beta);
+    record(chain, d, state.phi, state.mu, state.sigma2, state.h, extra.nu, extra.rho, extra.beta);
   }
 
   std::vector<moment_check> checks;

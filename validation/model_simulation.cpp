@@ -49,6 +49,9 @@ returns_parameters draw_returns_prior(const returns_model& model, int32_t T, str
     p.nu = 2 + draw_gamma(rng, 1.0, 1 / model.nu_rate);
     draw_scales_from_prior(model, p, rng);
   }
+  if (model.leverage) {
+    p.rho = 2 * draw_beta(rng, model.rho_a, model.rho_b) - 1;
+  }
   p.beta = arma::vec(model.regressors.n_cols);
   for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
     p.beta(j) = model.beta_mean + std::sqrt(model.beta_var) * draw_normal(rng);
@@ -65,21 +68,62 @@ void draw_scales_from_prior(const returns_model& model, returns_parameters& p, s
   }
 }
 
-arma::vec simulate_returns(const arma::vec& h, const returns_model& model,
-                           const returns_parameters& p, const std::vector<arma::uword>& missing,
-                           stream& rng) {
-  arma::vec r(h.n_elem);
-  for (arma::uword t = 0; t < h.n_elem; ++t) {
-    double m = 0;
-    for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
-      m += model.regressors(t, j) * p.beta(j);
-    }
-    r(t) = m + std::exp(h(t) * 0.5) * std::sqrt(p.scales(t)) * draw_normal(rng);
+namespace {
+
+double mean_of(const returns_model& model, const returns_parameters& p, arma::uword t) {
+  double m = 0;
+  for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
+    m += model.regressors(t, j) * p.beta(j);
   }
+  return m;
+}
+
+void mark_missing(const std::vector<arma::uword>& missing, arma::vec& r) {
   for (arma::uword t : missing) {
     r(t) = std::nan("");
   }
+}
+
+}  // namespace
+
+arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
+                           const returns_model& model, const returns_parameters& p,
+                           const std::vector<arma::uword>& missing, stream& rng) {
+  const double sigma = std::sqrt(ar.sigma2);
+  const double spread = std::sqrt(1 - p.rho * p.rho);
+  arma::vec r(h.n_elem);
+  for (arma::uword t = 0; t < h.n_elem; ++t) {
+    double z = draw_normal(rng);
+    if (model.leverage && t + 1 < h.n_elem) {
+      const double eta = ((h(t + 1) - ar.mu) - ar.phi * (h(t) - ar.mu)) / sigma;
+      z = p.rho * eta + spread * z;
+    }
+    r(t) = mean_of(model, p, t) + std::exp(h(t) * 0.5) * std::sqrt(p.scales(t)) * z;
+  }
+  mark_missing(missing, r);
   return r;
+}
+
+path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar,
+                                           const returns_model& model, const returns_parameters& p,
+                                           const std::vector<arma::uword>& missing, stream& rng) {
+  const auto n = static_cast<arma::uword>(T);
+  const double sigma = std::sqrt(ar.sigma2);
+  const double rho = model.leverage ? p.rho : 0.0;
+  const double spread = std::sqrt(1 - rho * rho);
+  path_and_returns out{arma::vec(n), arma::vec(n)};
+  out.h(0) = ar.mu + sigma / std::sqrt(1 - ar.phi * ar.phi) * draw_normal(rng);
+  for (arma::uword t = 0; t < n; ++t) {
+    double z = draw_normal(rng);
+    if (t + 1 < n) {
+      const double eta = draw_normal(rng);
+      z = rho * eta + spread * z;
+      out.h(t + 1) = ar.mu + ar.phi * (out.h(t) - ar.mu) + sigma * eta;
+    }
+    out.r(t) = mean_of(model, p, t) + std::exp(out.h(t) * 0.5) * std::sqrt(p.scales(t)) * z;
+  }
+  mark_missing(missing, out.r);
+  return out;
 }
 
 }  // namespace svmh

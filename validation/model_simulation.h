@@ -35,22 +35,37 @@ arma::vec simulate_observations(const arma::vec& h, double k, stream& rng);
 // the errors' scales l_t, and beta.
 struct returns_parameters {
   double nu = 0;
+  double rho = 0;  // with leverage
   arma::vec scales;
   arma::vec beta;
 };
 
 // nu - 2 exponential with rate nu_rate, each l_t inverse-gamma(nu/2, (nu-2)/2)
-// (all 1 under normal errors), each beta_j normal: T scales.
+// (all 1 under normal errors), with leverage (rho + 1)/2 Beta(rho_a, rho_b),
+// each beta_j normal: T scales.
 returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng);
 
 // l_t given nu, from its prior.
 void draw_scales_from_prior(const returns_model& model, returns_parameters& p, stream& rng);
 
-// r_t = x_t' beta + exp(h_t/2) sqrt(l_t) z_t, z_t standard normal; NaN on the
-// days listed in `missing`.
-arma::vec simulate_returns(const arma::vec& h, const returns_model& model,
-                           const returns_parameters& p, const std::vector<arma::uword>& missing,
-                           stream& rng);
+// r_t = x_t' beta + exp(h_t/2) sqrt(l_t) z_t given the path, z_t standard
+// normal, or with leverage N(rho eta_t, 1 - rho^2) for t < T-1 with eta_t the
+// path's next shock under `ar`; NaN on the days listed in `missing`.
+arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
+                           const returns_model& model, const returns_parameters& p,
+                           const std::vector<arma::uword>& missing, stream& rng);
+
+// The path and the returns together, forwards in time: h_0 from the
+// stationary law, then each day a shock eta_t and z_t = rho eta_t +
+// sqrt(1 - rho^2) u_t (u_t, eta_t independent standard normals; rho = 0
+// without leverage), h_{t+1} = mu + phi (h_t - mu) + sigma eta_t; the last
+// day's z_{T-1} standard normal. The returns as simulate_returns makes them.
+struct path_and_returns {
+  arma::vec h, r;
+};
+path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar,
+                                           const returns_model& model, const returns_parameters& p,
+                                           const std::vector<arma::uword>& missing, stream& rng);
 
 }  // namespace svmh
 
