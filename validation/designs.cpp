@@ -67,6 +67,15 @@ returns_model with_leverage(returns_model m) {
   return m;
 }
 
+// Leverage as in equity returns, rho about -0.5 (Beta(2, 6) on (rho + 1)/2),
+// where the days' leverage terms weigh most.
+returns_model with_strong_leverage(returns_model m) {
+  m.leverage = true;
+  m.rho_a = 2;
+  m.rho_b = 6;
+  return m;
+}
+
 }  // namespace
 
 std::vector<joint_design> returns_joint_designs(bool long_run) {
@@ -95,7 +104,7 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
                                   normal,
                                   together,
                                   with_leverage(normal),
-                                  with_leverage(together)};
+                                  with_strong_leverage(together)};
   const bool has_missing_days[] = {false, false, false, true, true, false, true};
   for (std::size_t i = 0; i < designs.size(); ++i) {
     designs[i].kernel = chain_kernel::block;
@@ -105,6 +114,8 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
       designs[i].missing = missing;
     }
   }
+  // Missing days in runs, the first among them, and between observed days.
+  designs.back().missing = {0, 1, 4, 5, 6, 8};
   return designs;
 }
 

@@ -20,7 +20,8 @@ std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel = cha
 // The models on the returns on the persistent prior (block kernel, blocks of
 // 4 points over T = 10): normal errors, Student-t errors, a mean of a
 // constant and a regressor, missing days (the first among them), all of
-// them together, leverage, and leverage with all of them together.
+// them together, leverage, and leverage (rho about -0.5) with all of them
+// together and six missing days (runs of them, the first among them).
 std::vector<joint_design> returns_joint_designs(bool long_run);
 
 calibration_design calibration_design_for(bool long_run, int threads,

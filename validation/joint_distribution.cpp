@@ -24,8 +24,24 @@ struct quantity_draws {
   std::vector<std::vector<double>> draws;
 };
 
+// With leverage and missing days: the first missing day t with a next shock
+// eta_t, whose law given the rest is the AR(1)'s alone (no leverage term), or
+// -1.
+int first_missing_shock(const joint_design& d) {
+  if (!d.returns || !d.returns->leverage) {
+    return -1;
+  }
+  for (arma::uword t : d.missing) {
+    if (static_cast<int32_t>(t) + 1 < d.T) {
+      return static_cast<int>(t);
+    }
+  }
+  return -1;
+}
+
 // phi, mu, sigma2 and h_0; with a model of the returns also h at its first
-// missing day past 0, nu, rho, and each beta_j.
+// missing day past 0, nu, rho, each beta_j, and with leverage the shock after
+// the first missing day.
 quantity_draws quantities_of(const joint_design& d) {
   quantity_draws q{{"phi", "mu", "sigma2", "h_0"}, {}};
   if (d.returns) {
@@ -39,6 +55,10 @@ quantity_draws quantities_of(const joint_design& d) {
       if (name != "phi" && name != "mu" && name != "sigma") {
         q.names.push_back(name);
       }
+    }
+    const int t = first_missing_shock(d);
+    if (t >= 0) {
+      q.names.push_back("eta_" + std::to_string(t) + " (after a missing day)");
     }
   }
   q.draws.resize(q.names.size());
@@ -68,6 +88,11 @@ void record(quantity_draws& q, const joint_design& d, double phi, double mu, dou
   }
   for (arma::uword j = 0; j < beta.n_elem; ++j) {
     q.draws[i++].push_back(beta(j));
+  }
+  const int t = first_missing_shock(d);
+  if (t >= 0) {
+    const auto u = static_cast<arma::uword>(t);
+    q.draws[i++].push_back((h(u + 1) - mu - phi * (h(u) - mu)) / std::sqrt(sigma2));
   }
 }
 
