@@ -23,6 +23,9 @@ std::optional<input_problem> check_model(const returns_model& m, arma::uword T) 
       return model_problem("nu_init", m.nu_init, "a finite number > 2");
     }
   }
+  if (m.leverage) {
+    return input_problem{"svmh:badModel", "leverage is not yet sampled by this build"};
+  }
   if (m.regressors.n_cols == 0) {
     return std::nullopt;
   }
