@@ -95,6 +95,9 @@ struct draw_keeper {
     chain.params(row, 0) = state.phi;
     chain.params(row, 1) = state.mu;
     chain.params(row, 2) = state.sigma;
+    for (arma::uword j = 0; j < state.extra_parameters.n_elem; ++j) {
+      chain.params(row, 3 + j) = state.extra_parameters(j);
+    }
     if (file_name != nullptr) {
       if (const int error = add_path(chain.streamed, state.h)) {
         throw std::runtime_error("cannot write " + *file_name + ": " + std::strerror(error));
@@ -124,9 +127,9 @@ struct draw_keeper {
 
 // A chain's room for what the plan keeps, and its stream started.
 void make_room(chain_draws& c, const chain_outputs_plan& plan, std::size_t i, arma::uword rows,
-               arma::uword T) {
+               arma::uword T, arma::uword parameters) {
   c.seed = plan.seeds[i];
-  c.params.zeros(rows, 3);
+  c.params.zeros(rows, parameters);
   c.paths.zeros(plan.hold_paths ? rows : 0, plan.hold_paths ? T : 0);
   c.columns.zeros(rows, plan.columns.size());
   c.last_h.zeros(plan.horizon > 0 ? rows : 0);
@@ -141,7 +144,8 @@ void make_room(chain_draws& c, const chain_outputs_plan& plan, std::size_t i, ar
 chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_settings& settings,
                                        const run_controls& controls, chain_kernel kernel,
                                        const chain_outputs_plan& plan, text_sink progress,
-                                       const stop_request& should_stop) {
+                                       const stop_request& should_stop,
+                                       const returns_model* returns) {
   const std::size_t n = plan.seeds.size();
   if (!plan.path_files.empty() && plan.path_files.size() != n) {
     throw std::invalid_argument("the plan has " + std::to_string(plan.path_files.size()) +
@@ -153,6 +157,8 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
   }
   const auto rows = static_cast<arma::uword>(n_keep);
   const arma::uword T = y.n_elem;
+  const arma::uword parameters =
+      returns != nullptr ? static_cast<arma::uword>(returns_parameter_names(*returns).size()) : 3;
   chains_outcome out;
   out.chains.resize(n);
   std::vector<draw_keeper> keepers;
@@ -160,7 +166,7 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
   std::vector<chain_task> tasks;
   for (std::size_t i = 0; i < n; ++i) {
     chain_draws& c = out.chains[i];
-    make_room(c, plan, i, rows, T);
+    make_room(c, plan, i, rows, T, parameters);
     double* const stacked =
         plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + i * rows * T;
     keepers.push_back(
@@ -168,7 +174,7 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
     tasks.push_back({c.seed, i == 0 ? progress : text_sink{}, draw_consumer_to(keepers[i])});
   }
   const std::vector<chain_outcome> outcomes =
-      run_chains(y, settings, controls, kernel, tasks, plan.threads, should_stop);
+      run_chains(y, settings, controls, kernel, tasks, plan.threads, should_stop, returns);
   out.failure = first_failure(outcomes);
   for (std::size_t i = 0; i < n; ++i) {
     out.chains[i].health = outcomes[i].health;
@@ -190,13 +196,14 @@ arma::mat joined_params(const std::vector<chain_draws>& chains) {
   for (const chain_draws& c : chains) {
     total += c.params.n_rows;
   }
-  arma::mat all(total, 4);
+  const arma::uword columns = chains.empty() ? 3 : chains[0].params.n_cols;
+  arma::mat all(total, columns + 1);
   arma::uword first = 0;
   for (std::size_t i = 0; i < chains.size(); ++i) {
     const arma::uword rows = chains[i].params.n_rows;
     if (rows > 0) {
       all.submat(first, 0, first + rows - 1, 0).fill(static_cast<double>(i + 1));
-      all.submat(first, 1, first + rows - 1, 3) = chains[i].params;
+      all.submat(first, 1, first + rows - 1, columns) = chains[i].params;
     }
     first += rows;
   }
@@ -204,23 +211,34 @@ arma::mat joined_params(const std::vector<chain_draws>& chains) {
 }
 
 std::string joined_params_header(std::size_t chains) {
-  return chains == 1 ? "phi,mu,sigma" : "chain,phi,mu,sigma";
+  return joined_params_header(chains, {"phi", "mu", "sigma"});
+}
+
+std::string joined_params_header(std::size_t chains, const std::vector<std::string>& names) {
+  std::string header = chains == 1 ? "" : "chain";
+  for (const std::string& name : names) {
+    header += (header.empty() ? "" : ",") + name;
+  }
+  return header;
 }
 
 std::vector<summary_row> summarize_chains(const std::vector<chain_draws>& chains,
-                                          const std::vector<arma::uword>& times) {
+                                          const std::vector<arma::uword>& times,
+                                          const std::vector<std::string>& names) {
   std::vector<arma::mat> params, columns;
   for (const chain_draws& c : chains) {
     params.push_back(c.params);
     columns.push_back(c.columns);
   }
-  return summarize_chain_draws(params, columns, times);
+  return summarize_chain_draws(params, columns, times, names);
 }
 
-forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains, int32_t horizon,
-                                    double k, int32_t seed) {
-  arma::mat params(0, 3);
-  arma::vec last;
+namespace {
+
+// Every chain's parameter draws and last points, chain after chain.
+void stack_for_forecast(const std::vector<chain_draws>& chains, arma::mat& params,
+                        arma::vec& last) {
+  params.set_size(0, chains.empty() ? 3 : chains[0].params.n_cols);
   for (const chain_draws& c : chains) {
     if (c.last_h.n_elem != c.params.n_rows) {
       throw std::invalid_argument("a chain kept no last points of its paths for a forecast");
@@ -228,7 +246,24 @@ forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains, int3
     params = arma::join_cols(params, c.params);
     last = arma::join_cols(last, c.last_h);
   }
+}
+
+}  // namespace
+
+forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains, int32_t horizon,
+                                    double k, int32_t seed) {
+  arma::mat params;
+  arma::vec last;
+  stack_for_forecast(chains, params, last);
   return draw_forecasts(params, last, horizon, k, seed);
+}
+
+forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains, int32_t horizon,
+                                    const returns_forecast_model& model, int32_t seed) {
+  arma::mat params;
+  arma::vec last;
+  stack_for_forecast(chains, params, last);
+  return draw_returns_forecasts(params, last, horizon, model, seed);
 }
 
 std::vector<arma::uword> frozen_points_of_chains(const std::vector<chain_draws>& chains) {

@@ -28,6 +28,7 @@ struct run_inputs {
   const run_controls& controls;
   chain_kernel kernel;
   const std::vector<chain_task>& tasks;
+  const returns_model* returns;
 };
 
 void run_one_chain(const run_inputs& in, std::size_t i, chain_outcome& outcome,
@@ -44,8 +45,12 @@ void run_one_chain(const run_inputs& in, std::size_t i, chain_outcome& outcome,
   outcome.started = true;
   try {
     outcome.health =
-        run_sampler_streamed(in.y, in.settings, controls, in.tasks[i].sink,
-                             iteration_hook_to(check), in.tasks[i].consumer, in.kernel);
+        in.returns != nullptr
+            ? run_returns_sampler_streamed(in.y, *in.returns, in.settings, controls,
+                                           in.tasks[i].sink, iteration_hook_to(check),
+                                           in.tasks[i].consumer)
+            : run_sampler_streamed(in.y, in.settings, controls, in.tasks[i].sink,
+                                   iteration_hook_to(check), in.tasks[i].consumer, in.kernel);
   } catch (...) {
     outcome.failure = std::current_exception();
     flight.stop = true;  // the run has failed, or was stopped: the others need not go on
@@ -74,12 +79,13 @@ void take_chains(const run_inputs& in, std::vector<chain_outcome>& outcomes,
 std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings& settings,
                                       const run_controls& controls, chain_kernel kernel,
                                       const std::vector<chain_task>& tasks, int threads,
-                                      const stop_request& should_stop) {
+                                      const stop_request& should_stop,
+                                      const returns_model* returns) {
   std::vector<chain_outcome> outcomes(tasks.size());
   if (tasks.empty()) {
     return outcomes;
   }
-  const run_inputs in{y, settings, controls, kernel, tasks};
+  const run_inputs in{y, settings, controls, kernel, tasks, returns};
   chains_in_flight flight;
   std::vector<std::thread> pool;
   const auto wanted =

@@ -75,10 +75,10 @@ std::vector<arma::uword> summary_times(arma::uword T) {
 
 std::vector<summary_row> summarize_chain_draws(const std::vector<arma::mat>& param_draws,
                                                const std::vector<arma::mat>& path_columns,
-                                               const std::vector<arma::uword>& times) {
+                                               const std::vector<arma::uword>& times,
+                                               const std::vector<std::string>& names) {
   std::vector<summary_row> rows;
-  const char* names[3] = {"phi", "mu", "sigma"};
-  for (arma::uword c = 0; c < 3; ++c) {
+  for (arma::uword c = 0; c < names.size(); ++c) {
     std::vector<std::vector<double>> chains;
     for (const arma::mat& p : param_draws) {
       chains.push_back(arma::conv_to<std::vector<double>>::from(p.col(c)));

@@ -34,7 +34,7 @@ void check_returns(const arma::vec& r) {
 
 }  // namespace
 
-arma::vec returns_from_prices(const arma::vec& prices, double scale) {
+arma::vec returns_from_prices(const arma::vec& prices, double scale, bool missing_days) {
   if (!(std::isfinite(scale) && scale > 0)) {
     throw std::invalid_argument("the scale of the returns is " + number_text(scale) +
                                 ", but must be a finite number > 0");
@@ -45,6 +45,9 @@ arma::vec returns_from_prices(const arma::vec& prices, double scale) {
                              (prices.n_elem == 0 ? "are none" : "is only 1"));
   }
   for (arma::uword t = 0; t < prices.n_elem; ++t) {
+    if (missing_days && std::isnan(prices(t))) {
+      continue;
+    }
     if (!(std::isfinite(prices(t)) && prices(t) > 0)) {
       throw series_refusal("svmh:badSeries", "price " + std::to_string(t + 1) + " is " +
                                                  number_text(prices(t)) +

@@ -396,7 +396,9 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
       refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
              std::to_string(h.names.size()));
     }
-    values.push_back(parse_double(fields[value], where + " column " + shown));
+    const bool missing = choice.missing_days && without_outer_space(fields[value]).empty();
+    values.push_back(missing ? std::nan("")
+                             : parse_double(fields[value], where + " column " + shown));
     if (date) {
       in.dates.push_back(fields[*date]);
     }
@@ -471,7 +473,10 @@ series_input parse_series_text(const std::string& raw_text, const std::string& n
   return parse_table(lines, name, choice);
 }
 
-series_input read_series_input(const std::string& path, const column_choice& choice) {
+namespace {
+
+// The whole text of a file; "-" reads standard input.
+std::string file_text(const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
   if (in == nullptr) {
     refuse("cannot open " + path + ": " + std::strerror(errno));
@@ -491,7 +496,75 @@ series_input read_series_input(const std::string& path, const column_choice& cho
   if (failed) {
     refuse("cannot read " + name + ": " + std::strerror(error));
   }
-  return parse_series_text(text, name, choice);
+  return text;
+}
+
+std::string source_name(const std::string& path) {
+  return path == "-" ? "standard input" : path;
+}
+
+}  // namespace
+
+series_input read_series_input(const std::string& path, const column_choice& choice) {
+  return parse_series_text(file_text(path), source_name(path), choice);
+}
+
+regressor_table parse_regressor_text(const std::string& raw_text, const std::string& name) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = raw_text.compare(0, 3, bom) == 0 ? raw_text.substr(3) : raw_text;
+  const std::vector<text_line> lines = non_blank_lines(text);
+  if (lines.empty()) {
+    refuse(name + " holds no regressor");
+  }
+  const std::vector<std::string> first =
+      split_fields(lines[0].text, name + " line " + std::to_string(lines[0].number));
+  const table_header h = header_of(first);
+  if (!h.present) {
+    refuse(name + " line " + std::to_string(lines[0].number) +
+           " is data, but a table of regressors needs a header line naming its columns");
+  }
+  const std::optional<std::size_t> found = found_date_column(h.names, name, tool_option_words());
+  const std::optional<std::size_t> date = found ? found : h.index;
+  regressor_table table;
+  std::vector<std::size_t> columns;
+  for (std::size_t j = 0; j < h.names.size(); ++j) {
+    if (!(date && *date == j)) {
+      columns.push_back(j);
+      table.names.push_back(h.names[j]);
+    }
+  }
+  if (columns.empty()) {
+    refuse(name + " has no regressor: its only column holds the dates");
+  }
+  table.values.set_size(lines.size() - 1, columns.size());
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::string where = name + " line " + std::to_string(lines[l].number);
+    const std::vector<std::string> fields = split_fields(lines[l].text, where);
+    if (fields.size() != h.names.size()) {
+      refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
+             std::to_string(h.names.size()));
+    }
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+      const double v = parse_double(fields[columns[j]],
+                                    where + " column " + shown_column_name(h.names[columns[j]]));
+      if (!std::isfinite(v)) {
+        refuse(where + " column " + shown_column_name(h.names[columns[j]]) + " is " +
+               number_text(v) + ", but every regressor must be finite");
+      }
+      table.values(l - 1, j) = v;
+    }
+    if (date) {
+      table.dates.push_back(fields[*date]);
+    }
+  }
+  if (table.values.n_rows == 0) {
+    refuse(name + " holds no day of regressors");
+  }
+  return table;
+}
+
+regressor_table read_regressor_table(const std::string& path) {
+  return parse_regressor_text(file_text(path), source_name(path));
 }
 
 }  // namespace svmh

@@ -20,6 +20,8 @@
 #include <svmh/output_files.h>
 #include <svmh/path_stream.h>
 #include <svmh/result_tables.h>
+#include <svmh/returns_design.h>
+#include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 #include <svmh/table_input.h>
 #include "options.h"
@@ -135,8 +137,9 @@ void write_text_file(pending_file& file, const std::string& text) {
 // renamed at once, so that a failure leaves none of them looking like a
 // finished result.
 void finish_results(const cli_options& o, std::vector<chain_draws>& chains,
-                    const chain_outputs_plan& plan, const std::string& forecast_table,
-                    const arma::mat& forecast_h, const std::string& vol_table, outputs& out) {
+                    const chain_outputs_plan& plan, const std::vector<std::string>& names,
+                    const std::string& forecast_table, const arma::mat& forecast_h,
+                    const std::string& vol_table, outputs& out) {
   std::vector<pending_file*> files;
   for (std::size_t i = 0; i < out.paths.size(); ++i) {
     chain_draws& c = chains[i];
@@ -150,7 +153,7 @@ void finish_results(const cli_options& o, std::vector<chain_draws>& chains,
     files.push_back(&out.paths[i]);
   }
   const arma::mat params = joined_params(chains);
-  const std::string header = joined_params_header(chains.size());
+  const std::string header = joined_params_header(chains.size(), names);
   write_pending_file(out.params, [&](int fd) { return write_draws(fd, o.format, header, params); });
   files.push_back(&out.params);
   if (!o.predict_out.empty()) {
@@ -184,11 +187,22 @@ void print_report(const cli_options& o, const std::string& text) {
 }
 
 std::string summary_text(const std::vector<chain_draws>& chains,
-                         const std::vector<arma::uword>& times) {
+                         const std::vector<arma::uword>& times,
+                         const std::vector<std::string>& names,
+                         const std::optional<returns_design>& design) {
   if (chains[0].params.n_rows == 0) {
     return "no draws were stored (n_keep = 0), so there is nothing to summarise\n";
   }
-  return summary_table(summarize_chains(chains, times));
+  std::string text = summary_table(summarize_chains(chains, times, names));
+  if (design && !design->beta_terms.empty()) {
+    text += "the mean x_t' beta:";
+    for (std::size_t j = 0; j < design->beta_terms.size(); ++j) {
+      text += (j == 0 ? " beta_" : ", beta_") + std::to_string(j) + " " +
+              printable_text(design->beta_terms[j]);
+    }
+    text += "\n";
+  }
+  return text;
 }
 
 std::optional<std::string> check_outputs_apart(const cli_options& o) {
@@ -248,7 +262,16 @@ void warn_about_chains(const std::vector<chain_draws>& chains, bool track,
   }
 }
 
-int run_tool(const cli_options& o, const series_input& input, const arma::vec& y) {
+// The parameters' names, the draws' columns: phi, mu, sigma and a model on
+// the returns' own.
+std::vector<std::string> parameter_names(const std::optional<returns_design>& design) {
+  return design ? returns_parameter_names(design->model)
+                : std::vector<std::string>{"phi", "mu", "sigma"};
+}
+
+// `y` is the series the chains run on: y itself, or the returns of a model on them.
+int run_tool(const cli_options& o, const series_input& input, const arma::vec& y,
+             const std::optional<returns_design>& design) {
   auto show = [quiet = o.quiet](const char* text) {
     if (!quiet) {
       show_progress(text);
@@ -272,7 +295,9 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
               .c_str());
     }
     chains_outcome run =
-        run_chains_with_outputs(y, o.settings, o.controls, o.kernel, plan, text_sink_to(show));
+        run_chains_with_outputs(y, o.settings, o.controls, o.kernel, plan, text_sink_to(show), {},
+                                design ? &design->model : nullptr);
+    const std::vector<std::string> names = parameter_names(design);
     if (run.failure) {
       const std::string message = failure_text(run.failure);
       discard_outputs(out);
@@ -281,16 +306,18 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
     forecast_draws forecast;
     std::string forecast_table;
     if (o.horizon > 0) {
-      forecast = forecast_from_chains(run.chains, o.horizon, o.settings.k, o.predict_seed);
+      forecast = design ? forecast_from_chains(run.chains, o.horizon,
+                                               forecast_model_of(*design, o.model), o.predict_seed)
+                        : forecast_from_chains(run.chains, o.horizon, o.settings.k, o.predict_seed);
       forecast_table = forecast_table_csv(forecast, o.annualize);
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {
       vol_table = volatility_table_csv(held_paths_of(run.chains), input.dates, o.annualize);
     }
-    finish_results(o, run.chains, plan, forecast_table, forecast.h, vol_table, out);
+    finish_results(o, run.chains, plan, names, forecast_table, forecast.h, vol_table, out);
     if (o.summary) {
-      print_report(o, summary_text(run.chains, plan.columns));
+      print_report(o, summary_text(run.chains, plan.columns, names, design));
     }
     if (o.horizon > 0 && o.predict_out.empty()) {
       print_report(o, "forecast of the volatility" +
@@ -311,6 +338,7 @@ int main(int argc, char** argv) {
   cli_options o;
   series_input input;
   arma::vec y;
+  std::optional<returns_design> design;
   try {
     o = parse_options(argc, argv);
     if (o.help) {
@@ -324,12 +352,17 @@ int main(int argc, char** argv) {
     const run_series series = read_series_for_run(o);
     input = series.input;
     y = series.y;
+    design = series.design;
+    const auto check = [&] {
+      return design ? check_returns_inputs(design->returns, design->model, o.settings, o.controls)
+                    : check_run_inputs(y, o.settings, o.controls);
+    };
     // The defaults drawn from the series need a series that passes the check.
-    if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
+    if (const auto problem = check()) {
       return report(exit_bad_input, problem->message);
     }
     set_defaults_from_series(o, y);
-    if (const auto problem = check_run_inputs(y, o.settings, o.controls)) {
+    if (const auto problem = check()) {
       return report(exit_bad_input, problem->message);
     }
     if (const auto problem = check_outputs_apart(o)) {
@@ -342,7 +375,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    return run_tool(o, input, y);
+    return run_tool(o, input, design ? design->returns : y, design);
   } catch (const std::bad_alloc&) {
     return report(
         exit_run_failed,

@@ -137,6 +137,11 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.y = true;
       continue;
     }
+    if (arg == "--leverage") {
+      o.model.leverage = true;
+      o.model.asked = true;
+      continue;
+    }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string value;
       const auto eq = arg.find('=');
@@ -199,7 +204,22 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.params_out = value;
       } else if (arg == "--paths-out") {
         o.paths_out = value;
+      } else if (arg == "--tails" || arg == "--mean") {
+        try {
+          if (arg == "--tails") {
+            o.model.tails = tails_named(value, arg);
+          } else {
+            o.model.mean = mean_named(value, arg);
+          }
+        } catch (const series_refusal& e) {
+          refuse(e.what());
+        }
+        o.model.asked = true;
+      } else if (arg == "--regressors") {
+        o.regressors_path = value;
+        o.model.asked = true;
       } else if (arg == "--kernel") {
+        o.kernel_given = true;
         if (value == "single") {
           o.kernel = chain_kernel::single;
         } else if (value == "block") {
@@ -249,6 +269,24 @@ cli_options parse_options(int argc, const char* const* argv) {
   }
   if (o.price_scale_given && !o.prices) {
     refuse("--price-scale needs --prices");
+  }
+  if (o.model.asked) {
+    if (!(o.prices || o.returns)) {
+      refuse(std::string("--tails, --leverage, --mean and --regressors model the returns "
+                         "themselves: they need --returns or --prices") +
+             (o.y ? ", not --y" : ""));
+    }
+    if (o.kernel_given && o.kernel == chain_kernel::single) {
+      refuse(
+          "--tails, --leverage, --mean and --regressors are sampled by the block kernel "
+          "only: drop --kernel single");
+    }
+    if (o.horizon > 0 && !o.regressors_path.empty()) {
+      refuse(
+          "--predict with --regressors: a forecast needs the regressors' future values, "
+          "which are not known; forecast with --mean none, constant or ar1 alone");
+    }
+    o.kernel = chain_kernel::block;
   }
   if (!o.predict_seed_given) {
     o.predict_seed = default_forecast_seed(o.controls.seed);
@@ -328,6 +366,7 @@ std::string settings_help() {
 
 std::string usage_text() {
   const cli_options d = default_options();
+  const returns_model model;  // the priors of a model on the returns
   const std::string settings = settings_help();
   static constexpr const char format[] =
       "Usage: svmh [options] SERIES\n"
@@ -380,7 +419,25 @@ std::string usage_text() {
       "                         conditional's mode, with mu and sigma drawn again in the\n"
       "                         non-centred form: about 3 x the time per iteration, far\n"
       "                         less dependent draws; each has its own draws per seed\n"
-      "  --params-out FILE      CSV, header \"phi,mu,sigma\", one row per stored draw\n"
+      "  --tails normal|t       a model of the returns themselves instead of their log\n"
+      "                         squares: r_t = x_t' beta + exp(h_t/2) e_t, e_t normal or a\n"
+      "                         Student-t of nu degrees of freedom with unit variance,\n"
+      "                         nu - 2 ~ exponential(rate %g) [normal]. Each of --tails,\n"
+      "                         --leverage, --mean and --regressors chooses that model,\n"
+      "                         needs --returns or --prices, and runs the block kernel;\n"
+      "                         an empty field of a table is then a missing day, which\n"
+      "                         the path crosses by the AR(1) alone\n"
+      "  --leverage             corr(e_t, eta_t) = rho, (rho+1)/2 ~ Beta(%g, %g): the\n"
+      "                         return's shock with the next volatility shock\n"
+      "  --mean none|constant|ar1\n"
+      "                         x_t: nothing [none], a constant, or a constant and the\n"
+      "                         previous return (a day after a missing one has no mean,\n"
+      "                         so no observation); each beta_j ~ N(%g, %g)\n"
+      "  --regressors FILE      CSV table of regressors, a column each after the mean's\n"
+      "                         own, one row a return (its dates those of the returns\n"
+      "                         when both have dates); not with --predict\n"
+      "  --params-out FILE      CSV, header \"phi,mu,sigma\" (then nu, rho, beta_0, ...\n"
+      "                         of a model on the returns), one row per stored draw\n"
       "                         [standard output]\n"
       "  --paths-out FILE       CSV, header \"h_1,...,h_T\", one row per stored draw\n"
       "                         [not written]\n"
@@ -433,7 +490,8 @@ std::string usage_text() {
     return std::snprintf(
         to, size, format, d.price_scale, d.price_scale, settings.c_str(), d.controls.n_iter,
         d.controls.n_burn, d.controls.n_thin, d.controls.seed, d.chains,
-        shared_constant_value("rhat_warning"), shared_constant_value("annualize_min"),
+        shared_constant_value("rhat_warning"), model.nu_rate, model.rho_a, model.rho_b,
+        model.beta_mean, model.beta_var, shared_constant_value("annualize_min"),
         shared_constant_value("annualize_max"), shared_constant_value("log_square_offset"));
   };
   std::string text(static_cast<std::size_t>(fill(nullptr, 0)) + 1, '\0');

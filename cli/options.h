@@ -6,6 +6,7 @@
 
 #include <svmh/draws_output.h>
 #include <svmh/number_parse.h>
+#include <svmh/returns_design.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -20,6 +21,11 @@ struct cli_options {
   std::string paths_out;   // empty: not written
   draws_format format = draws_format::csv;
   chain_kernel kernel = chain_kernel::single;
+  bool kernel_given = false;
+  // --tails, --leverage, --mean, --regressors: a model on the returns
+  // themselves (the block kernel), in place of the model on y.
+  returns_choice model;
+  std::string regressors_path;
   int32_t chains = 1;             // chain i runs with seed + i - 1
   int32_t horizon = 0;            // days to forecast; 0: none
   std::string predict_out;        // the forecast's quantiles; empty: with the summary

@@ -4,11 +4,53 @@
 #include <string>
 #include <utility>
 
+#include <svmh/message_text.h>
 #include <svmh/returns.h>
 
 namespace svmh {
 
 namespace {
+
+arma::vec observed_days(const arma::vec& r) {
+  return r.elem(arma::find_finite(r));
+}
+
+// The regressors of --regressors beside the returns, their dates checked.
+returns_choice choice_with_regressors(const series_input& input, const cli_options& o) {
+  returns_choice choice = o.model;
+  if (o.regressors_path.empty()) {
+    return choice;
+  }
+  const regressor_table table = read_regressor_table(o.regressors_path);
+  if (table.values.n_rows != input.values.n_elem) {
+    throw std::invalid_argument(
+        "--regressors: " + o.regressors_path + " has " + std::to_string(table.values.n_rows) +
+        " rows of regressors, but there are " + std::to_string(input.values.n_elem) +
+        " returns: it needs one row a return");
+  }
+  if (!table.dates.empty() && !input.dates.empty()) {
+    for (std::size_t t = 0; t < table.dates.size(); ++t) {
+      if (table.dates[t] != input.dates[t]) {
+        throw std::invalid_argument(
+            "--regressors: row " + std::to_string(t + 1) + " of " + o.regressors_path +
+            " is dated " + printable_text(table.dates[t]) + ", but return " +
+            std::to_string(t + 1) + " is dated " + printable_text(input.dates[t]));
+      }
+    }
+  }
+  choice.regressors = table.values;
+  choice.regressor_names = table.names;
+  return choice;
+}
+
+returns_design design_of(const series_input& input, const cli_options& o) {
+  const returns_choice choice = choice_with_regressors(input, o);
+  try {
+    return make_returns_design(input.values, choice);
+  } catch (const series_refusal& e) {
+    throw std::invalid_argument(e.what());
+  }
+}
 
 run_series series_from_input(series_input input, const std::string& name, const cli_options& o) {
   if (input.table && !(o.prices || o.returns || o.y)) {
@@ -20,7 +62,7 @@ run_series series_from_input(series_input input, const std::string& name, const 
   }
   if (o.prices) {
     try {
-      input.values = returns_from_prices(input.values, o.price_scale);
+      input.values = returns_from_prices(input.values, o.price_scale, o.model.asked);
     } catch (const series_refusal& e) {
       throw std::invalid_argument(std::string("--prices: ") + e.what());
     }
@@ -29,7 +71,12 @@ run_series series_from_input(series_input input, const std::string& name, const 
     }
   }
   run_series s;
-  s.y = o.prices || o.returns ? log_squared_returns(input.values) : input.values;
+  if (o.model.asked) {
+    s.design = design_of(input, o);
+    s.y = log_squared_returns(observed_days(s.design->returns));
+  } else {
+    s.y = o.prices || o.returns ? log_squared_returns(input.values) : input.values;
+  }
   s.input = std::move(input);
   return s;
 }
@@ -37,12 +84,14 @@ run_series series_from_input(series_input input, const std::string& name, const 
 }  // namespace
 
 run_series series_for_run(const std::string& text, const std::string& name, const cli_options& o) {
-  return series_from_input(parse_series_text(text, name, {o.column, o.date_column}), name, o);
+  return series_from_input(parse_series_text(text, name, {o.column, o.date_column, o.model.asked}),
+                           name, o);
 }
 
 run_series read_series_for_run(const cli_options& o) {
   const std::string name = o.series_path == "-" ? "standard input" : o.series_path;
-  return series_from_input(read_series_input(o.series_path, {o.column, o.date_column}), name, o);
+  return series_from_input(
+      read_series_input(o.series_path, {o.column, o.date_column, o.model.asked}), name, o);
 }
 
 }  // namespace svmh

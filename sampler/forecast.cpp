@@ -28,4 +28,91 @@ forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& las
   return f;
 }
 
+namespace {
+
+// One stored draw's parameters, read from its columns.
+struct forecast_parameters {
+  double phi, mu, sigma;
+  double nu = 0, rho = 0;
+  double constant = 0, previous = 0;  // the mean's betas; 0 where the model has none
+  double last_mean = 0;               // x_T' beta
+};
+
+forecast_parameters parameters_of(const arma::mat& p, arma::uword i,
+                                  const returns_forecast_model& m) {
+  forecast_parameters f{p(i, 0), p(i, 1), p(i, 2)};
+  arma::uword column = 3;
+  if (m.errors == return_errors::student_t) {
+    f.nu = p(i, column++);
+  }
+  if (m.leverage) {
+    f.rho = p(i, column++);
+  }
+  const arma::uword first_beta = column;
+  if (m.constant_beta >= 0) {
+    f.constant = p(i, first_beta + static_cast<arma::uword>(m.constant_beta));
+  }
+  if (m.previous_return_beta >= 0) {
+    f.previous = p(i, first_beta + static_cast<arma::uword>(m.previous_return_beta));
+  }
+  for (arma::uword j = 0; j < m.last_regressors.n_elem; ++j) {
+    f.last_mean += m.last_regressors(j) * p(i, first_beta + j);
+  }
+  return f;
+}
+
+double draw_scale(const forecast_parameters& f, const returns_forecast_model& m, stream& rng) {
+  return m.errors == return_errors::student_t
+             ? ((f.nu - 2) * 0.5) / draw_gamma(rng, f.nu * 0.5, 1.0)
+             : 1.0;
+}
+
+// The last day's z, which its next volatility shock leans on under leverage.
+double last_shock(const forecast_parameters& f, const returns_forecast_model& m, double h,
+                  stream& rng) {
+  if (!m.last_day_observed || std::isnan(m.last_return)) {
+    return draw_normal(rng);
+  }
+  const double e = (m.last_return - f.last_mean) * std::exp(h * (-0.5));
+  if (m.errors != return_errors::student_t) {
+    return e;
+  }
+  const double l = (((f.nu - 2) + e * e) * 0.5) / draw_gamma(rng, (f.nu + 1) * 0.5, 1.0);
+  return e / std::sqrt(l);
+}
+
+}  // namespace
+
+forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
+                                      int32_t horizon, const returns_forecast_model& model,
+                                      int32_t seed) {
+  const arma::uword n = param_draws.n_rows;
+  const auto H = static_cast<arma::uword>(horizon);
+  forecast_draws out{arma::mat(n, H, arma::fill::zeros), arma::mat(n, H, arma::fill::zeros)};
+  stream rng = seeded_stream(seed);
+  for (arma::uword i = 0; i < n; ++i) {
+    const forecast_parameters f = parameters_of(param_draws, i, model);
+    double h = last_h(i);
+    double z = model.leverage ? last_shock(f, model, h, rng) : 0;
+    double previous = model.last_return;
+    const double spread = std::sqrt(1 - f.rho * f.rho);
+    for (arma::uword j = 0; j < H; ++j) {
+      const double u = draw_normal(rng);
+      const double eta = model.leverage ? f.rho * z + spread * u : u;
+      h = f.mu + f.phi * (h - f.mu) + f.sigma * eta;
+      z = draw_normal(rng);
+      const double l = draw_scale(f, model, rng);
+      double mean = f.constant;
+      if (model.previous_return_beta >= 0) {
+        mean += f.previous * previous;
+      }
+      const double r = mean + std::exp(h / 2) * std::sqrt(l) * z;
+      out.h(i, j) = h;
+      out.returns(i, j) = r;
+      previous = r;
+    }
+  }
+  return out;
+}
+
 }  // namespace svmh

@@ -56,6 +56,23 @@ point2 least_squares_start(const double* y, const double* eta, int32_t T, double
   return {(y_mean - sigma * eta_mean) - offset, sigma};
 }
 
+// One Newton step from x for the gradient (g_mu, g_sigma) and the negative
+// Hessian P, halved until sigma stays positive; whether the decrement still
+// calls for another.
+bool newton_step(point2& x, double g_mu, double g_sigma, const precision2& P) {
+  const double det = P.a * P.c - P.b * P.b;
+  double d_mu = (P.c * g_mu - P.b * g_sigma) / det;
+  double d_sigma = (P.a * g_sigma - P.b * g_mu) / det;
+  const double decrement = d_mu * g_mu + d_sigma * g_sigma;
+  for (int halving = 0; halving < 60 && !(x.sigma + d_sigma > 0); ++halving) {
+    d_mu = d_mu * 0.5;
+    d_sigma = d_sigma * 0.5;
+  }
+  x.mu = x.mu + d_mu;
+  x.sigma = x.sigma + d_sigma;
+  return decrement >= noncentred_newton_tolerance;
+}
+
 // Newton's method for the conditional's mode; `P` is left as the negative
 // Hessian of the last step, the proposal's precision.
 point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
@@ -81,17 +98,7 @@ point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
     P.a = se * 0.5 + 1 / s.mu_var;
     P.b = see * 0.5;
     P.c = seee * 0.5 + std::max(0.0, (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2);
-    const double det = P.a * P.c - P.b * P.b;
-    double d_mu = (P.c * g_mu - P.b * g_sigma) / det;
-    double d_sigma = (P.a * g_sigma - P.b * g_mu) / det;
-    const double decrement = d_mu * g_mu + d_sigma * g_sigma;
-    for (int halving = 0; halving < 60 && !(x.sigma + d_sigma > 0); ++halving) {
-      d_mu = d_mu * 0.5;
-      d_sigma = d_sigma * 0.5;
-    }
-    x.mu = x.mu + d_mu;
-    x.sigma = x.sigma + d_sigma;
-    if (!(decrement >= noncentred_newton_tolerance)) {
+    if (!newton_step(x, g_mu, g_sigma, P)) {
       break;
     }
   }
@@ -162,17 +169,7 @@ point2 find_noncentred_mode(const normal_return_observations& model, const doubl
     P.a = c + 1 / s.mu_var;
     P.b = ce;
     P.c = cee + std::max(0.0, (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2);
-    const double det = P.a * P.c - P.b * P.b;
-    double d_mu = (P.c * g_mu - P.b * g_sigma) / det;
-    double d_sigma = (P.a * g_sigma - P.b * g_mu) / det;
-    const double decrement = d_mu * g_mu + d_sigma * g_sigma;
-    for (int halving = 0; halving < 60 && !(x.sigma + d_sigma > 0); ++halving) {
-      d_mu = d_mu * 0.5;
-      d_sigma = d_sigma * 0.5;
-    }
-    x.mu = x.mu + d_mu;
-    x.sigma = x.sigma + d_sigma;
-    if (!(decrement >= noncentred_newton_tolerance)) {
+    if (!newton_step(x, g_mu, g_sigma, P)) {
       break;
     }
   }

@@ -10,19 +10,39 @@ namespace svmh {
 
 namespace {
 
-// The parameters past phi, mu and sigma, in the columns after them.
-void store_returns_parameters(const returns_model& model, const returns_state& rs, arma::uword row,
-                              arma::mat& param_draws) {
-  arma::uword column = 3;
+// The parameters past phi, mu and sigma, as the draws' columns after them.
+void set_extra_parameters(const returns_model& model, const returns_state& rs, arma::vec& out) {
+  arma::uword column = 0;
   if (model.errors == return_errors::student_t) {
-    param_draws(row, column++) = rs.nu;
+    out(column++) = rs.nu;
   }
   if (model.leverage) {
-    param_draws(row, column++) = rs.rho;
+    out(column++) = rs.rho;
   }
   for (arma::uword j = 0; j < rs.beta.n_elem; ++j) {
-    param_draws(row, column++) = rs.beta(j);
+    out(column++) = rs.beta(j);
   }
+}
+
+// The run on the returns, each stored draw to `store(row, state)`.
+template <typename Store>
+run_health run_on_returns(const arma::vec& r, const returns_model& model,
+                          const sampler_settings& settings, const run_controls& controls,
+                          text_sink sink, iteration_hook hook, Store&& store) {
+  const auto extra = static_cast<arma::uword>(returns_parameter_names(model).size() - 3);
+  // Made from the starting path, and read by the store after each stored iteration.
+  std::optional<returns_chain_state> chain;
+  auto make_step = [&](const arma::vec& h) {
+    chain.emplace(make_returns_chain_state(r, model, h));
+    return [&](model_state& state, stream& chain_rng, const iteration_hook& poll) {
+      if (state.extra_parameters.n_elem != extra) {
+        state.extra_parameters.zeros(extra);
+      }
+      run_returns_iteration(r, model, settings, state, *chain, chain_rng, poll);
+      set_extra_parameters(model, chain->returns, state.extra_parameters);
+    };
+  };
+  return run_chain(series_length(r), settings, controls, sink, hook, make_step, store);
 }
 
 }  // namespace
@@ -51,22 +71,29 @@ sampler_result run_returns_sampler(const arma::vec& r, const returns_model& mode
   sampler_result result{arma::mat(rows, columns, arma::fill::zeros),
                         arma::mat(rows, static_cast<arma::uword>(T), arma::fill::zeros)};
   path_block block = make_path_block(static_cast<arma::uword>(T));
-  // Made from the starting path, and read by the store after each stored iteration.
-  std::optional<returns_chain_state> chain;
-  auto make_step = [&](const arma::vec& h) {
-    chain.emplace(make_returns_chain_state(r, model, h));
-    return [&](model_state& state, stream& chain_rng, const iteration_hook& poll) {
-      run_returns_iteration(r, model, settings, state, *chain, chain_rng, poll);
-    };
-  };
-  run_chain(T, settings, controls, sink, hook, make_step,
-            [&](arma::uword row, const model_state& state) {
-              store_parameters(state, row, result.param_draws);
-              store_returns_parameters(model, chain->returns, row, result.param_draws);
-              store_path(state.h, row, block, result.path_draws);
-            });
+  run_on_returns(r, model, settings, controls, sink, hook,
+                 [&](arma::uword row, const model_state& state) {
+                   store_parameters(state, row, result.param_draws);
+                   for (arma::uword j = 0; j < state.extra_parameters.n_elem; ++j) {
+                     result.param_draws(row, 3 + j) = state.extra_parameters(j);
+                   }
+                   store_path(state.h, row, block, result.path_draws);
+                 });
   flush_path_block(block, result.path_draws);
   return result;
+}
+
+run_health run_returns_sampler_streamed(const arma::vec& r, const returns_model& model,
+                                        sampler_settings settings, run_controls controls,
+                                        text_sink sink, iteration_hook hook,
+                                        draw_consumer consumer) {
+  static_cast<void>(compute_n_keep(controls));  // refuses what has no 32-bit row count
+  return run_on_returns(r, model, settings, controls, sink, hook,
+                        [&](arma::uword row, const model_state& state) {
+                          if (consumer.take != nullptr) {
+                            consumer.take(consumer.target, row, state);
+                          }
+                        });
 }
 
 }  // namespace svmh

@@ -19,44 +19,11 @@
 #include <svmh/starting_values.h>
 #include "file_support.h"
 #include "test_support.h"
+#include "tool_support.h"
 
 using namespace svmh;
 
 namespace {
-
-struct outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-struct scratch_dir {
-  scratch_dir() {
-    char name[] = "/tmp/svmh_cli_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~scratch_dir() { std::system(("rm -rf " + path).c_str()); }
-  std::string file(const std::string& name, const std::string& text) const {
-    const std::string p = path + "/" + name;
-    std::ofstream(p) << text;
-    return p;
-  }
-  std::string path;
-};
-
-// Runs a shell script in which $SVMH is the tool, capturing what it prints.
-outcome run_script(const scratch_dir& dir, const std::string& script) {
-  const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";
-  const std::string file = dir.path + "/script.sh";
-  std::ofstream(file) << "SVMH='" << SVMH_BINARY << "'\n{ " << script << "\n}\n";
-  const std::string command = "bash " + file + " >" + out + " 2>" + err + " </dev/null";
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
-}
-
-outcome run_svmh(const scratch_dir& dir, const std::string& args) {
-  return run_script(dir, "\"$SVMH\" " + args);
-}
 
 std::string series_text(int32_t T) {
   const arma::vec y = lcg_series(T, 5);

@@ -62,3 +62,62 @@ TEST(Forecast, EachStoredDrawUsesItsOwnParametersAndTheStreamIsPinned) {
       g.h, fixed_parameter_forecast(2, 0.9, -0.5, 0.3, 1.2, 2, 1.0, 42).h, "absdiff", 0.0));
   EXPECT_NE(g.h(0, 0), fixed_parameter_forecast(2, 0.9, -0.5, 0.3, 1.2, 2, 1.0, 43).h(0, 0));
 }
+
+// A model on the returns with t errors, leverage and an AR(1) mean, every
+// draw at the same parameters: the first days' means, the last day's shock
+// leaning h_T+1, and each day's shock leaning the next day's volatility, as
+// the model gives them in closed form.
+TEST(Forecast, ReturnsModelsMeanTailsAndLeverageFollowTheModel) {
+  const double phi = 0.9, mu = -0.5, sigma = 0.3, nu = 6, rho = -0.5, c = 0.1, b = 0.3;
+  const double h_T = 0.2, r_T = 1.5, r_before = 0.4;
+  const arma::uword n = 400000;
+  arma::mat params(n, 7);
+  params.each_row() = arma::rowvec{phi, mu, sigma, nu, rho, c, b};
+  returns_forecast_model m;
+  m.errors = return_errors::student_t;
+  m.leverage = true;
+  m.constant_beta = 0;
+  m.previous_return_beta = 1;
+  m.last_return = r_T;
+  m.last_day_observed = true;
+  m.last_regressors = {1, r_before};
+  const forecast_draws f =
+      draw_returns_forecasts(params, arma::vec(n, arma::fill::value(h_T)), 3, m, 17);
+  const auto z_of = [n](double got, double want, double variance) {
+    return std::fabs(got - want) / std::sqrt(variance / static_cast<double>(n));
+  };
+  // E r_T+1 = c + b r_T, E r_T+2 = c + b E r_T+1: the errors have mean 0.
+  const double m1 = c + b * r_T;
+  EXPECT_LT(z_of(arma::mean(f.returns.col(0)), m1, arma::var(f.returns.col(0))), 4.5);
+  EXPECT_LT(z_of(arma::mean(f.returns.col(1)), c + b * m1, arma::var(f.returns.col(1))), 4.5);
+  // r_T+2 = c + b r_T+1 + its own error: cov(r_T+1, r_T+2) = b var(r_T+1).
+  const arma::vec r1 = f.returns.col(0) - arma::mean(f.returns.col(0));
+  const arma::vec r2 = f.returns.col(1) - arma::mean(f.returns.col(1));
+  const arma::vec product = r1 % r2;
+  EXPECT_LT(z_of(arma::mean(product), b * arma::var(f.returns.col(0)), arma::var(product)), 4.5);
+  // h_T+1 = mu + phi (h_T - mu) + sigma (rho z_T + sqrt(1 - rho^2) u), z_T = e / sqrt(l)
+  // for the last day's e, its scale l inverse-gamma((nu+1)/2, ((nu-2) + e^2)/2) given e.
+  const double e = (r_T - (c + b * r_before)) * std::exp(-h_T / 2);
+  const double rate = ((nu - 2) + e * e) / 2;
+  const double mean_root =
+      std::exp(std::lgamma((nu + 2) / 2) - std::lgamma((nu + 1) / 2)) / std::sqrt(rate);
+  const double mean_z = e * mean_root;
+  const double var_z = e * e * ((nu + 1) / 2) / rate - mean_z * mean_z;
+  const double mean_h = mu + phi * (h_T - mu) + sigma * rho * mean_z;
+  const double var_h = sigma * sigma * (rho * rho * var_z + 1 - rho * rho);
+  EXPECT_LT(z_of(arma::mean(f.h.col(0)), mean_h, var_h), 4.5);
+  EXPECT_LT(std::fabs(arma::var(f.h.col(0)) - var_h) / (var_h * std::sqrt(2.0 / n)), 6.0);
+  // Day 1's error leans day 2's shock: E[eta (r - m) exp(-h/2)] = rho E[sqrt(l)],
+  // l inverse-gamma(nu/2, (nu-2)/2); the unit-variance error has variance 1.
+  const arma::vec eta = (f.h.col(1) - mu - phi * (f.h.col(0) - mu)) / sigma;
+  const arma::vec err = (f.returns.col(0) - m1) % arma::exp(-f.h.col(0) / 2);
+  const double mean_sqrt_l =
+      std::sqrt((nu - 2) / 2) * std::exp(std::lgamma((nu - 1) / 2) - std::lgamma(nu / 2));
+  const arma::vec cross = eta % err;
+  EXPECT_LT(z_of(arma::mean(cross), rho * mean_sqrt_l, arma::var(cross)), 4.5);
+  EXPECT_LT(z_of(arma::mean(arma::square(err)), 1.0, arma::var(arma::square(err))), 4.5);
+  // Heavy tails: the error's kurtosis 3 + 6/(nu - 4) = 6 for nu = 6.
+  const double kurtosis = arma::mean(arma::vec(arma::pow(err, 4))) /
+                          std::pow(arma::mean(arma::vec(arma::square(err))), 2);
+  EXPECT_GT(kurtosis, 4.5);
+}

@@ -73,7 +73,8 @@ struct chain_outputs_plan {
 // One chain's share of the run.
 struct chain_draws {
   int32_t seed = 0;
-  arma::mat params;   // n_keep x 3: phi, mu, sigma
+  arma::mat
+      params;  // n_keep x 3: phi, mu, sigma; a model on the returns' further columns after them
   arma::mat paths;    // n_keep x T when held, else empty
   arma::mat columns;  // n_keep x the plan's columns
   arma::vec last_h;   // n_keep when a forecast was asked for, else empty
@@ -118,29 +119,42 @@ struct chains_outcome {
 // whose files do not match its chains or for n_iter below n_burn,
 // svmh::run_error from compute_n_keep, std::bad_alloc for the room,
 // std::system_error for a writer's thread, and what run_chains throws.
+// With `returns`, the chains sample that model on the returns y, as
+// run_chains does, and keep its parameters' columns.
 [[nodiscard]] chains_outcome run_chains_with_outputs(
     const arma::vec& y, const sampler_settings& settings, const run_controls& controls,
     chain_kernel kernel, const chain_outputs_plan& plan, text_sink progress,
-    const stop_request& should_stop = {});
+    const stop_request& should_stop = {}, const returns_model* returns = nullptr);
 
 // Every chain's parameter draws, chain after chain; with several chains each
 // row starts with its chain's number (from 1). Throws only std::bad_alloc.
 [[nodiscard]] arma::mat joined_params(const std::vector<chain_draws>& chains);
 
 // The header of joined_params: "phi,mu,sigma", or "chain,phi,mu,sigma" for
-// several chains. Throws only std::bad_alloc.
+// several chains; with the names of the columns given, those. Throws only
+// std::bad_alloc.
 [[nodiscard]] std::string joined_params_header(std::size_t chains);
+[[nodiscard]] std::string joined_params_header(std::size_t chains,
+                                               const std::vector<std::string>& names);
 
-// The summary over the chains of phi, mu, sigma and the volatility at the
-// plan's columns, which were the times `times`. Throws as summarize_chain_draws.
+// The summary over the chains of each parameter (named by `names`: phi, mu,
+// sigma by default) and the volatility at the plan's columns, which were the
+// times `times`. Throws as summarize_chain_draws.
 [[nodiscard]] std::vector<summary_row> summarize_chains(const std::vector<chain_draws>& chains,
-                                                        const std::vector<arma::uword>& times);
+                                                        const std::vector<arma::uword>& times,
+                                                        const std::vector<std::string>& names = {
+                                                            "phi", "mu", "sigma"});
 
 // The forecast from the draws of every chain together, chain after chain,
 // each from its own h_T: the forecast of the stacked chains. Throws as
 // draw_forecasts, and std::invalid_argument when the chains kept no last points.
 [[nodiscard]] forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains,
                                                   int32_t horizon, double k, int32_t seed);
+// The same for chains of a model on the returns (draw_returns_forecasts).
+[[nodiscard]] forecast_draws forecast_from_chains(const std::vector<chain_draws>& chains,
+                                                  int32_t horizon,
+                                                  const returns_forecast_model& model,
+                                                  int32_t seed);
 
 // The times t (1-based) whose h_t never moved in some chain, in order: the
 // union over the chains. Throws only std::bad_alloc.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -45,11 +46,14 @@ using stop_request = std::function<bool()>;
 // iteration with chains_stopped, and none starts after; the outcomes, in the
 // tasks' order, say how each ended. Fewer threads than asked for, when the
 // system refuses more, only make the run longer; none at all throws
-// std::runtime_error. Returns when every thread has ended.
+// std::runtime_error. Returns when every thread has ended. With `returns`,
+// `y` holds the returns themselves and each chain samples that model
+// (run_returns_sampler_streamed; the kernel is the block kernel).
 std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings& settings,
                                       const run_controls& controls, chain_kernel kernel,
                                       const std::vector<chain_task>& tasks, int threads,
-                                      const stop_request& should_stop = {});
+                                      const stop_request& should_stop = {},
+                                      const returns_model* returns = nullptr);
 
 // Whether a chain's failure is a stop (chains_stopped) rather than a fault.
 [[nodiscard]] bool is_stop(const std::exception_ptr& failure);

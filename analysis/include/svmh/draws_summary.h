@@ -43,10 +43,13 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws,
                                          const arma::mat& path_columns,
                                          const std::vector<arma::uword>& times);
 
-// The same over several chains, one matrix of each kind per chain.
+// The same over several chains, one matrix of each kind per chain; the
+// parameters' rows are the first names.size() columns of param_draws, so named.
 std::vector<summary_row> summarize_chain_draws(const std::vector<arma::mat>& param_draws,
                                                const std::vector<arma::mat>& path_columns,
-                                               const std::vector<arma::uword>& times);
+                                               const std::vector<arma::uword>& times,
+                                               const std::vector<std::string>& names = {"phi", "mu",
+                                                                                        "sigma"});
 
 // The same from whole paths (or none): the volatility at summary_times.
 std::vector<summary_row> summarize_draws(const arma::mat& param_draws, const arma::mat* path_draws);

@@ -22,7 +22,9 @@ struct series_refusal : std::invalid_argument {
 // shared price_scale, 100. Throws series_refusal for fewer than two prices
 // or one that is not a positive finite number, and std::invalid_argument for
 // a scale that is not a finite number > 0.
-arma::vec returns_from_prices(const arma::vec& prices, double scale);
+// With missing_days, a NaN price is a missing day: the returns on either
+// side of it are NaN.
+arma::vec returns_from_prices(const arma::vec& prices, double scale, bool missing_days = false);
 
 // How returns become log squares.
 struct log_square_options {

@@ -12,8 +12,9 @@ namespace svmh {
 
 // Which columns of a CSV table to read.
 struct column_choice {
-  std::string column;       // the series; empty: the one column besides the dates and the index
-  std::string date_column;  // empty: a column named date or time, or the unnamed index
+  std::string column;         // the series; empty: the one column besides the dates and the index
+  std::string date_column;    // empty: a column named date or time, or the unnamed index
+  bool missing_days = false;  // an empty field of the series' column is a missing day, NaN
 };
 
 // How a front end names its options in a refusal of its columns; the tool's
@@ -96,6 +97,21 @@ series_input parse_series_text(const std::string& text, const std::string& name,
 
 // The same from a path; "-" reads standard input.
 series_input read_series_input(const std::string& path, const column_choice& choice);
+
+// A table of regressors: a header of names, then one line a day; every
+// column a regressor but the dates' (named date or time, in any case, or
+// pandas' unnamed index), each value a finite number.
+struct regressor_table {
+  std::vector<std::string> names;  // one a regressor
+  arma::mat values;                // a row a day, a column a regressor
+  std::vector<std::string> dates;  // one a row; empty without a date column
+};
+
+// Reads one as the series' tables are read (fields, quotes, the byte-order
+// mark). Throws std::invalid_argument naming the file and the line and
+// column at fault: no header, no regressor, an empty or non-finite value.
+regressor_table parse_regressor_text(const std::string& text, const std::string& name);
+regressor_table read_regressor_table(const std::string& path);
 
 }  // namespace svmh
 

@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
+#include <limits>
+
 #include <armadillo>
+
+#include <svmh/returns_model.h>
 
 namespace svmh {
 
@@ -27,6 +31,33 @@ struct forecast_draws {
 // k <= 0 or NaN gives NaN returns.
 [[nodiscard]] forecast_draws draw_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
                                             int32_t horizon, double k, int32_t seed);
+
+// The predictive law of a model on the returns (returns_model.h), one path
+// for each stored draw i, from that draw's parameters (the columns of
+// returns_parameter_names) and its h_T: for each day the volatility shock
+// eta, with leverage rho z + sqrt(1 - rho^2) u for the day before's z (the
+// last day's from its own return, its scale under t errors drawn given it),
+// then h, then the return m + exp(h/2) sqrt(l) z with l = 1 under normal
+// errors and inverse-gamma(nu/2, (nu-2)/2) under t errors, and the mean m
+// of a constant and the previous return's term. The mean's other regressors
+// have no known future: such a model is not forecast here.
+struct returns_forecast_model {
+  return_errors errors = return_errors::normal;
+  bool leverage = false;
+  int constant_beta = -1;         // the beta_j of the constant; -1: none
+  int previous_return_beta = -1;  // the beta_j of the previous return; -1: none
+  double last_return = std::numeric_limits<double>::quiet_NaN();  // r_T; NaN: missing
+  bool last_day_observed = false;  // r_T was an observation of the model (it had a mean)
+  arma::rowvec last_regressors;    // x_T, for the last day's shock under leverage
+};
+
+// Validates nothing: the caller gives the parameters' columns of the model,
+// a last return under an AR(1) mean, and last_regressors as many as the
+// betas. Throws as draw_forecasts.
+[[nodiscard]] forecast_draws draw_returns_forecasts(const arma::mat& param_draws,
+                                                    const arma::vec& last_h, int32_t horizon,
+                                                    const returns_forecast_model& model,
+                                                    int32_t seed);
 
 }  // namespace svmh
 

@@ -31,8 +31,8 @@ enum class return_errors { normal, student_t };
 
 struct returns_model {
   return_errors errors = return_errors::normal;
-  double nu_rate = 0.1;  // nu - 2 ~ Exponential(nu_rate): prior mean of nu 12
-  double nu_init = 10;   // nu's starting value, > 2
+  double nu_rate = 0.1;         // nu - 2 ~ Exponential(nu_rate): prior mean of nu 12
+  double nu_init = 10;          // nu's starting value, > 2
   arma::mat regressors;  // T x p, finite; no columns: m_t = 0
   double beta_mean = 0;
   double beta_var = 100;
@@ -70,6 +70,14 @@ struct returns_model {
 [[nodiscard]] sampler_result run_returns_sampler(const arma::vec& r, const returns_model& model,
                                                  sampler_settings settings, run_controls controls,
                                                  text_sink sink, iteration_hook hook = {});
+
+// The same run handing each stored draw to `consumer` (its extra_parameters
+// the columns past sigma) instead of storing it. Throws as run_returns_sampler;
+// an exception the consumer throws ends the run like any other.
+run_health run_returns_sampler_streamed(const arma::vec& r, const returns_model& model,
+                                        sampler_settings settings, run_controls controls,
+                                        text_sink sink, iteration_hook hook,
+                                        draw_consumer consumer);
 
 }  // namespace svmh
 

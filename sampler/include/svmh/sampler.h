@@ -65,6 +65,10 @@ struct model_state {
   double sigma = 0;   // set to sqrt(sigma2) at the start of each iteration
   double sigma2 = 0;  // carried from one iteration to the next
   arma::vec h;        // latent log-volatility path, h_t at index t
+  // A model on the returns' parameters past sigma, in the order of
+  // returns_parameter_names (<svmh/returns_model.h>): nu, ..., beta_0, ....
+  // Empty for the model on y.
+  arma::vec extra_parameters{};
 };
 
 struct sampler_result {

@@ -1,0 +1,179 @@
+#include <svmh/returns_design.h>
+
+#include <cmath>
+
+#include <svmh/number_text.h>
+
+namespace svmh {
+
+namespace {
+
+bool is_constant_column(const arma::mat& X, arma::uword j) {
+  for (arma::uword t = 1; t < X.n_rows; ++t) {
+    if (X(t, j) != X(0, j)) {
+      return false;
+    }
+  }
+  return X.n_rows > 0;
+}
+
+void check_regressors(const returns_choice& c, arma::uword T) {
+  const arma::mat& X = c.regressors;
+  if (X.n_cols == 0) {
+    return;
+  }
+  if (X.n_rows != T) {
+    throw series_refusal("svmh:badRegressors", "the regressors have " + std::to_string(X.n_rows) +
+                                                   " rows, but there are " + std::to_string(T) +
+                                                   " returns: they need one row a return");
+  }
+  const auto name = [&](arma::uword j) {
+    return j < c.regressor_names.size() ? "'" + c.regressor_names[j] + "'" : std::to_string(j + 1);
+  };
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    for (arma::uword t = 0; t < T; ++t) {
+      if (!std::isfinite(X(t, j))) {
+        throw series_refusal("svmh:badRegressors",
+                             "regressor " + name(j) + " at t = " + std::to_string(t + 1) + " is " +
+                                 number_text(X(t, j)) + ", but every regressor must be finite");
+      }
+    }
+  }
+  bool constant_seen = c.mean != return_mean::none;
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    if (is_constant_column(X, j)) {
+      if (constant_seen) {
+        throw series_refusal(
+            "svmh:badRegressors",
+            "regressor " + name(j) + " is constant, beside " +
+                (c.mean != return_mean::none ? std::string("the mean's constant")
+                                             : std::string("another constant column")) +
+                ": a constant column twice cannot be told apart");
+      }
+      constant_seen = true;
+    }
+  }
+}
+
+}  // namespace
+
+return_errors tails_named(const std::string& name, const std::string& what) {
+  if (name == "normal") {
+    return return_errors::normal;
+  }
+  if (name == "t") {
+    return return_errors::student_t;
+  }
+  throw series_refusal("svmh:badModel", what + " is '" + name + "', but must be normal or t");
+}
+
+return_mean mean_named(const std::string& name, const std::string& what) {
+  if (name == "none") {
+    return return_mean::none;
+  }
+  if (name == "constant") {
+    return return_mean::constant;
+  }
+  if (name == "ar1") {
+    return return_mean::ar1;
+  }
+  throw series_refusal("svmh:badModel",
+                       what + " is '" + name + "', but must be none, constant or ar1");
+}
+
+const char* tails_name(return_errors tails) {
+  return tails == return_errors::student_t ? "t" : "normal";
+}
+
+const char* mean_name(return_mean mean) {
+  return mean == return_mean::ar1 ? "ar1" : mean == return_mean::constant ? "constant" : "none";
+}
+
+returns_design make_returns_design(const arma::vec& returns, const returns_choice& choice) {
+  const arma::uword T = returns.n_elem;
+  check_regressors(choice, T);
+  returns_design d;
+  d.returns = returns;
+  d.last_return = T > 0 ? returns(T - 1) : std::nan("");
+  d.model.errors = choice.tails;
+  d.model.leverage = choice.leverage;
+  const arma::uword own = choice.mean == return_mean::ar1        ? 2
+                          : choice.mean == return_mean::constant ? 1
+                                                                 : 0;
+  d.model.regressors = arma::mat(T, own + choice.regressors.n_cols);
+  if (own > 0) {
+    d.model.regressors.col(0).ones();
+    d.beta_terms.emplace_back("constant");
+  }
+  if (choice.mean == return_mean::ar1) {
+    d.beta_terms.emplace_back("previous return");
+    for (arma::uword t = 0; t < T; ++t) {
+      const double previous = t == 0 ? std::nan("") : returns(t - 1);
+      // Without the previous return the day has no mean, so no observation.
+      d.model.regressors(t, 1) = std::isnan(previous) ? 0 : previous;
+      if (std::isnan(previous)) {
+        d.returns(t) = std::nan("");
+      }
+    }
+  }
+  for (arma::uword j = 0; j < choice.regressors.n_cols; ++j) {
+    d.model.regressors.col(own + j) = choice.regressors.col(j);
+    d.beta_terms.push_back(j < choice.regressor_names.size()
+                               ? choice.regressor_names[j]
+                               : "regressor " + std::to_string(j + 1));
+  }
+  arma::uword observed = 0;
+  for (arma::uword t = 0; t < T; ++t) {
+    observed += std::isnan(d.returns(t)) ? 0 : 1;
+  }
+  if (observed < 2) {
+    throw series_refusal("svmh:shortSeries",
+                         "the returns keep " + std::to_string(observed) + " days with a return" +
+                             (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
+                             ", but a run needs at least 2");
+  }
+  return d;
+}
+
+std::vector<std::string> described_parameter_names(const returns_design& design) {
+  std::vector<std::string> names = returns_parameter_names(design.model);
+  const std::size_t first_beta = names.size() - design.beta_terms.size();
+  for (std::size_t j = 0; j < design.beta_terms.size(); ++j) {
+    names[first_beta + j] += " (" + design.beta_terms[j] + ")";
+  }
+  return names;
+}
+
+returns_forecast_model forecast_model_of(const returns_design& design,
+                                         const returns_choice& choice) {
+  if (choice.regressors.n_cols > 0) {
+    throw series_refusal("svmh:badModel",
+                         "a forecast needs the mean's future regressors, which are not known: "
+                         "forecast with --mean none, constant or ar1 alone");
+  }
+  returns_forecast_model m;
+  m.errors = design.model.errors;
+  m.leverage = design.model.leverage;
+  const arma::uword T = design.returns.n_elem;
+  if (choice.mean != return_mean::none) {
+    m.constant_beta = 0;
+  }
+  if (choice.mean == return_mean::ar1) {
+    m.previous_return_beta = 1;
+  }
+  // The sampler's last return is missing when the day had no mean; the
+  // forecast's previous return is the day's own.
+  m.last_return = design.last_return;
+  m.last_day_observed = T > 0 && !std::isnan(design.returns(T - 1));
+  if (T > 0) {
+    m.last_regressors = design.model.regressors.row(T - 1);
+  }
+  if (choice.mean == return_mean::ar1 && std::isnan(m.last_return)) {
+    throw series_refusal("svmh:badModel",
+                         "the last return is missing, so an AR(1) mean has no previous return "
+                         "to forecast from");
+  }
+  return m;
+}
+
+}  // namespace svmh

@@ -1,0 +1,158 @@
+// A model on the returns as the front ends ask for it: the design's columns
+// and missing days, what its forecast needs, and what it refuses; the
+// readers' missing days and regressor tables.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <svmh/returns.h>
+#include <svmh/returns_design.h>
+#include <svmh/table_input.h>
+
+using namespace svmh;
+
+namespace {
+
+const double missing = std::nan("");
+
+// Equal as the sampler reads them: NaN where NaN.
+void expect_same(const arma::vec& got, const arma::vec& want, const char* what) {
+  ASSERT_EQ(got.n_elem, want.n_elem) << what;
+  for (arma::uword t = 0; t < want.n_elem; ++t) {
+    if (std::isnan(want(t))) {
+      EXPECT_TRUE(std::isnan(got(t))) << what << " t " << t;
+    } else {
+      EXPECT_EQ(got(t), want(t)) << what << " t " << t;
+    }
+  }
+}
+
+TEST(ReturnsDesign, Ar1MeanTakesThePreviousReturnAndDropsTheDaysWithoutOne) {
+  const arma::vec r = {1, missing, 2, 3, 5, missing, 4, 6};
+  returns_choice c;
+  c.mean = return_mean::ar1;
+  c.regressors = arma::mat(arma::vec{9, 8, 7, 6, 5, 4, 3, 2.5});
+  c.regressor_names = {"volume"};
+  const returns_design d = make_returns_design(r, c);
+  // The first day and each day after a missing one have no previous return.
+  expect_same(d.returns, {missing, missing, missing, 3, 5, missing, missing, 6}, "returns");
+  ASSERT_EQ(d.model.regressors.n_cols, 3u);
+  expect_same(d.model.regressors.col(0), arma::vec(8, arma::fill::ones), "constant");
+  expect_same(d.model.regressors.col(1), {0, 1, 0, 2, 3, 5, 0, 4}, "previous return");
+  expect_same(d.model.regressors.col(2), c.regressors.col(0), "volume");
+  EXPECT_EQ(d.beta_terms, (std::vector<std::string>{"constant", "previous return", "volume"}));
+  EXPECT_EQ(described_parameter_names(d).back(), "beta_2 (volume)");
+  EXPECT_EQ(d.last_return, 6);
+  c.tails = return_errors::student_t;
+  EXPECT_EQ(returns_parameter_names(make_returns_design(r, c).model)[3], "nu");
+}
+
+TEST(ReturnsDesign, ForecastTakesTheMeansOwnTermsAndTheLastDay) {
+  const arma::vec r = {0.5, -1, 2, missing, 1.5};
+  returns_choice c;
+  c.mean = return_mean::constant;
+  const returns_design constant = make_returns_design(r, c);
+  const returns_forecast_model m = forecast_model_of(constant, c);
+  EXPECT_EQ(m.constant_beta, 0);
+  EXPECT_EQ(m.previous_return_beta, -1);
+  EXPECT_EQ(m.last_return, 1.5);
+  EXPECT_TRUE(m.last_day_observed);
+  // Under an AR(1) mean the last day follows a missing one: the model did not
+  // see it, but the forecast's first mean needs it.
+  c.mean = return_mean::ar1;
+  const returns_forecast_model ar = forecast_model_of(make_returns_design(r, c), c);
+  EXPECT_EQ(ar.previous_return_beta, 1);
+  EXPECT_EQ(ar.last_return, 1.5);
+  EXPECT_FALSE(ar.last_day_observed);
+  const arma::vec ends_missing = {0.5, -1, 2, 1, missing};
+  EXPECT_THROW((void)forecast_model_of(make_returns_design(ends_missing, c), c), series_refusal);
+  c.regressors = arma::mat(5, 1, arma::fill::randu);
+  EXPECT_THROW((void)forecast_model_of(make_returns_design(r, c), c), series_refusal);
+}
+
+TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
+  const arma::vec r = {0.5, -1, 2, 1, 1.5};
+  struct refusal_case {
+    const char* what;
+    return_mean mean;
+    arma::mat regressors;
+    const char* id;
+  };
+  const refusal_case cases[] = {
+      {"too few rows", return_mean::none, arma::mat(4, 1, arma::fill::ones), "svmh:badRegressors"},
+      {"a NaN", return_mean::none, arma::mat(arma::vec{1, 2, missing, 4, 5}), "svmh:badRegressors"},
+      {"an infinity", return_mean::none, arma::mat(arma::vec{1, 2, HUGE_VAL, 4, 5}),
+       "svmh:badRegressors"},
+      {"a constant beside the mean's", return_mean::constant, arma::mat(5, 1, arma::fill::value(3)),
+       "svmh:badRegressors"},
+      {"two constant columns", return_mean::none, arma::mat(5, 2, arma::fill::ones),
+       "svmh:badRegressors"},
+  };
+  for (const refusal_case& k : cases) {
+    returns_choice c;
+    c.mean = k.mean;
+    c.regressors = k.regressors;
+    try {
+      (void)make_returns_design(r, c);
+      ADD_FAILURE() << k.what;
+    } catch (const series_refusal& e) {
+      EXPECT_STREQ(e.id, k.id) << k.what;
+    }
+  }
+  // One constant column with no mean of its own is the constant.
+  returns_choice c;
+  c.regressors = arma::mat(5, 1, arma::fill::value(3));
+  EXPECT_EQ(make_returns_design(r, c).model.regressors.n_cols, 1u);
+  // An AR(1) mean on days each after a missing one keeps too few.
+  c = returns_choice{};
+  c.mean = return_mean::ar1;
+  try {
+    (void)make_returns_design({1, missing, 2, missing, 3}, c);
+    ADD_FAILURE() << "kept too few days";
+  } catch (const series_refusal& e) {
+    EXPECT_STREQ(e.id, "svmh:shortSeries");
+  }
+  EXPECT_THROW((void)tails_named("cauchy", "tails"), series_refusal);
+  EXPECT_THROW((void)mean_named("ar2", "mean"), series_refusal);
+}
+
+TEST(ReturnsDesign, MissingDaysReadAsNaNInTablesAndPrices) {
+  const series_input in = parse_series_text("date,r\n2024-01-02,0.5\n2024-01-03,\n2024-01-04,-1\n",
+                                            "t.csv", {"", "", true});
+  expect_same(in.values, {0.5, missing, -1}, "table");
+  EXPECT_THROW((void)parse_series_text("date,r\n2024-01-02,0.5\n2024-01-03,\n", "t.csv", {}),
+               std::invalid_argument);
+  // A missing price leaves the returns on both sides of it missing.
+  const arma::vec r = returns_from_prices({100, 101, missing, 102, 103}, 100, true);
+  EXPECT_TRUE(std::isnan(r(1)) && std::isnan(r(2)));
+  EXPECT_DOUBLE_EQ(r(3), 100 * (std::log(103.0) - std::log(102.0)));
+  EXPECT_THROW((void)returns_from_prices({100, missing, 102}, 100), series_refusal);
+}
+
+TEST(RegressorTable, ReadsEveryColumnButTheDates) {
+  const regressor_table t = parse_regressor_text(
+      "\xEF\xBB\xBF"
+      "Date,a,\"b, c\"\n2024-01-02,1,2\n2024-01-03,3,4e-1\n",
+      "x.csv");
+  EXPECT_EQ(t.names, (std::vector<std::string>{"a", "b, c"}));
+  EXPECT_EQ(t.dates, (std::vector<std::string>{"2024-01-02", "2024-01-03"}));
+  ASSERT_EQ(t.values.n_rows, 2u);
+  EXPECT_EQ(t.values(1, 1), 0.4);
+  const std::pair<const char*, const char*> refused[] = {
+      {"1,2\n3,4\n", "a header line"}, {"date\n2024-01-02\n", "no regressor"},
+      {"a,b\n1,\n", "is empty"},       {"a,b\n1,2,3\n", "3 fields"},
+      {"a\n1e999\n", "finite"},        {"a,b\n", "no day"},
+  };
+  for (const auto& [text, word] : refused) {
+    try {
+      (void)parse_regressor_text(text, "x.csv");
+      ADD_FAILURE() << text;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(word), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
