@@ -29,6 +29,12 @@ same_draws_as_tool(fit, tool, 3);
 as_struct = svmh_fit(r, 'dates', dates, 'tails', 't', 'mean', 'ar1', 'chains', 3, controls{:}, ...
                      'regressors', struct('values', X, 'names', {{'wave', 'week day'}}, 'dates', dates));
 assert(isequal(as_struct.param_draws, fit.param_draws) && isequal(as_struct.path_draws, fit.path_draws));
+% On worker processes (Octave's parallel package), where it is installed.
+if ~isempty(ver('parallel'))
+  on_workers = svmh_fit(r, 'dates', dates, 'tails', 't', 'mean', 'ar1', 'regressors', table, ...
+                        'chains', 3, 'workers', 3, controls{:});
+  assert(isequal(on_workers.param_draws, fit.param_draws) && isequal(on_workers.path_draws, fit.path_draws));
+end
 % The table and the betas' line are the tool's; its warnings come as Octave's.
 % (The short chains' warnings are expected, and kept quiet here.)
 quiet_warnings = warning();
