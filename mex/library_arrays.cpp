@@ -148,6 +148,32 @@ std::vector<std::string> dates_of(const mxArray* a, double T) {
   return dates;
 }
 
+std::vector<std::string> texts_of(const mxArray* a, const char* name) {
+  std::vector<std::string> texts;
+  if (mxGetNumberOfElements(a) == 0 && !mxIsChar(a)) {
+    return texts;
+  }
+  if (!mxIsCell(a)) {
+    refuse(std::string(name) + " must be a cell of texts");
+  }
+  for (std::size_t i = 0; i < mxGetNumberOfElements(a); ++i) {
+    const mxArray* text = mxGetCell(a, static_cast<mwIndex>(i));
+    if (text == nullptr) {
+      refuse(std::string(name) + " must be a cell of texts");
+    }
+    texts.push_back(text_of(text, name));
+  }
+  return texts;
+}
+
+mxArray* texts_array(const std::vector<std::string>& texts) {
+  mxArray* cell = mxCreateCellMatrix(1, texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    mxSetCell(cell, static_cast<mwIndex>(i), text_array(texts[i]));
+  }
+  return cell;
+}
+
 mxArray* text_array(const std::string& text) {
   std::vector<mxChar> chars;
   if (sizeof(mxChar) == 1) {

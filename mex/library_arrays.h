@@ -6,6 +6,7 @@
 // bytes; MATLAB's are UTF-16 code units, encoded and decoded here.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,22 @@ struct operation_error {
 
 [[noreturn]] void refuse(const std::string& message);
 
+// An error or interrupt (Ctrl-C) that the host raised inside one of its own
+// functions: the module passes it on to the host unchanged.
+struct host_exception {
+  std::exception_ptr raised;
+};
+
+// Calls a host function, marking what it throws as the host's own.
+template <typename F>
+void host_call(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    throw host_exception{std::current_exception()};
+  }
+}
+
 // One row of characters (or an empty text); `name` names it in the refusal.
 std::string text_of(const mxArray* a, const char* name);
 // A non-empty text without NUL, which would cut a file name short.
@@ -37,6 +54,9 @@ double scalar_of(const mxArray* a, const char* name);
 std::vector<arma::uword> times_of(const mxArray* a, double T);
 // {} or a cell of one text for each of the T points.
 std::vector<std::string> dates_of(const mxArray* a, double T);
+
+// A cell of texts (empty: none); `name` names it in the refusal.
+std::vector<std::string> texts_of(const mxArray* a, const char* name);
 
 // A real, full, two-dimensional double array.
 bool real_full_double(const mxArray* a);
@@ -54,6 +74,8 @@ mxArray* matrix_array(const arma::mat& m);
 mxArray* column_array(const std::vector<double>& values);
 // A 1 x 1 struct of the fields given, in their order.
 mxArray* struct_array(const std::vector<std::pair<const char*, mxArray*>>& fields);
+// A 1 x n cell of texts.
+mxArray* texts_array(const std::vector<std::string>& texts);
 // A 1 x n row of doubles.
 mxArray* row_array(const std::vector<double>& values);
 

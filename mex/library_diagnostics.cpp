@@ -126,15 +126,25 @@ void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
   }
 }
 
-// [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times):
-// params a cell of each chain's n x 3 draws of phi, mu, sigma; columns a cell of
-// each chain's n x J draws of h at the 1-based `times` (J of them, which name
-// the rows vol(t)).
+// [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names):
+// params a cell of each chain's n x P draws (phi, mu, sigma, or the parameters
+// `names` gives, a column each); columns a cell of each chain's n x J draws of
+// h at the 1-based `times` (J of them, which name the rows vol(t)).
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 4) {
-    refuse("'summary' takes the chains' parameter draws, their columns of h and the times");
+  if (nrhs != 4 && nrhs != 5) {
+    refuse(
+        "'summary' takes the chains' parameter draws, their columns of h, the times and "
+        "(optionally) the parameters' names");
   }
-  const std::vector<arma::mat> params = matrices_of(prhs[1], "the parameter draws", 3);
+  std::vector<std::string> names = {"phi", "mu", "sigma"};
+  if (nrhs == 5) {
+    names = texts_of(prhs[4], "the parameters' names");
+    if (names.size() < 3) {
+      refuse("the parameters' names must name phi, mu, sigma and any further columns");
+    }
+  }
+  const std::vector<arma::mat> params =
+      matrices_of(prhs[1], "the parameter draws", static_cast<long>(names.size()));
   if (params.empty()) {
     refuse("the parameter draws must hold at least one chain");
   }
@@ -156,7 +166,7 @@ void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
       c.set_size(params[0].n_rows, 0);
     }
   }
-  const std::vector<summary_row> rows = summarize_chain_draws(params, path_columns, times);
+  const std::vector<summary_row> rows = summarize_chain_draws(params, path_columns, times, names);
   const summary_warnings w = warnings_of(rows);
   mxArray* outputs[] = {rows_array(rows), text_array(summary_rows_text(rows)),
                         text_array(w.low_ess), text_array(w.high_rhat)};

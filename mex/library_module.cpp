@@ -57,6 +57,8 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
     }
     op.run(nlhs, plhs, nrhs, prhs);
     return true;
+  } catch (const svmh::host_exception& e) {
+    std::rethrow_exception(e.raised);  // the host's own error or interrupt
   } catch (const svmh::operation_error& e) {
     failure = e;
   } catch (const std::exception& e) {

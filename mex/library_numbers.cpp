@@ -54,14 +54,17 @@ void quantiles_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
   plhs[0] = matrix_array(refusing([&] { return column_quantiles(x, levels); }));
 }
 
-// r = svmh_library('returns_from_prices', prices, scale): a column.
+// r = svmh_library('returns_from_prices', prices, scale, missing_days): a
+// column; with missing_days (false when left out) a NaN price is a missing day.
 void returns_from_prices_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 3) {
-    refuse("'returns_from_prices' takes the prices and the scale");
+  if ((nrhs != 3 && nrhs != 4) || (nrhs == 4 && !mxIsLogicalScalar(prhs[3]))) {
+    refuse("'returns_from_prices' takes the prices, the scale and missing_days (true or false)");
   }
   const arma::vec prices = vector_of(prhs[1], "the prices");
   const double scale = scalar_of(prhs[2], "'scale'");
-  plhs[0] = matrix_array(refusing([&] { return returns_from_prices(prices, scale); }));
+  const bool missing_days = nrhs == 4 && mxIsLogicalScalarTrue(prhs[3]);
+  plhs[0] =
+      matrix_array(refusing([&] { return returns_from_prices(prices, scale, missing_days); }));
 }
 
 // y = svmh_library('log_squares', r, demean, offset): offset [] for the default.

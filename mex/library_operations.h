@@ -44,6 +44,11 @@ void forecast_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void shared_constants_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void default_settings_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void default_forecast_seed_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The model on the returns (library_returns.cpp).
+void returns_design_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Every operation, by name.
 inline constexpr library_operation library_operations[] = {
@@ -68,6 +73,10 @@ inline constexpr library_operation library_operations[] = {
     {"shared_constants", shared_constants_operation, 1},
     {"default_settings", default_settings_operation, 1},
     {"default_forecast_seed", default_forecast_seed_operation, 1},
+    {"returns_design", returns_design_operation, 1},
+    {"returns_chain", returns_chain_operation, 2},
+    {"returns_forecast", returns_forecast_operation, 2},
+    {"regressor_table", regressor_table_operation, 1},
 };
 
 }  // namespace svmh

@@ -27,30 +27,81 @@ function fit = svmh_fit(data, varargin)
 %                carried into the plots and tables
 %     'name'     the series' name, for titles
 %
+%   A model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t, in
+%   place of the model on their log squares: any of these options chooses
+%   it, with 'input' 'returns' or 'prices', and runs the block kernel
+%   (svmh_library('returns_chain'); 'kernel', 'single' is refused):
+%     'tails'      'normal' (default) or 't': e_t a Student-t of nu degrees
+%                  of freedom with unit variance, nu - 2 ~ exponential
+%     'leverage'   true: corr(e_t, eta_t) = rho (not yet sampled: refused)
+%     'mean'       'none' (default), 'constant', or 'ar1' (a constant and
+%                  the previous return; a day without a previous return has
+%                  no mean, so no observation)
+%     'regressors' the mean's further columns, one row a return: a numeric
+%                  T x q matrix; a struct with 'values' (T x q), 'names' (a
+%                  text each column) and optionally 'dates' (one a row,
+%                  numbers or texts, checked against 'dates'); or a CSV
+%                  file's name, read as svmh --regressors reads it
+%     'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean',
+%     'beta_var'   the model's priors and starts (svmh --help has their
+%                  defaults); each beta_j ~ N(beta_mean, beta_var)
+%   A NaN return (or, from prices, a NaN price) is then a missing day: the
+%   path crosses it by the AR(1) alone. mu_init starts from the log squares
+%   of the days observed. The draws are those of svmh --returns with the
+%   same options and seed, bit for bit.
+%
 %   fit is a struct of plain values, so save('fit.mat', 'fit') and load give
 %   it back whole: name, input, data, returns (the returns, [] for 'y'), y,
 %   dates (one per value of y, or []), settings, n_iter, n_burn, n_thin,
 %   seed, seeds, chains, kernel, version (SVMH_VERSION), created,
-%   param_draws (chains stacked, n_keep * chains x 3), path_draws, and chain
-%   (the chain of each row). svmh(fit.y, fit.settings, fit.n_iter,
-%   fit.n_burn, fit.n_thin, fit.seeds(i)) gives chain i again, bit for bit.
+%   param_draws (chains stacked, n_keep * chains x P), path_draws, chain
+%   (the chain of each row), parameter_names (the P columns: phi, mu, sigma,
+%   then nu, rho, beta_0, ... of a model on the returns), model ([] for the
+%   model on y, else the choice as svmh_library takes it) and beta_terms
+%   (what each beta_j multiplies). svmh(fit.y, fit.settings, fit.n_iter,
+%   fit.n_burn, fit.n_thin, fit.seeds(i)) gives chain i again, bit for bit;
+%   for a model on the returns, svmh_library('returns_chain', fit.returns,
+%   fit.model, fit.settings, fit.n_iter, fit.n_burn, fit.n_thin, fit.seeds(i))
+%   does (fit.y is then the log squares of the days observed).
 %   svmh_summary(fit), svmh_plot(fit), svmh_predict(fit, H),
 %   svmh_vol_table(fit) and svmh_residuals(fit) take it whole.
 %
 %   See also SVMH_SETTINGS, SVMH_SUMMARY, SVMH_PLOT, SVMH_PREDICT.
 
 c = svmh_library('shared_constants');
+model_options = {'tails', 'leverage', 'mean', 'regressors'};
+prior_options = {'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean', 'beta_var'};
 defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 'burn', c.n_burn, ...
                   'thin', c.n_thin, 'seed', c.seed, 'chains', c.chains, 'workers', 1, ...
                   'kernel', 'single', 'quiet', false, 'dates', [], 'name', '');
+for name = [model_options, prior_options]
+  defaults.(name{1}) = [];
+end
 [fit_args, setting_args] = split_options(defaults, varargin);
 opts = svmh_options('svmh_fit', defaults, fit_args);
+given = @(names) any(cellfun(@(n) any(strcmpi(n, fit_args(1:2:end))), names));
+asked = given(model_options);
 kernel = svmh_check_option('svmh_fit', 'kernel', opts.kernel, 'kernel');
 quiet = svmh_check_option('svmh_fit', 'quiet', opts.quiet, 'flag');
 chains = svmh_check_option('svmh_fit', 'chains', opts.chains, 'count');
 workers = svmh_check_option('svmh_fit', 'workers', opts.workers, 'count');
 if ~(ischar(opts.input) && any(strcmp(opts.input, {'returns', 'prices', 'y'})))
   error('svmh:badArgument', 'svmh_fit: ''input'' must be ''returns'', ''prices'' or ''y''');
+end
+if asked
+  if strcmp(opts.input, 'y')
+    error('svmh:badModel', ['svmh_fit: ''tails'', ''leverage'', ''mean'' and ''regressors'' model ' ...
+          'the returns themselves: they need ''input'' ''returns'' or ''prices'', not ''y''']);
+  end
+  if given({'kernel'}) && strcmp(kernel, 'single')
+    error('svmh:badModel', ['svmh_fit: ''tails'', ''leverage'', ''mean'' and ''regressors'' are ' ...
+          'sampled by the block kernel only: drop ''kernel'', ''single''']);
+  end
+  kernel = 'block';
+elseif given(prior_options)
+  error('svmh:badArgument', ['svmh_fit: ''nu_rate'', ''nu_init'', ''rho_a'', ''rho_b'', ''rho_init'', ' ...
+        '''beta_mean'' and ''beta_var'' belong to a model on the returns: choose it with ''tails'', ' ...
+        '''leverage'', ''mean'' or ''regressors''']);
 end
 opts.name = svmh_check_option('svmh_fit', 'name', opts.name, 'text');
 scale = svmh_check_option('svmh_fit', 'scale', opts.scale, 'positive');
@@ -75,26 +126,51 @@ returns = [];
 switch opts.input
   case 'prices'
     try
-      returns = svmh_library('returns_from_prices', data, scale);
+      % A missing price (NaN) is a missing day of a model on the returns.
+      returns = svmh_library('returns_from_prices', data, scale, asked);
     catch err
       error(err.identifier, 'svmh_fit: %s', err.message);
     end
     if ~isempty(dates)
       dates = dates(2:end);
     end
-    y = svmh_log_squared(returns);
   case 'returns'
     returns = data;
-    y = svmh_log_squared(returns);
   otherwise
     y = data;
 end
+model = [];
+parameter_names = {'phi', 'mu', 'sigma'};
+beta_terms = {};
+if asked
+  model = model_choice(opts, prior_options, returns, dates);
+  try
+    design = svmh_library('returns_design', returns, model);
+  catch err
+    error(err.identifier, 'svmh_fit: %s', library_message(err.message));
+  end
+  parameter_names = design.names;
+  beta_terms = design.beta_terms;
+  % mu_init from the days that keep a return, as svmh --returns starts it
+  % (an infinite return is left to the run's check, which names it).
+  y = svmh_log_squared(design.returns(isfinite(design.returns)));
+  series = returns;
+elseif ~strcmp(opts.input, 'y')
+  y = svmh_log_squared(returns);
+  series = y;
+else
+  series = y;
+end
 settings = svmh_settings(y, setting_args{:});
-results = svmh_many(y, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
-                    'kernel', kernel, 'quiet', quiet);
+results = svmh_many(series, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
+                    'kernel', kernel, 'quiet', quiet, 'model', model);
 failed = find(~[results.ok], 1);
 if ~isempty(failed)
-  error(results(failed).identifier, '%s', results(failed).message);
+  message = results(failed).message;
+  if asked  % the library's refusal, named as svmh_fit's own
+    message = ['svmh_fit: ' library_message(message)];
+  end
+  error(results(failed).identifier, '%s', message);
 end
 fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', returns, 'y', y, ...
              'dates', dates, 'settings', settings, 'n_iter', opts.iter, 'n_burn', opts.burn, ...
@@ -103,6 +179,110 @@ fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', re
 fit.param_draws = vertcat(results.param_draws);
 fit.path_draws = vertcat(results.path_draws);
 fit.chain = repelem((1:chains)', size(results(1).param_draws, 1));
+fit.parameter_names = parameter_names;
+fit.model = model;
+fit.beta_terms = beta_terms;
+end
+
+% The model on the returns as svmh_library takes it: the words and flag as
+% given (the library refuses bad words by name), the regressors as a matrix
+% with their names, their dates checked against the returns', and the priors
+% given.
+function model = model_choice(opts, prior_options, returns, dates)
+model = struct();
+if ~isempty(opts.tails)
+  model.tails = opts.tails;
+end
+if ~isempty(opts.mean)
+  model.mean = opts.mean;
+end
+if ~isempty(opts.leverage)
+  model.leverage = svmh_check_option('svmh_fit', 'leverage', opts.leverage, 'flag');
+end
+[values, names, table_dates] = regressor_values(opts.regressors);
+model.regressors = values;
+model.regressor_names = names;
+if ~isempty(table_dates) && ~isempty(dates) && rows(values) == numel(returns)
+  check_dates(table_dates, dates);
+end
+for name = prior_options
+  v = opts.(name{1});
+  if ~isempty(v)
+    if ~(isnumeric(v) && isreal(v) && isscalar(v))
+      error('svmh:badModel', 'svmh_fit: ''%s'' must be one real number', name{1});
+    end
+    model.(name{1}) = double(v);
+  end
+end
+end
+
+function [values, names, dates] = regressor_values(x)
+names = {};
+dates = [];
+if ischar(x)
+  try
+    t = svmh_library('regressor_table', x);
+  catch err
+    error(err.identifier, 'svmh_fit: ''regressors'': %s', library_message(err.message));
+  end
+  values = t.values;
+  names = t.names;
+  dates = t.dates;
+  return;
+end
+if isstruct(x)
+  if ~isscalar(x) || ~isfield(x, 'values')
+    error('svmh:badRegressors', ['svmh_fit: ''regressors'' as a struct needs ''values'' (one row ' ...
+          'a return), with ''names'' and ''dates'' if it has them']);
+  end
+  if isfield(x, 'names')
+    names = x.names;
+    if ischar(names)
+      names = {names};
+    end
+    if ~iscellstr(names)
+      error('svmh:badRegressors', 'svmh_fit: the regressors'' ''names'' must be texts, one a column');
+    end
+  end
+  if isfield(x, 'dates')
+    dates = x.dates;
+  end
+  x = x.values;
+end
+if ~(isnumeric(x) && isreal(x) && ndims(x) == 2)
+  error('svmh:badRegressors', ['svmh_fit: ''regressors'' must be a numeric T x q matrix, a struct ' ...
+        'with ''values'' and ''names'', or a CSV file''s name']);
+end
+values = full(double(x));
+if ~isempty(names) && numel(names) ~= columns(values)
+  error('svmh:badRegressors', 'svmh_fit: the regressors have %d columns, but %d names', ...
+        columns(values), numel(names));
+end
+end
+
+% The table's dates, numbers or texts, against the returns' own, as the
+% svmh functions show dates (SVMH_DATE_TEXT).
+function check_dates(table_dates, dates)
+mine = svmh_date_text(dates);
+theirs = table_dates;
+if ~iscell(theirs)
+  theirs = svmh_date_text(double(theirs(:)));
+end
+if numel(theirs) ~= numel(mine)
+  error('svmh:badRegressors', 'svmh_fit: the regressors have %d dates, but there are %d returns', ...
+        numel(theirs), numel(mine));
+end
+for t = 1:numel(mine)
+  if ~strcmp(theirs{t}, mine{t})
+    error('svmh:badRegressors', ['svmh_fit: row %d of ''regressors'' is dated %s, but return %d ' ...
+          'is dated %s'], t, theirs{t}, t, mine{t});
+  end
+end
+end
+
+% A message of the library module without the name the host puts before it.
+function message = library_message(message)
+message = regexprep(message, '^svmh_library: ', '');
 end
 
 % The fit's own options, and the rest: the settings' names and values.

@@ -21,7 +21,9 @@
 %   q = svmh_library('quantiles', x, p)
 %       numel(p) x columns(x): the quantile rule of every summary and table
 %       (SVMH_QUANTILES).
-%   r = svmh_library('returns_from_prices', prices, scale)
+%   r = svmh_library('returns_from_prices', prices, scale, missing_days)
+%       missing_days true (false when left out): a NaN price is a missing
+%       day, the returns on either side of it NaN.
 %   y = svmh_library('log_squares', r, demean, offset)
 %       As svmh --prices and --returns make them; offset [] for the default
 %       (SVMH_LOG_SQUARED).
@@ -49,9 +51,10 @@
 %       (SVMH_ESS).
 %   [rhat, ess_bulk, ess_tail] = svmh_library('diagnostics', chains)
 %       Rank-normalised split R-hat, bulk and tail ESS (SVMH_DIAGNOSTICS).
-%   [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times)
+%   [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names)
 %       The summary's rows, its table as the tool prints it and its warnings
-%       (SVMH_SUMMARY): params and columns cells of one matrix a chain.
+%       (SVMH_SUMMARY): params and columns cells of one matrix a chain;
+%       names (phi, mu, sigma when left out) one a column of params.
 %   svmh_library('check_setting', slot, v)
 %       Refuses (svmh:badSetting, svmh:nonFiniteSetting) a value of slot
 %       1..10 that the run's check would refuse (SVMH_SETTINGS).
@@ -59,6 +62,33 @@
 %       mu_init from the series: mean(y) less E[log chi-square(k)].
 %   seeds = svmh_library('chain_seeds', seed, chains)
 %       Chain i's seed, seed + i - 1, refused outside the 32-bit range.
+%
+%
+%   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',
+%   'mean', 'regressors'). model is a struct of any of the fields tails
+%   ('normal' | 't'), leverage (true | false), mean ('none' | 'constant' |
+%   'ar1'), regressors (T x q, finite), regressor_names (a text a column),
+%   nu_rate, nu_init, rho_a, rho_b, rho_init, beta_mean, beta_var (finite
+%   numbers; the defaults of svmh --help); returns is a vector, NaN on a
+%   missing day. Refusals: svmh:badModel (words, priors, leverage: not yet
+%   sampled), svmh:badRegressors (rows other than T, a value not finite, a
+%   constant column beside the mean's constant or another one),
+%   svmh:shortSeries, svmh:nonFiniteSeries, the settings' and controls' own.
+%   d = svmh_library('returns_design', returns, model)
+%       The series the sampler takes (returns, with an AR(1) day that has no
+%       previous return made missing), its regressors (the constant, the
+%       previous return, then model.regressors), beta_terms (what each
+%       beta_j multiplies), names (the draws' columns: phi, mu, sigma, nu,
+%       rho, beta_0, ...), described_names and observed (days kept).
+%   [param_draws, path_draws] = svmh_library('returns_chain', returns, model, settings, n_iter, n_burn, n_thin, seed)
+%       One chain of the block kernel on the returns, as svmh --returns runs
+%       chain i with seed + i - 1: the same draws, bit for bit; progress in
+%       the console, Ctrl-C stops it as it stops svmh.
+%   [h, returns] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
+%       The forecast stream of svmh --predict for that model (SVMH_PREDICT).
+%   t = svmh_library('regressor_table', file)
+%       A CSV table of regressors as svmh --regressors reads it: names,
+%       values (a row a day) and dates (texts; {} without a date column).
 %
 %   The first input names the operation. A wrong call raises
 %   svmh:badArgument. build_svmh builds it beside svmh and svmh_block.

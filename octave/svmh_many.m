@@ -22,11 +22,16 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   runs svmh_block, the block kernel's chain for the same posterior (see
 %   help svmh_block).
 %
+%   'model' runs the model on the returns instead (a struct as svmh_fit
+%   makes it, see help svmh_library, 'returns_chain'): ys are then the
+%   returns themselves, NaN on a missing day, and the kernel the block one.
+%
 %   results is a struct array, one element per chain, with fields
 %   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
 %   a chain that fails carries its error as data instead of ending the others.
 
-opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false), varargin);
+opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false, ...
+                                        'model', []), varargin);
 quiet = svmh_check_option('svmh_many', 'quiet', opts.quiet, 'flag');
 workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
@@ -34,6 +39,10 @@ if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
   error('svmh:badArgument', 'svmh_many: ''outputs'' must be 1 or 2');
 end
 kernel = svmh_check_option('svmh_many', 'kernel', opts.kernel, 'kernel');
+model = opts.model;
+if ~isempty(model) && ~isstruct(model)
+  error('svmh:badArgument', 'svmh_many: ''model'' must be a model on the returns (a struct) or []');
+end
 if ~iscell(ys)
   ys = {ys};
 end
@@ -48,7 +57,7 @@ pick = @(c, i) c{min(i, numel(c))};
 seed_cells = num2cell(seeds);
 parallel = workers > 1 && n > 1 && parallel_available();
 chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), ...
-                            outputs, kernel, quiet || parallel);
+                            outputs, kernel, quiet || parallel, model);
 if parallel
   % The chain is a function of its own file: a worker process cannot call a
   % subfunction of this one.

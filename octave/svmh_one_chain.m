@@ -1,12 +1,16 @@
 % SVMH_ONE_CHAIN  One chain of SVMH_MANY: svmh's draws, or its error as data.
 %
-%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet)
+%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model)
 %
 %   kernel 'single' calls svmh, 'block' calls svmh_block; quiet drops the
-%   progress text.
-function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet)
+%   progress text. With a model on the returns (not []), y holds the returns
+%   and svmh_library('returns_chain') runs the chain.
+function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model)
 r = struct('param_draws', [], 'path_draws', [], 'ok', true, 'identifier', '', 'message', '');
-if nargin < 8 || strcmp(kernel, 'single')
+if nargin >= 10 && ~isempty(model)
+  sampler = @(y, s, n_iter, n_burn, n_thin, seed) ...
+            svmh_library('returns_chain', y, model, s, n_iter, n_burn, n_thin, seed);
+elseif nargin < 8 || strcmp(kernel, 'single')
   sampler = @svmh;
 else
   sampler = @svmh_block;

@@ -24,9 +24,17 @@ function svmh_plot(param_draws, path_draws, varargin)
 %     'units'     the unit of the volatility, for its axis ('percent', say);
 %                 both are shown as written, markup and all (SVMH_PLOT_TEXT)
 %     'chain'     the chain of each row of the draws, for the traces
-%   A fit brings its dates, name, chains and (from prices in percent) units.
+%     'names'     the parameters' names, a column each of param_draws
+%                 (phi, mu, sigma by default)
+%   A fit brings its dates, name, chains, parameters and (from prices in
+%   percent) units: a fit of a model on the returns adds a trace and a
+%   density for each of its parameters after sigma (nu, rho, beta_0, ...,
+%   each beta titled with what it multiplies), the figure growing a row
+%   each.
 
-opts = struct('file', '', 'dates', [], 'name', '', 'units', '', 'annualize', 1, 'forecast', [], 'chain', []);
+opts = struct('file', '', 'dates', [], 'name', '', 'units', '', 'annualize', 1, 'forecast', [], ...
+              'chain', [], 'names', {{'phi', 'mu', 'sigma'}});
+titles = {};
 if isstruct(param_draws)
   fit = param_draws;
   if nargin >= 2
@@ -37,14 +45,33 @@ if isstruct(param_draws)
   opts.dates = fit.dates;
   opts.name = fit.name;
   opts.chain = fit.chain;
+  if isfield(fit, 'parameter_names')
+    opts.names = fit.parameter_names;
+  end
+  if isfield(fit, 'beta_terms') && ~isempty(fit.beta_terms)
+    % beta_j (what it multiplies), for the titles
+    titles = opts.names;
+    first = numel(titles) - numel(fit.beta_terms);
+    for j = 1:numel(fit.beta_terms)
+      titles{first + j} = sprintf('%s (%s)', titles{first + j}, fit.beta_terms{j});
+    end
+  end
   if strcmp(fit.input, 'prices')
     opts.units = 'percent';
   end
 end
 opts = svmh_options('svmh_plot', opts, varargin);
-if ~isnumeric(param_draws) || ~isnumeric(path_draws) || size(param_draws, 2) ~= 3 || ...
+names = opts.names;
+if ~(iscellstr(names) && numel(names) >= 3)
+  error('svmh:badArgument', 'svmh_plot: ''names'' must be a cell of texts, phi, mu, sigma and any further columns');
+end
+if isempty(titles) || numel(titles) ~= numel(names)
+  titles = names;
+end
+P = numel(names);
+if ~isnumeric(param_draws) || ~isnumeric(path_draws) || size(param_draws, 2) ~= P || ...
    isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1) || size(param_draws, 1) < 2
-  error('svmh:badArgument', 'svmh_plot: give the n_keep x 3 and n_keep x T draws of one run, n_keep >= 2');
+  error('svmh:badArgument', 'svmh_plot: give the n_keep x %d and n_keep x T draws of one run, n_keep >= 2', P);
 end
 if ~all(isfinite(param_draws(:))) || ~all(isfinite(path_draws(:)))
   error('svmh:nonFiniteDraws', 'svmh_plot: the draws hold NaN or Inf values, which cannot be drawn');
@@ -67,19 +94,19 @@ forecast = opts.forecast;
 if ~isempty(forecast) && ~(isstruct(forecast) && all(isfield(forecast, {'h', 'returns', 'step'})))
   error('svmh:badArgument', 'svmh_plot: ''forecast'' must be the result of svmh_predict');
 end
-[f, file, on_screen] = svmh_figure('svmh_plot', opts.file, [0 0 1000 1250]);
+[f, file, on_screen] = svmh_figure('svmh_plot', opts.file, [0 0 1000 figure_height(P)]);
 if ~on_screen
   close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
 end
-draw_parameters(param_draws, chain, opts.name);
+draw_parameters(param_draws, chain, opts.name, names, titles);
 if isempty(forecast)
-  axes('position', panel_position(4, 'full'));
+  axes('position', panel_position(P + 1, 'full', P));
   svmh_volatility_panel(x, path_draws, forecast, annualize, opts, '', 8);
 else
   % The whole path, and its last stretch with the forecast, large enough to see.
-  axes('position', panel_position(4, 'wide'));
+  axes('position', panel_position(P + 1, 'wide', P));
   svmh_volatility_panel(x, path_draws, forecast, annualize, opts, '', 6);
-  axes('position', panel_position(4, 'narrow'));
+  axes('position', panel_position(P + 1, 'narrow', P));
   recent = max(1, numel(x) - 5 * numel(forecast.step) + 1):numel(x);
   svmh_volatility_panel(x(recent), path_draws(:, recent), forecast, annualize, opts, ...
                   sprintf('last %d days, %d ahead', numel(recent), numel(forecast.step)), 3);
@@ -89,23 +116,35 @@ if ~on_screen
 end
 end
 
-% The panels' places: rows 1-3 'left' and 'right', row 4 'full' or 'wide' and
-% 'narrow', with room between the rows for the tick labels, an axis label and
-% a title of two lines.
-function position = panel_position(row, part)
-bottoms = [0.785 0.555 0.325 0.065];
-heights = [0.15 0.15 0.15 0.185];
+% The figure's height in pixels for P parameters: 1250 for phi, mu, sigma,
+% and a row of 287.5 more for each further one.
+function h = figure_height(P)
+h = 387.5 + 287.5 * P;
+end
+
+% The panels' places: rows 1-P 'left' and 'right', row P + 1 'full' or 'wide'
+% and 'narrow', with room between the rows for the tick labels, an axis label
+% and a title of two lines: the same pixels a row whatever P.
+function position = panel_position(row, part, P)
+if P == 3
+  bottoms = [0.785 0.555 0.325 0.065];
+  heights = [0.15 0.15 0.15 0.185];
+else
+  h = figure_height(P);
+  bottoms = [(406.25 + (P - (1:P)) * 287.5) / h, 81.25 / h];
+  heights = [repmat(187.5 / h, 1, P), 231.25 / h];
+end
 spans = struct('left', [0.08 0.46], 'right', [0.57 0.95], 'full', [0.08 0.95], ...
                'wide', [0.08 0.62], 'narrow', [0.71 0.95]);
 span = spans.(part);
 position = [span(1), bottoms(row), span(2) - span(1), heights(row)];
 end
 
-function draw_parameters(param_draws, chain, name)
-names = {'phi', 'mu', 'sigma'};
+function draw_parameters(param_draws, chain, name, names, titles)
+P = numel(names);
 ids = unique(chain(:))';
-for i = 1:3
-  axes('position', panel_position(i, 'left'));
+for i = 1:P
+  axes('position', panel_position(i, 'left', P));
   hold on;
   for c = ids
     plot(param_draws(chain == c, i));
@@ -113,18 +152,18 @@ for i = 1:3
   hold off;
   xlim([1, max(2, max(arrayfun(@(c) sum(chain == c), ids)))]);
   ylim(svmh_padded_limits(param_draws(:, i)));
-  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['trace of ' names{i}], 42));
-  if i == 3  % the rows above would run into the titles below them
+  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['trace of ' titles{i}], 42));
+  if i == P  % the rows above would run into the titles below them
     svmh_plot_text(gca, 'xlabel', 'stored draw');
   end
   svmh_plot_text(gca, 'ylabel', names{i});
-  axes('position', panel_position(i, 'right'));
+  axes('position', panel_position(i, 'right', P));
   [counts, centres] = hist(param_draws(:, i), 40);
   density = counts / (sum(counts) * (centres(2) - centres(1) + eps));
   bar(centres, density, 1);
   ylim([0, svmh_padded_limits(density)(2)]);
-  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['posterior density of ' names{i}], 42));
-  if i == 3
+  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['posterior density of ' titles{i}], 42));
+  if i == P
     svmh_plot_text(gca, 'xlabel', 'value');
   end
   svmh_plot_text(gca, 'ylabel', 'density');

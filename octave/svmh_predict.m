@@ -23,11 +23,18 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %   exp(h/2) times sqrt(annualize)) and return_q05, return_q95: the table
 %   of svmh --predict-out; seed and annualize.
 %
+%   A fit of a model on the returns (svmh_fit's 'tails', 'mean', ...) is
+%   forecast from its own law, as svmh --predict forecasts it: each draw's
+%   nu, rho and mean (a constant, the previous return: the last day's own)
+%   with its h_T; 'k' does not apply. A mean with regressors of the user's
+%   is refused (svmh:badModel): their future values are not known.
+%
 %   See also SVMH_FIT, SVMH_PLOT.
 
 k = 1;
 constants = svmh_library('shared_constants');
 run_seed = constants.seed;
+model = [];
 if isstruct(param_draws)
   fit = param_draws;
   if nargin >= 3
@@ -38,10 +45,14 @@ if isstruct(param_draws)
   path_draws = fit.path_draws;
   k = fit.settings(1);
   run_seed = fit.seed;
+  if isfield(fit, 'model') && ~isempty(fit.model)
+    model = fit.model;
+    returns = fit.returns;
+  end
 end
 opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k), varargin);
 H = svmh_check_option('svmh_predict', 'H', H, 'count');
-if ~isnumeric(param_draws) || ~isreal(param_draws) || size(param_draws, 2) ~= 3 || ...
+if ~isnumeric(param_draws) || ~isreal(param_draws) || (isempty(model) && size(param_draws, 2) ~= 3) || ...
    ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ...
    size(path_draws, 1) ~= size(param_draws, 1) || ndims(path_draws) ~= 2
   error('svmh:badArgument', 'svmh_predict: give the n_keep x 3 and n_keep x T draws of one run');
@@ -53,8 +64,13 @@ try
   if isempty(seed)
     seed = svmh_library('default_forecast_seed', double(run_seed));
   end
-  [h, returns] = svmh_library('forecast', full(double(param_draws)), ...
-                              full(double(path_draws(:, end))), double(H), k, seed);
+  if isempty(model)
+    [h, returns] = svmh_library('forecast', full(double(param_draws)), ...
+                                full(double(path_draws(:, end))), double(H), k, seed);
+  else
+    [h, returns] = svmh_library('returns_forecast', returns, model, full(double(param_draws)), ...
+                                full(double(path_draws(:, end))), double(H), seed);
+  end
   f = svmh_library('forecast_table', h, returns, annualize);
 catch err
   error(err.identifier, 'svmh_predict: %s', err.message);

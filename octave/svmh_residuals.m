@@ -15,6 +15,10 @@ function res = svmh_residuals(fit, varargin)
 if ~isstruct(fit) || ~isfield(fit, 'returns') || ~isfield(fit, 'path_draws')
   error('svmh:badArgument', 'svmh_residuals: give a record of svmh_fit');
 end
+if isfield(fit, 'model') && ~isempty(fit.model)
+  error('svmh:badArgument', ['svmh_residuals: the fit is of a model on the returns, whose residuals ' ...
+        '(r_t - x_t'' beta) / exp(h_t/2) are not computed here']);
+end
 if isempty(fit.returns)
   error('svmh:badArgument', 'svmh_residuals: the fit was made from y, not from returns, so it has no residuals');
 end

@@ -6,6 +6,7 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %   svmh_summary(fit)                          a record of svmh_fit, all its chains
 %   svmh_summary({p1, p2, p3, p4}, {h1, h2, h3, h4})   several chains
 %   svmh_summary(param_draws, path_draws, 'chain', c)  c(i): the chain of row i
+%   svmh_summary(param_draws, path_draws, 'names', {'phi', 'mu', 'sigma', 'nu'})
 %
 %   Prints and returns, for phi, mu, sigma and the volatility exp(h_t/2) at the
 %   chosen times t (1-based; by default the first, middle and last), the mean,
@@ -22,6 +23,10 @@ function rows = svmh_summary(param_draws, path_draws, varargin)
 %   (give svmh_settings the series) or an observation far from its neighbours'
 %   level, which the block kernel moves. A fit's dates name the points
 %   (SVMH_DATE_TEXT). path_draws may be [] to summarise the parameters alone.
+%   A fit of a model on the returns (svmh_fit's 'tails', 'mean', ...) adds
+%   its parameters' rows after sigma (nu, rho, beta_0, ...) and, as svmh
+%   --summary does, a line naming what each beta_j multiplies; draws given
+%   alone name their columns with 'names' (phi, mu, sigma by default).
 %
 %   With several chains (of one length each) three columns are added: the
 %   rank-normalised split R-hat and the bulk and tail effective sample sizes
@@ -36,18 +41,27 @@ if ~have_second
   path_draws = [];
 end
 dates = [];
+beta_terms = {};
 if isstruct(param_draws)
-  [param_draws, path_draws, chain, dates, varargin] = from_fit(param_draws, have_second, path_draws, varargin);
+  [param_draws, path_draws, chain, dates, names, beta_terms, varargin] = ...
+      from_fit(param_draws, have_second, path_draws, varargin);
   opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
 else
   [param_draws, path_draws, chain] = from_cells(param_draws, path_draws);
-  opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false, 'chain', chain), varargin);
+  opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false, 'chain', chain, ...
+                                             'names', {{'phi', 'mu', 'sigma'}}), varargin);
   chain = opts.chain;
+  names = opts.names;
+  if ~(iscellstr(names) && numel(names) >= 3)
+    error('svmh:badArgument', 'svmh_summary: ''names'' must be a cell of texts, phi, mu, sigma and any further columns');
+  end
 end
 times = opts.times;
 quiet = svmh_check_option('svmh_summary', 'quiet', opts.quiet, 'flag');
-if ~isnumeric(param_draws) || ~isreal(param_draws) || ndims(param_draws) ~= 2 || size(param_draws, 2) ~= 3
-  error('svmh:badArgument', 'svmh_summary: param_draws must be the n_keep x 3 draws of phi, mu, sigma');
+if ~isnumeric(param_draws) || ~isreal(param_draws) || ndims(param_draws) ~= 2 || ...
+   size(param_draws, 2) ~= numel(names)
+  error('svmh:badArgument', 'svmh_summary: param_draws must be the n_keep x %d draws of %s', ...
+        numel(names), strjoin(names(:)', ', '));
 end
 if ~isempty(path_draws) && (~isnumeric(path_draws) || ~isreal(path_draws) || ...
                             size(path_draws, 1) ~= size(param_draws, 1))
@@ -95,7 +109,13 @@ for c = 1:numel(ids)
     columns{c} = full(double(path_draws(chain == ids(c), times(:)')));
   end
 end
-[rows, text, low_ess, high_rhat] = svmh_library('summary', params, columns, double(times(:)'));
+[rows, text, low_ess, high_rhat] = svmh_library('summary', params, columns, double(times(:)'), ...
+                                                names(:)');
+if ~isempty(beta_terms)
+  terms = cellfun(@(j) sprintf('beta_%d %s', j - 1, svmh_library('printable_text', beta_terms{j})), ...
+                  num2cell(1:numel(beta_terms)), 'UniformOutput', false);
+  text = [text, 'the mean x_t'' beta: ', strjoin(terms, ', '), "\n"];
+end
 if ~quiet
   printf('%s', text);
 end
@@ -121,8 +141,10 @@ if nargout == 0
 end
 end
 
-% A record of svmh_fit: its draws, chains and dates, and the options after it.
-function [p, h, chain, dates, args] = from_fit(fit, have_second, second, args)
+% A record of svmh_fit: its draws, chains, dates, parameters' names and betas'
+% terms (a record made before the models on the returns has phi, mu, sigma),
+% and the options after it.
+function [p, h, chain, dates, names, beta_terms, args] = from_fit(fit, have_second, second, args)
 if ~all(isfield(fit, {'param_draws', 'path_draws', 'chain'}))
   error('svmh:badArgument', 'svmh_summary: a struct must be a record of svmh_fit');
 end
@@ -132,6 +154,14 @@ end
 p = fit.param_draws;
 h = fit.path_draws;
 chain = fit.chain;
+names = {'phi', 'mu', 'sigma'};
+beta_terms = {};
+if isfield(fit, 'parameter_names')
+  names = fit.parameter_names;
+end
+if isfield(fit, 'beta_terms')
+  beta_terms = fit.beta_terms;
+end
 dates = [];
 if isfield(fit, 'dates') && ~isempty(fit.dates) && ~isempty(h)
   dates = svmh_check_option('svmh_summary', 'dates', double(fit.dates(:)), 'axis', size(h, 2));

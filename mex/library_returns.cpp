@@ -1,0 +1,366 @@
+// svmh_library's operations on the model of the returns themselves: the
+// design made from the user's choice (tails, leverage, mean, regressors), one
+// chain of it run in the host with its progress and Ctrl-C, its forecast, and
+// the regressor tables the tool reads. The choice crosses as a struct (see
+// choice_of); every operation remakes the design from it, so that the Octave
+// functions keep only what the user asked for and compute none of it.
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <svmh/forecast.h>
+#include <svmh/input_check.h>
+#include <svmh/memory_check.h>
+#include <svmh/number_text.h>
+#include <svmh/returns.h>
+#include <svmh/returns_design.h>
+#include <svmh/returns_model.h>
+#include <svmh/run_failure.h>
+#include <svmh/run_health.h>
+#include <svmh/sampler.h>
+#include <svmh/table_input.h>
+#include "library_arrays.h"
+#include "library_operations.h"
+
+namespace svmh {
+
+namespace {
+
+// The fields a choice may have; the others are refused, so that a misspelt
+// prior is not silently the default.
+const char* const choice_fields[] = {"tails",           "leverage", "mean",      "regressors",
+                                     "regressor_names", "nu_rate",  "nu_init",   "rho_a",
+                                     "rho_b",           "rho_init", "beta_mean", "beta_var"};
+
+const mxArray* field_of(const mxArray* s, const char* name) {
+  return mxGetField(s, 0, name);
+}
+
+// A prior's number: one real, finite value.
+double prior_number(const mxArray* s, const char* name, double fallback) {
+  const mxArray* a = field_of(s, name);
+  if (a == nullptr) {
+    return fallback;
+  }
+  const double v = scalar_of(a, name);
+  if (!std::isfinite(v)) {
+    throw operation_error{"svmh:badModel",
+                          std::string(name) + " is " + number_text(v) + ", but must be finite"};
+  }
+  return v;
+}
+
+// The leverage's prior, which the sampler's check names once it samples rho:
+// (rho+1)/2 ~ Beta(rho_a, rho_b) and a start inside (-1, 1).
+void check_rho_prior(const returns_model& m) {
+  if (!(m.rho_a > 0)) {
+    throw operation_error{"svmh:badModel",
+                          "rho_a is " + number_text(m.rho_a) + ", but must be a finite number > 0"};
+  }
+  if (!(m.rho_b > 0)) {
+    throw operation_error{"svmh:badModel",
+                          "rho_b is " + number_text(m.rho_b) + ", but must be a finite number > 0"};
+  }
+  if (!(m.rho_init > -1 && m.rho_init < 1)) {
+    throw operation_error{"svmh:badModel", "rho_init is " + number_text(m.rho_init) +
+                                               ", but must lie inside (-1, 1)"};
+  }
+}
+
+struct choice_and_priors {
+  returns_choice choice;
+  returns_model priors;  // the numbers of the priors; its other fields unused
+};
+
+// The model struct of svmh_fit: tails 'normal' | 't', leverage true | false,
+// mean 'none' | 'constant' | 'ar1', regressors T x q (or []), regressor_names
+// a cell of q texts (or {}), and the priors' numbers; each field may be left
+// out for its default.
+choice_and_priors choice_of(const mxArray* s) {
+  if (!mxIsStruct(s) || mxGetNumberOfElements(s) != 1) {
+    refuse("the model must be a 1 x 1 struct (tails, leverage, mean, regressors, ...)");
+  }
+  for (int i = 0; i < mxGetNumberOfFields(s); ++i) {
+    const std::string name = mxGetFieldNameByNumber(s, i);
+    bool known = false;
+    for (const char* f : choice_fields) {
+      known = known || name == f;
+    }
+    if (!known) {
+      refuse("the model has no field '" + name + "'");
+    }
+  }
+  choice_and_priors out;
+  returns_choice& c = out.choice;
+  c.asked = true;
+  try {
+    if (const mxArray* a = field_of(s, "tails")) {
+      c.tails = tails_named(text_of(a, "'tails'"), "'tails'");
+    }
+    if (const mxArray* a = field_of(s, "mean")) {
+      c.mean = mean_named(text_of(a, "'mean'"), "'mean'");
+    }
+  } catch (const series_refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+  if (const mxArray* a = field_of(s, "leverage")) {
+    if (!(mxIsLogicalScalar(a) || (mxIsDouble(a) && mxGetNumberOfElements(a) == 1 &&
+                                   (mxGetScalar(a) == 0 || mxGetScalar(a) == 1)))) {
+      throw operation_error{"svmh:badModel", "'leverage' must be true or false"};
+    }
+    c.leverage = mxIsLogical(a) ? mxIsLogicalScalarTrue(a) : mxGetScalar(a) == 1;
+  }
+  if (const mxArray* a = field_of(s, "regressors"); a != nullptr && mxGetNumberOfElements(a) > 0) {
+    if (!real_full_double(a)) {
+      throw operation_error{"svmh:badRegressors",
+                            "the regressors must be a real, full double matrix, a row a return"};
+    }
+    c.regressors = arma::mat(mxGetPr(a), mxGetM(a), mxGetN(a));
+  }
+  if (const mxArray* a = field_of(s, "regressor_names")) {
+    c.regressor_names = texts_of(a, "the regressors' names");
+    if (!c.regressor_names.empty() && c.regressor_names.size() != c.regressors.n_cols) {
+      refuse("the regressors' names must be one a column of the regressors");
+    }
+  }
+  returns_model& p = out.priors;
+  const returns_model d;
+  p.nu_rate = prior_number(s, "nu_rate", d.nu_rate);
+  p.nu_init = prior_number(s, "nu_init", d.nu_init);
+  p.rho_a = prior_number(s, "rho_a", d.rho_a);
+  p.rho_b = prior_number(s, "rho_b", d.rho_b);
+  p.rho_init = prior_number(s, "rho_init", d.rho_init);
+  p.beta_mean = prior_number(s, "beta_mean", d.beta_mean);
+  p.beta_var = prior_number(s, "beta_var", d.beta_var);
+  return out;
+}
+
+// The returns as given: a real vector, NaN on a missing day.
+arma::vec returns_of(const mxArray* a) {
+  if (!real_full_double(a) || (mxGetM(a) != 1 && mxGetN(a) != 1) || mxGetNumberOfElements(a) == 0) {
+    throw operation_error{"svmh:badSeries",
+                          "the returns must be a non-empty real vector (NaN on a missing day)"};
+  }
+  return vector_of(a, "the returns");
+}
+
+// The design of the returns under the choice, with the priors' numbers.
+returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
+  returns_design d;
+  try {
+    d = make_returns_design(returns, c.choice);
+  } catch (const series_refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+  const returns_model& p = c.priors;
+  d.model.nu_rate = p.nu_rate;
+  d.model.nu_init = p.nu_init;
+  d.model.rho_a = p.rho_a;
+  d.model.rho_b = p.rho_b;
+  d.model.rho_init = p.rho_init;
+  d.model.beta_mean = p.beta_mean;
+  d.model.beta_var = p.beta_var;
+  if (d.model.leverage) {
+    check_rho_prior(d.model);
+  }
+  return d;
+}
+
+int32_t control_of(const mxArray* a, const char* name) {
+  if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
+    throw operation_error{"svmh:badControl", std::string(name) + " must be a real numeric scalar"};
+  }
+  const double v = std::trunc(mxGetScalar(a));
+  if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) {
+    throw operation_error{"svmh:badControl", std::string(name) + " is " +
+                                                 number_text(mxGetScalar(a)) +
+                                                 ", but must be finite and in the 32-bit range"};
+  }
+  return static_cast<int32_t>(v);
+}
+
+// Octave copies the output arrays on return, so at its peak it holds them twice.
+#ifdef HAVE_OCTAVE
+constexpr int host_output_copies = 2;
+#else
+constexpr int host_output_copies = 1;
+#endif
+
+// The host's console and its Ctrl-C, a few times a second at most.
+struct host_console {
+  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
+
+  void show(const char* text) {
+    host_call([&] { mexPrintf("%s", text); });
+  }
+
+  void poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_poll = now;
+#ifdef HAVE_OCTAVE
+    host_call([] { mexEvalString("fflush(stdout);"); });
+#else
+    host_call([] { mexEvalString("drawnow;"); });
+#endif
+  }
+};
+
+}  // namespace
+
+// d = svmh_library('returns_design', returns, model): the series and the
+// regressor matrix the sampler takes, and the parameters' names.
+void returns_design_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'returns_design' takes the returns and the model");
+  }
+  const arma::vec returns = returns_of(prhs[1]);
+  const returns_design d = design_of(returns, choice_of(prhs[2]));
+  plhs[0] = struct_array({{"returns", matrix_array(d.returns)},
+                          {"regressors", matrix_array(d.model.regressors)},
+                          {"beta_terms", texts_array(d.beta_terms)},
+                          {"names", texts_array(returns_parameter_names(d.model))},
+                          {"described_names", texts_array(described_parameter_names(d))},
+                          {"observed", mxCreateDoubleScalar(static_cast<double>(
+                                           arma::uvec(arma::find_finite(d.returns)).n_elem))}});
+}
+
+// [param_draws, path_draws] = svmh_library('returns_chain', returns, model,
+// settings, n_iter, n_burn, n_thin, seed): one chain of the block kernel on
+// the returns, checked as the tool checks it, its progress in the console and
+// Ctrl-C stopping it as it stops svmh.
+void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 8) {
+    refuse(
+        "'returns_chain' takes the returns, the model, the settings, n_iter, n_burn, n_thin and "
+        "the seed");
+  }
+  run_controls controls;
+  controls.n_iter = control_of(prhs[4], "n_iter");
+  controls.n_burn = control_of(prhs[5], "n_burn");
+  controls.n_thin = control_of(prhs[6], "n_thin");
+  controls.seed = control_of(prhs[7], "seed");
+  const mxArray* s = prhs[3];
+  if (!real_full_double(s) || mxGetNumberOfElements(s) < static_cast<std::size_t>(n_settings)) {
+    throw operation_error{"svmh:badSettings",
+                          "settings must be a real double array of at least 10 elements (see help "
+                          "svmh)"};
+  }
+  const sampler_settings settings = settings_from_slots(mxGetPr(s), mxGetNumberOfElements(s));
+  const arma::vec returns = returns_of(prhs[1]);
+  const returns_design d = design_of(returns, choice_of(prhs[2]));
+  if (auto problem = check_returns_inputs(d.returns, d.model, settings, controls)) {
+    throw operation_error{problem->id, problem->message};
+  }
+  const int32_t n_keep = compute_n_keep(controls);
+  const int32_t T = series_length(d.returns);
+  const std::size_t columns = returns_parameter_names(d.model).size();
+  if (auto problem = check_memory_for_run(
+          n_keep, T, nlhs >= 2, host_output_copies,
+          static_cast<double>(n_keep) * static_cast<double>(columns - 3) * 8.0)) {
+    throw operation_error{problem->id, problem->message};
+  }
+  plhs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(n_keep), columns, mxREAL);
+  double* params = mxGetPr(plhs[0]);
+  double* paths = nullptr;
+  if (nlhs >= 2) {
+    plhs[1] = mxCreateDoubleMatrix(static_cast<mwSize>(n_keep), static_cast<mwSize>(T), mxREAL);
+    paths = mxGetPr(plhs[1]);
+  }
+  // Column-major host arrays: draw r's value j at j * n_keep + r.
+  const auto rows = static_cast<arma::uword>(n_keep);
+  auto take = [&](arma::uword r, const model_state& state) {
+    params[r] = state.phi;
+    params[rows + r] = state.mu;
+    params[2 * rows + r] = state.sigma;
+    for (arma::uword j = 0; j < state.extra_parameters.n_elem; ++j) {
+      params[(3 + j) * rows + r] = state.extra_parameters(j);
+    }
+    if (paths != nullptr) {
+      for (arma::uword t = 0; t < state.h.n_elem; ++t) {
+        paths[t * rows + r] = state.h(t);
+      }
+    }
+  };
+  host_console console;
+  auto show = [&console](const char* text) { console.show(text); };
+  auto poll = [&console] { console.poll(); };
+  run_health health;
+  try {
+    health =
+        run_returns_sampler_streamed(d.returns, d.model, settings, controls, text_sink_to(show),
+                                     iteration_hook_to(poll), draw_consumer_to(take));
+  } catch (const host_exception&) {
+    throw;
+  } catch (const operation_error&) {
+    throw;
+  } catch (...) {
+    const input_problem named = describe_run_failure(std::current_exception());
+    throw operation_error{named.id, named.message};
+  }
+  if (health.first_non_finite_iteration > 0) {
+    const std::string text = non_finite_draws_warning(health);
+    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
+  }
+}
+
+// [h, returns] = svmh_library('returns_forecast', returns, model, param_draws,
+// last_h, H, seed): the forecast of svmh --predict for the model on the returns.
+void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 7) {
+    refuse(
+        "'returns_forecast' takes the returns, the model, the parameter draws, the last h of "
+        "each, H and the seed");
+  }
+  const arma::vec returns = returns_of(prhs[1]);
+  const choice_and_priors c = choice_of(prhs[2]);
+  const returns_design d = design_of(returns, c);
+  const arma::mat params = matrix_of(prhs[3], "the parameter draws");
+  const arma::vec last_h = vector_of(prhs[4], "the last h");
+  const std::size_t columns = returns_parameter_names(d.model).size();
+  if (params.n_cols != columns || last_h.n_elem != params.n_rows) {
+    refuse("give the n_keep x " + std::to_string(columns) +
+           " parameter draws of the model and the last h of each");
+  }
+  const int32_t horizon = int32_of(prhs[5], "'H'", 1);
+  const int32_t seed = int32_of(prhs[6], "'seed'", std::numeric_limits<int32_t>::min());
+  returns_forecast_model m;
+  try {
+    m = forecast_model_of(d, c.choice);
+  } catch (const series_refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+  const forecast_draws f = draw_returns_forecasts(params, last_h, horizon, m, seed);
+  plhs[0] = matrix_array(f.h);
+  if (nlhs > 1) {
+    plhs[1] = matrix_array(f.returns);
+  }
+}
+
+// t = svmh_library('regressor_table', file): names, values (a row a day) and
+// dates (texts, {} without a date column), as svmh --regressors reads it.
+void regressor_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2) {
+    refuse("'regressor_table' takes the name of a CSV file");
+  }
+  const std::string file = file_name_of(prhs[1]);
+  regressor_table table;
+  try {
+    table = read_regressor_table(file);
+  } catch (const series_refusal& e) {
+    throw operation_error{e.id, e.what()};
+  } catch (const std::invalid_argument& e) {
+    throw operation_error{"svmh:badRegressors", e.what()};
+  }
+  plhs[0] = struct_array({{"names", texts_array(table.names)},
+                          {"values", matrix_array(table.values)},
+                          {"dates", texts_array(table.dates)}});
+}
+
+}  // namespace svmh
