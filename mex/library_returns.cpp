@@ -54,23 +54,6 @@ double prior_number(const mxArray* s, const char* name, double fallback) {
   return v;
 }
 
-// The leverage's prior, which the sampler's check names once it samples rho:
-// (rho+1)/2 ~ Beta(rho_a, rho_b) and a start inside (-1, 1).
-void check_rho_prior(const returns_model& m) {
-  if (!(m.rho_a > 0)) {
-    throw operation_error{"svmh:badModel",
-                          "rho_a is " + number_text(m.rho_a) + ", but must be a finite number > 0"};
-  }
-  if (!(m.rho_b > 0)) {
-    throw operation_error{"svmh:badModel",
-                          "rho_b is " + number_text(m.rho_b) + ", but must be a finite number > 0"};
-  }
-  if (!(m.rho_init > -1 && m.rho_init < 1)) {
-    throw operation_error{"svmh:badModel", "rho_init is " + number_text(m.rho_init) +
-                                               ", but must lie inside (-1, 1)"};
-  }
-}
-
 struct choice_and_priors {
   returns_choice choice;
   returns_model priors;  // the numbers of the priors; its other fields unused
@@ -164,9 +147,6 @@ returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
   d.model.rho_init = p.rho_init;
   d.model.beta_mean = p.beta_mean;
   d.model.beta_var = p.beta_var;
-  if (d.model.leverage) {
-    check_rho_prior(d.model);
-  }
   return d;
 }
 

@@ -33,7 +33,7 @@ function fit = svmh_fit(data, varargin)
 %   (svmh_library('returns_chain'); 'kernel', 'single' is refused):
 %     'tails'      'normal' (default) or 't': e_t a Student-t of nu degrees
 %                  of freedom with unit variance, nu - 2 ~ exponential
-%     'leverage'   true: corr(e_t, eta_t) = rho (not yet sampled: refused)
+%     'leverage'   true: corr(e_t, eta_t) = rho, (rho+1)/2 ~ Beta(rho_a, rho_b)
 %     'mean'       'none' (default), 'constant', or 'ar1' (a constant and
 %                  the previous return; a day without a previous return has
 %                  no mean, so no observation)

@@ -131,6 +131,28 @@ TEST(SvmhToolReturnsModel, DrawsAreTheLibrarysRunOnTheDesign) {
   EXPECT_EQ(std::count(vol.begin(), vol.end(), '\n'), static_cast<long>(T) + 1);
 }
 
+// Leverage with t errors: rho's column after nu, the library's draws.
+TEST(SvmhToolReturnsModel, LeverageDrawsAreTheLibrarys) {
+  scratch_dir dir;
+  const std::string d = dir.path;
+  const arma::vec r = fixture_returns();
+  const std::string series = dir.file("r.csv", returns_table(r));
+  const outcome o = run_svmh(dir,
+                             "--quiet --returns --tails t --leverage --seed 8 --iter 70 "
+                             "--burn 10 --thin 2 --params-out " +
+                                 d + "/p.csv --paths-out " + d + "/h.csv " + series);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string params = contents_of(d + "/p.csv");
+  EXPECT_EQ(params.substr(0, params.find('\n')), "phi,mu,sigma,nu,rho");
+  returns_choice choice;
+  choice.asked = true;
+  choice.tails = return_errors::student_t;
+  choice.leverage = true;
+  const sampler_result want = library_run(make_returns_design(r, choice), {70, 10, 2, 8});
+  EXPECT_TRUE(same_bits(loaded(d + "/p.csv"), want.param_draws));
+  EXPECT_TRUE(same_bits(loaded(d + "/h.csv"), want.path_draws));
+}
+
 // A forecast of t errors and an AR(1) mean is the library's from the run's
 // own draws: each draw's parameters, its h_T and the last return.
 TEST(SvmhToolReturnsModel, ForecastIsTheLibrarysFromTheRunsDraws) {

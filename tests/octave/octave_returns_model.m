@@ -48,6 +48,14 @@ assert(all(isfinite([summary.rhat, summary.ess_bulk, summary.ess_tail])));
 assert(~isempty(strfind(said, ...
        "the mean x_t' beta: beta_0 constant, beta_1 previous return, beta_2 wave, beta_3 week day\n")));
 
+% Leverage with a constant mean: rho's column after sigma, the tool's draws.
+tool = run_tool(svmh_binary, folder, '--returns --leverage --mean constant --chains 2 --seed 6 --iter 80 --burn 10 --thin 2', series);
+fit_l = svmh_fit(r, 'dates', dates, 'leverage', true, 'mean', 'constant', 'chains', 2, 'seed', 6, ...
+                 'iter', 80, 'burn', 10, 'thin', 2, 'quiet', true);
+assert(fit_l.parameter_names, {'phi', 'mu', 'sigma', 'rho', 'beta_0'});
+same_draws_as_tool(fit_l, tool, 2);
+assert(all(abs(fit_l.param_draws(:, 4)) < 1));
+
 % The missing days of prices: a missing price leaves both its returns
 % missing, and under an AR(1) mean the day after each missing return has none.
 prices = 100 * exp(cumsum([0; r(~isnan(r))] / 100));
@@ -142,8 +150,7 @@ cases = {
   'svmh:badModel', 'nu_rate is inf, but must be finite', {'tails', 't', 'nu_rate', Inf}
   'svmh:badModel', 'beta_var is 0', {'mean', 'constant', 'beta_var', 0}
   'svmh:badModel', 'beta_mean is nan', {'mean', 'constant', 'beta_mean', NaN}
-  'svmh:badModel', 'leverage is not yet sampled by this build', {'leverage', true}
-  'svmh:badModel', 'rho_init is 1, but must lie inside (-1, 1)', {'leverage', true, 'rho_init', 1}
+  'svmh:badModel', 'rho_init is 1, but must be a finite number in (-1, 1)', {'leverage', true, 'rho_init', 1}
   'svmh:badModel', 'rho_a is 0', {'leverage', true, 'rho_a', 0}
   'svmh:badArgument', 'belong to a model on the returns', {'nu_rate', 0.2}
   'svmh:badSetting', 'finite', {'tails', 't', 'phi_a', Inf}
@@ -172,7 +179,6 @@ op_cases = {
   'svmh:badModel', 'nu_rate', @() chain(r, setfield(m, 'nu_rate', -1), s, 10)
   'svmh:badModel', 'rho_b', @() chain(r, struct('leverage', true, 'rho_b', -1), s, 10)
   'svmh:badModel', 'rho_init', @() chain(r, struct('leverage', true, 'rho_init', -1), s, 10)
-  'svmh:badModel', 'leverage is not yet sampled', @() chain(r, struct('leverage', true), s, 10)
   'svmh:badModel', 'true or false', @() chain(r, struct('leverage', 'yes'), s, 10)
   'svmh:nonFiniteSetting', '', @() chain(r, m, setfield(s, {3}, NaN), 10)
   'svmh:nonFiniteSetting', '', @() chain(r, m, setfield(s, {9}, -Inf), 10)
