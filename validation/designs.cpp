@@ -136,10 +136,12 @@ calibration_design calibration_design_for(bool long_run, int threads, chain_kern
 
 calibration_design returns_calibration_design_for(bool long_run, int threads) {
   const int32_t T = 60;
+  // 500 replications in the suite: the nu step that moves the scales with it
+  // (an inverse incomplete gamma a day) makes each far dearer than the others'.
   calibration_design d = {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
                           persistent,
                           T,
-                          long_run ? 10000 : 1000,
+                          long_run ? 10000 : 500,
                           500,
                           10,
                           99,
