@@ -271,7 +271,8 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               return), regressors a numeric T x q matrix or a DataFrame (a
               column a regressor but its dates': a column named date or time,
               else its index, checked against the series' dates when both
-              have them) whose columns follow the mean's own in x_t. A
+              have them; one row a return, so one fewer than the prices)
+              whose columns follow the mean's own in x_t. A
               missing day is then NaN (an empty cell of a DataFrame), which the
               path crosses by the AR(1) alone; under "ar1" a day after a
               missing one (and the first) has no previous return, so it is
