@@ -129,9 +129,10 @@ py::array_t<double> log_squared(const vector_in& r, bool demean, std::optional<d
   return vector_array(refusing_series([&] { return log_squared_returns(vector_of(r), options); }));
 }
 
-py::array_t<double> prices_to_returns(const vector_in& prices, double scale) {
+// With missing_days a NaN price is a missing day: both its returns are NaN.
+py::array_t<double> prices_to_returns(const vector_in& prices, double scale, bool missing_days) {
   return vector_array(
-      refusing_series([&] { return returns_from_prices(vector_of(prices), scale); }));
+      refusing_series([&] { return returns_from_prices(vector_of(prices), scale, missing_days); }));
 }
 
 py::dict constants() {
@@ -174,12 +175,13 @@ py::dict row_dict(const summary_row& r) {
   return d;
 }
 
-// The tool's summary over chains: each chain's parameters (n x 3) and the
-// columns of h at `times` (0-based). Returns (rows, the table's text, the
-// warning of low effective sample sizes, that of high R-hat), each warning ""
-// when there is none.
+// The tool's summary over chains: each chain's parameters (n x the names'
+// count: phi, mu, sigma and those of a model on the returns) and the columns
+// of h at `times` (0-based). Returns (rows, the table's text, the warning of
+// low effective sample sizes, that of high R-hat), each warning "" when
+// there is none.
 py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix_in>& columns,
-                  const std::vector<arma::uword>& times) {
+                  const std::vector<arma::uword>& times, const std::vector<std::string>& names) {
   std::vector<arma::mat> p, c;
   for (const auto& a : params) {
     p.push_back(matrix_of(a));
@@ -187,7 +189,13 @@ py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix
   for (const auto& a : columns) {
     c.push_back(matrix_of(a));
   }
-  const std::vector<summary_row> rows = summarize_chain_draws(p, c, times);
+  for (const arma::mat& m : p) {
+    if (m.n_cols != names.size()) {
+      throw py::value_error("the draws have " + std::to_string(m.n_cols) + " columns, but " +
+                            std::to_string(names.size()) + " parameters are named");
+    }
+  }
+  const std::vector<summary_row> rows = summarize_chain_draws(p, c, times, names);
   py::list out;
   for (const summary_row& r : rows) {
     out.append(row_dict(r));
@@ -258,7 +266,8 @@ void add_analysis_bindings(py::module_& m) {
       },
       py::arg("times"), py::arg("T"), py::arg("dates"));
   m.def("log_squared", &log_squared, py::arg("returns"), py::arg("demean"), py::arg("offset"));
-  m.def("returns_from_prices", &prices_to_returns, py::arg("prices"), py::arg("scale"));
+  m.def("returns_from_prices", &prices_to_returns, py::arg("prices"), py::arg("scale"),
+        py::arg("missing_days") = false);
   m.def("shared_constants", &constants);
   m.def("default_forecast_seed", &default_forecast_seed, py::arg("run_seed"));
   m.def("number_text", [](double x) { return number_text(x); });
@@ -285,7 +294,8 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
-  m.def("summary", &summary);
+  m.def("summary", &summary, py::arg("params"), py::arg("columns"), py::arg("times"),
+        py::arg("names") = std::vector<std::string>{"phi", "mu", "sigma"});
   m.def("forecast", &forecast);
   m.def("forecast_table", &forecast_columns, py::arg("h"), py::arg("returns"),
         py::arg("annualize"));

@@ -10,6 +10,9 @@ void add_run_bindings(pybind11::module_& m);
 // The analysis: log squares, settings table, summary, forecast, the
 // frozen-points warning, write_file, ... (analysis_bindings.cpp).
 void add_analysis_bindings(pybind11::module_& m);
+// The model on the returns: its design, input check and forecast
+// (returns_bindings.cpp).
+void add_returns_bindings(pybind11::module_& m);
 
 }  // namespace svmh
 

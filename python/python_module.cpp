@@ -14,6 +14,7 @@ PYBIND11_MODULE(_svmh, m) {
   m.attr("version") = SVMH_VERSION;
   svmh::add_run_bindings(m);
   svmh::add_analysis_bindings(m);
+  svmh::add_returns_bindings(m);
   pybind11::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) {

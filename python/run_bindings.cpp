@@ -21,6 +21,7 @@
 #include "python_arrays.h"
 #include "python_bindings.h"
 #include "python_console.h"
+#include "python_returns.h"
 
 namespace svmh {
 
@@ -121,20 +122,31 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
 // the interpreter's lock released: the paths go straight into one stacked
 // array (chain after chain, row-major, so that a chain's block is
 // contiguous), with no second copy. Ctrl-C stops every chain within a
-// fraction of a second. Returns (param_draws, path_draws or None, the
-// warnings for states that stopped being finite) or raises as run().
+// fraction of a second. With `model` (a dict, python_returns.h) y holds the
+// returns themselves, and the chains sample that model on its design (the
+// block kernel), their draws with a column a parameter of it. Returns
+// (param_draws, path_draws or None, the warnings for states that stopped
+// being finite) or raises as run().
 py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter,
                         int32_t n_burn, int32_t n_thin, const std::vector<int32_t>& seeds,
-                        const std::string& kernel_name, bool progress, bool paths, int threads) {
-  const chain_kernel kernel = kernel_named(kernel_name);
-  const arma::vec y = vector_of(y_in);
+                        const std::string& kernel_name, bool progress, bool paths, int threads,
+                        const std::optional<py::dict>& model) {
+  chain_kernel kernel = kernel_named(kernel_name);
+  std::optional<returns_design> design;
+  if (model) {
+    design = design_of(y_in, *model);
+    kernel = chain_kernel::block;
+  }
+  const arma::vec y = design ? design->returns : vector_of(y_in);
+  const auto columns = static_cast<py::ssize_t>(
+      design ? returns_parameter_names(design->model).size() : std::size_t{3});
   const sampler_settings settings = settings_of(settings_in);
   const run_controls controls = {n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0]};
   const auto rows = static_cast<py::ssize_t>(compute_n_keep(controls));
   const auto T = static_cast<py::ssize_t>(y.n_elem);
   const auto total = rows * static_cast<py::ssize_t>(seeds.size());
   const py::object zeros = py::module_::import("numpy").attr("zeros");
-  py::array_t<double> params = zeros(py::make_tuple(total, 3));
+  py::array_t<double> params = zeros(py::make_tuple(total, columns));
   py::array_t<double> path_array = zeros(py::make_tuple(paths ? total : 0, paths ? T : 0));
   chain_outputs_plan plan;
   plan.seeds = seeds;
@@ -156,7 +168,7 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   {
     py::gil_scoped_release unlocked;
     run = run_chains_with_outputs(y, settings, controls, kernel, plan, text_sink_to(show),
-                                  should_stop);
+                                  should_stop, design ? &design->model : nullptr);
   }
   if (interrupted) {
     PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
@@ -175,7 +187,7 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   for (std::size_t i = 0; i < run.chains.size(); ++i) {
     const arma::mat& p = run.chains[i].params;
     for (arma::uword r = 0; r < p.n_rows; ++r, ++at) {
-      for (arma::uword j = 0; j < 3; ++j) {
+      for (arma::uword j = 0; j < p.n_cols; ++j) {
         stacked(at, static_cast<py::ssize_t>(j)) = p(r, j);
       }
     }
@@ -199,7 +211,7 @@ void add_run_bindings(py::module_& m) {
         py::arg("paths"));
   m.def("run_chains", &run_chains_of, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
         py::arg("n_burn"), py::arg("n_thin"), py::arg("seeds"), py::arg("kernel"),
-        py::arg("progress"), py::arg("paths"), py::arg("threads"));
+        py::arg("progress"), py::arg("paths"), py::arg("threads"), py::arg("model") = py::none());
 }
 
 }  // namespace svmh

@@ -15,6 +15,13 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     fit = svmh.fit(df, column="DAX", input="prices")  # a DataFrame's column, its dates
     fit.summary(), fit.vol_table()                # pandas DataFrames, the tool's columns
     fit.to_xarray()                               # chain, draw and time dimensions
+    fit = svmh.fit(df, column="DAX", tails="t", mean="ar1")  # a model of the returns
+    fit.parameter_names                           # phi, mu, sigma, nu, beta_0, beta_1
+
+The model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t with
+normal or Student-t errors, a mean of a constant, the previous return and
+regressors, and missing days (NaN), is chosen by any of svmh.fit's tails=,
+leverage=, mean= and regressors= and sampled by the block kernel.
 """
 
 from ._draws import (

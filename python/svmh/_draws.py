@@ -8,7 +8,7 @@ import warnings
 
 import numpy as np
 
-from . import _dates, _svmh, _tables
+from . import _dates, _returns, _svmh, _tables
 
 
 class InputError(ValueError):
@@ -253,9 +253,10 @@ def settings(y=None, **names):
     return slots
 
 
-def _chains_of(param_draws, path_draws, chain):
+def _chains_of(param_draws, path_draws, chain, names=("phi", "mu", "sigma")):
     """Splits stacked draws (or lists of them) into per-chain lists, each chain
-    with as many draws as the others and a path for each parameter draw."""
+    with as many draws as the others, a column a name and a path for each
+    parameter draw."""
     if isinstance(param_draws, (list, tuple)):
         params = [np.asarray(p, dtype=np.float64) for p in param_draws]
         paths = None if path_draws is None else [np.asarray(h, dtype=np.float64) for h in path_draws]
@@ -277,9 +278,10 @@ def _chains_of(param_draws, path_draws, chain):
             params = [p[chain == c] for c in ids]
             paths = None if h is None else [h[chain == c] for c in ids]
     for p in params:
-        if p.ndim != 2 or p.shape[1] != 3:
+        if p.ndim != 2 or p.shape[1] != len(names):
             raise InputError("svmh:badArgument",
-                             "param_draws must be the n_keep x 3 draws of phi, mu, sigma")
+                             f"param_draws must be the n_keep x {len(names)} draws of "
+                             f"{', '.join(names)}")
     counts = sorted({p.shape[0] for p in params})
     if len(counts) > 1:
         raise InputError("svmh:badArgument",
@@ -300,7 +302,9 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
 
     summary(fit) for a Fit, or summary(param_draws, path_draws): stacked
     draws with `chain` naming each row's chain, or lists of chains of one
-    length. The rows are phi, mu, sigma and the volatility exp(h_t/2) at
+    length. The rows are phi, mu, sigma (and for a Fit of a model on the
+    returns its nu, rho, beta_0, ..., with a line after the table naming
+    what each beta multiplies, as the tool's) and the volatility exp(h_t/2) at
     `times` (1-based; the first, middle and last by default), named as the
     tool names them (vol(930)); the index is named quantity. The columns:
     mean, sd, q05, q50, q95 (the 5/50/95% quantiles of all draws), ess (the
@@ -321,11 +325,13 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     name: [{"name": q, **r} for q, r in frame.to_dict("index").items()].)
     """
     what = "svmh.summary"
+    names, beta_line = ["phi", "mu", "sigma"], ""
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
         dates = fit_record.dates if dates is None else dates
-    params, paths = _chains_of(param_draws, path_draws, chain)
+        names, beta_line = fit_record.parameter_names, _returns.beta_line(fit_record)
+    params, paths = _chains_of(param_draws, path_draws, chain, names)
     _tables.pandas_for(what)  # before any work or output
     if not params or params[0].shape[0] == 0:  # a Fit's chain of no rows names no chain
         if not quiet:
@@ -346,9 +352,9 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
         columns = [np.asfortranarray(h[:, t0]) for h in paths]
     # The rows, the table and the warnings (at the shared levels) are the library's.
     rows, text, low_ess, high_rhat = _svmh.summary([np.asfortranarray(p) for p in params],
-                                                   columns, t0)
+                                                   columns, t0, names)
     if not quiet:  # the warnings go through the warnings module instead
-        print(text, end="")
+        print(text + beta_line, end="")
     if low_ess:
         _warn(low_ess, LowESSWarning)
     if high_rhat:
@@ -386,13 +392,29 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
     and the same columns as arrays under their names,
     with step. Raises InputError naming a bad horizon, k, seed or annualize
     or draws of the wrong shape, ImportError when pandas cannot be imported.
+
+    For a Fit of a model on the returns themselves the returns are drawn by
+    that model, each draw with its own nu, rho and mean (the constant and
+    the previous return's term, from the last day's return), as svmh
+    --predict draws them; k does not apply, and a model with regressors is
+    refused (svmh:badModel), their future being unknown.
     """
     what = "svmh.predict"
-    dates = None
+    dates, model = None, None
     run_seed = int(_svmh.shared_constants()["seed"])
     if hasattr(param_draws, "param_draws"):  # a Fit: predict(fit, horizon)
         fit_record, horizon = param_draws, path_draws
         param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
+        model = getattr(fit_record, "model", None)
+        if model is not None:
+            if k is not None:
+                raise InputError("svmh:badArgument",
+                                 "k is the chi-square shape of the model on y; a model on the "
+                                 "returns themselves has none")
+            if fit_record.regressors is not None:
+                raise InputError("svmh:badModel",
+                                 "a forecast needs the regressors' future values, which are not "
+                                 "known; forecast with mean='none', 'constant' or 'ar1' alone")
         k = fit_record.settings[0] if k is None else k
         run_seed = int(fit_record.seeds[0])
         dates = fit_record.dates
@@ -407,11 +429,20 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
     annualize = _real("annualize", annualize)
     p = np.asfortranarray(param_draws, dtype=np.float64)
     h = np.asarray(path_draws, dtype=np.float64)
-    if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or h.shape[1] == 0:
-        raise InputError("svmh:badArgument", "give the n_keep x 3 and n_keep x T draws of one run")
+    width = 3 if model is None else len(fit_record.parameter_names)
+    if p.ndim != 2 or p.shape[1] != width or h.ndim != 2 or h.shape[0] != p.shape[0] or \
+            h.shape[1] == 0:
+        raise InputError("svmh:badArgument",
+                         f"give the n_keep x {width} and n_keep x T draws of one run")
     seed = _svmh.default_forecast_seed(run_seed) if seed is None else _control("seed", seed)
     _tables.pandas_for(what)
-    fh, fr = _svmh.forecast(p, np.ascontiguousarray(h[:, -1]), H, k, seed)
+    last_h = np.ascontiguousarray(h[:, -1])
+    if model is None:
+        fh, fr = _svmh.forecast(p, last_h, H, k, seed)
+    else:  # each draw's nu, rho and mean, from the last day's return
+        fh, fr = _refused_as_input(_svmh.returns_forecast, p, last_h, H,
+                                   np.asarray(fit_record.returns, dtype=np.float64),
+                                   _returns.for_library(model, None), seed)
     table = _refused_as_input(_svmh.forecast_table, fh, fr, annualize)
     return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table,
             "table": _tables.forecast_frame(table, H, dates, what)}

@@ -9,7 +9,7 @@ import os
 
 import numpy as np
 
-from . import _dates, _draws, _frames, _svmh, _tables
+from . import _dates, _draws, _frames, _returns, _svmh, _tables
 from ._svmh import version as _version
 
 # The run of a fit by default and the scale of returns from prices: the
@@ -21,11 +21,18 @@ _SHARED = _svmh.shared_constants()
 class Fit:
     """A fitted series: the draws of every chain and all that made them.
 
-    param_draws (chains stacked, n x 3), path_draws (n x T) and chain (each
-    row's chain, from 1); y, returns (None for input "y"), dates, settings,
-    n_iter, n_burn, n_thin, seeds, kernel, name, input, version, created.
+    param_draws (chains stacked, n x 3, or a column each of
+    parameter_names), path_draws (n x T) and chain (each row's chain, from
+    1); y, returns (None for input "y"), dates, settings, n_iter, n_burn,
+    n_thin, seeds, kernel, name, input, version, created; model and
+    regressors for a model on the returns themselves (None for the model on
+    y): model a dict of tails, leverage, mean and regressor_names,
+    regressors the T x q matrix given. For the model on y,
     sample(fit.y, fit.settings, fit.n_iter, fit.n_burn, fit.n_thin,
-    fit.seeds[i]) gives chain i + 1 again, bit for bit. Two records are ==
+    fit.seeds[i]) gives chain i + 1 again, bit for bit; for one on the
+    returns, y is the returns the chains ran on: those given, with the days
+    without a mean (under mean="ar1", the first and each one after a missing
+    day) made missing (NaN). Two records are ==
     when every field is (arrays by value, NaN equal to NaN), as a record and
     the one load_fit reads back from its save are; repr shows what the fit
     is, not its arrays.
@@ -47,6 +54,8 @@ class Fit:
     input: str
     version: str
     created: str
+    model: object = None
+    regressors: object = None
 
     def __eq__(self, other):
         if not isinstance(other, Fit):
@@ -58,13 +67,27 @@ class Fit:
         chains = len(self.seeds)
         draws = np.shape(self.param_draws)[0] // chains if chains else 0
         span = _tables.span_text(self.dates)
+        model = ""
+        if self.model is not None:
+            q = 0 if self.regressors is None else np.shape(self.regressors)[1]
+            model = (f", returns with tails {self.model['tails']!r}, mean {self.model['mean']!r}"
+                     f"{', leverage' if self.model['leverage'] else ''}"
+                     f"{f', {q} regressor' + ('s' if q != 1 else '') if q else ''}")
         return (f"<svmh.Fit {self.name!r} from {self.input}: T={np.shape(self.y)[0]}, "
                 f"{chains} chain{'s' if chains != 1 else ''} x {draws} draws, kernel "
-                f"{self.kernel!r}, {'dates ' + span if span else 'no dates'}>")
+                f"{self.kernel!r}{model}, {'dates ' + span if span else 'no dates'}>")
+
+    @property
+    def parameter_names(self):
+        """The columns of param_draws: phi, mu, sigma, then those of a model on
+        the returns, nu (tails "t"), rho (leverage), beta_0, beta_1, ... (the
+        constant, the previous return, the regressors, in that order)."""
+        return _returns.parameter_names(self)
 
     def summary(self, **options):
         """The summary of every chain's draws as a pandas DataFrame, a row a
-        quantity (phi, mu, sigma, vol(t)) and the columns mean, sd, q05, q50,
+        quantity (phi, mu, sigma, the model's nu, rho, beta_j, vol(t)) and the
+        columns mean, sd, q05, q50,
         q95, ess, mcse, rhat, ess_bulk, ess_tail: svmh.summary(fit, ...), which
         see for the options (times, quiet) and what it warns and raises."""
         return _draws.summary(self, **options)
@@ -99,10 +122,16 @@ class Fit:
         """The residuals d_t / exp(m_t / 2), d the demeaned returns and m_t the
         posterior median of h_t, standard normal under the model with k = 1:
         a float64 array of T values. Raises InputError for a fit made from y,
-        which has no returns."""
+        which has no returns, and for a fit of a model on the returns, whose
+        residuals are not made by this version."""
         if self.returns is None:
             raise _draws.InputError("svmh:badArgument",
                                     "the fit was made from y, not from returns, so it has no residuals")
+        if self.model is not None:
+            raise _draws.InputError("svmh:badArgument",
+                                    "the residuals of a model on the returns themselves are not "
+                                    "made yet: Fit.residuals standardises the returns of the "
+                                    "model on y")
         return _draws._refused_as_input(
             _svmh.residuals, np.asarray(self.returns, dtype=np.float64),
             [np.asfortranarray(self.path_draws, dtype=np.float64)])
@@ -205,8 +234,9 @@ def load_fit(path):
 
 def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED["n_iter"]),
         burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]), seed=int(_SHARED["seed"]),
-        chains=int(_SHARED["chains"]), kernel="single", progress=True, dates=None, name=None,
-        threads=None, column=None, **setting_names):
+        chains=int(_SHARED["chains"]), kernel=None, progress=True, dates=None, name=None,
+        threads=None, column=None, tails=None, leverage=None, mean=None, regressors=None,
+        **setting_names):
     """Fits the model to a series with defaults for everything; returns a Fit.
 
     data      one series: a 1-D array (or a T x 1 column), a pandas Series,
@@ -223,12 +253,32 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
     seed      1; chain i runs with seed + i - 1
     chains    1; several run in threads, side by side (`threads` at a time)
-    kernel    "single" or "block"
+    kernel    "single" or "block"; "single" by default, "block" for a model
+              on the returns (which "single" cannot sample)
     progress  chain 1's ruler on standard error
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
               of dates (as --date-column); given, they win over an index
     name      the series' name; by default the column's or the Series' name
+    tails, leverage, mean, regressors
+              a model of the returns themselves, r_t = x_t' beta +
+              exp(h_t/2) e_t, in place of the model of their log squares; any
+              of them chooses it (input "returns" or "prices", the block
+              kernel). tails "normal" or "t" (unit-variance Student-t errors
+              of nu degrees of freedom), leverage True or False (corr(e_t,
+              eta_t) = rho; not yet sampled by this build, which refuses it),
+              mean "none", "constant" or "ar1" (a constant and the previous
+              return), regressors a numeric T x q matrix or a DataFrame (a
+              column a regressor but its dates': a column named date or time,
+              else its index, checked against the series' dates when both
+              have them; one row a return, so one fewer than the prices)
+              whose columns follow the mean's own in x_t. A
+              missing day is then NaN (an empty cell of a DataFrame), which the
+              path crosses by the AR(1) alone; under "ar1" a day after a
+              missing one (and the first) has no previous return, so it is
+              missing too. The draws' columns: phi, mu, sigma, nu, rho,
+              beta_0, ... (Fit.parameter_names); mu_init starts from the log
+              squares of the days that keep a return.
     Any other name is a setting for settings(y, ...), so mu_init starts from
     the data's level unless given. Ctrl-C stops every chain at once. The
     defaults are those of svmh and svmh_fit: the library's shared table.
@@ -244,6 +294,20 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     """
     if input not in ("returns", "prices", "y"):
         raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
+    if kernel not in (None, "single", "block"):
+        raise _draws.InputError("svmh:badArgument",
+                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
+    model = _returns.chosen(tails, leverage, mean, regressors)
+    if model is not None:
+        if input == "y":
+            raise _draws.InputError("svmh:badModel",
+                                    f"{_returns.OPTIONS} model the returns themselves: they need "
+                                    "input='returns' or 'prices', not 'y'")
+        if kernel == "single":
+            raise _draws.InputError("svmh:badModel",
+                                    f"{_returns.OPTIONS} are sampled by the block kernel only: "
+                                    "drop kernel='single'")
+    kernel = ("single" if model is None else "block") if kernel is None else kernel
     values, dates, label = _frames.series_of(data, column, dates)
     x = _draws._series(values, "data")
     dates = _dates.checked(dates, x.size)
@@ -253,31 +317,39 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
         raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
     returns = None
+    missing_days = model is not None  # a NaN is a missing day, not a refusal
     if input == "prices":
-        returns = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale))
+        returns = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale),
+                                           missing_days)
         dates = None if dates is None else dates[1:]
-        y = _draws.log_squared(returns)
     elif input == "returns":
         returns = x
-        y = _draws.log_squared(returns)
+    regressor_matrix, design = None, None
+    if model is not None:
+        model, regressor_matrix = _returns.with_regressors(model, regressors, dates, returns.size)
+        design = _returns.design(returns, model, regressor_matrix)
+        y = design["returns"]  # what the chains run on
+        slots = _draws.settings(design["observed_log_squares"], **setting_names)
     else:
-        y = x
-    slots = _draws.settings(y, **setting_names)
+        y = x if input == "y" else _draws.log_squared(returns)
+        slots = _draws.settings(y, **setting_names)
     controls = [_draws._control(n, v) for n, v in
                 (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
     try:
         seeds = _svmh.chain_seeds(controls[3], chains)  # chain i with seed + i - 1
     except ValueError as e:
         raise _draws.InputError("svmh:badControl", str(e)) from None
-    if kernel not in ("single", "block"):
-        raise _draws.InputError("svmh:badArgument",
-                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
-    problem = _svmh.check_inputs(y, slots, *controls, True, chains)
+    if model is None:
+        problem = _svmh.check_inputs(y, slots, *controls, True, chains)
+    else:
+        problem = _svmh.check_returns_inputs(returns, _returns.for_library(model, regressor_matrix),
+                                             slots, *controls, chains)
     if problem is not None:
         raise _draws.InputError(*problem)
     try:
-        params, paths, chain_warnings = _svmh.run_chains(y, slots, *controls[:3], seeds, kernel,
-                                                         bool(progress), True, threads)
+        params, paths, chain_warnings = _svmh.run_chains(
+            y if model is None else returns, slots, *controls[:3], seeds, kernel, bool(progress),
+            True, threads, None if model is None else _returns.for_library(model, regressor_matrix))
     except RuntimeError as e:
         raise _draws._run_error(e) from None
     for text in chain_warnings:
@@ -290,28 +362,33 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
         n_iter=controls[0], n_burn=controls[1], n_thin=controls[2], seeds=seeds, kernel=kernel,
         name=name, input=input, version=_version,
         created=datetime.datetime.now().isoformat(timespec="seconds"),
+        model=model, regressors=regressor_matrix,
     )
 
 
 def to_xarray(fit_record):
-    """The draws as an xarray.Dataset: phi, mu, sigma (chain, draw) and h and the
+    """The draws as an xarray.Dataset: phi, mu, sigma (chain, draw), and the
+    parameters of a model on the returns (nu, rho, beta_0, ...), and h and the
     volatility exp(h/2) (chain, draw, time), with the dates as the time
-    coordinate when the fit has them, and the settings and seeds as attributes.
-    Raises ImportError when xarray cannot be imported."""
+    coordinate when the fit has them, and the settings and seeds (and the
+    model's tails, mean and leverage) as attributes. Raises ImportError when
+    xarray cannot be imported."""
     import xarray as xr
 
     chains = np.unique(fit_record.chain)
     n = int(np.sum(fit_record.chain == chains[0]))
     T = fit_record.path_draws.shape[1]
-    p = fit_record.param_draws.reshape(len(chains), n, 3)
+    names = _returns.parameter_names(fit_record)
+    p = fit_record.param_draws.reshape(len(chains), n, len(names))
     h = fit_record.path_draws.reshape(len(chains), n, T)
     time = np.arange(1, T + 1) if fit_record.dates is None else np.asarray(fit_record.dates)
     coords = {"chain": chains, "draw": np.arange(n), "time": time}
+    model = getattr(fit_record, "model", None)
+    model_attrs = {} if model is None else {
+        "tails": model["tails"], "mean": model["mean"], "leverage": int(model["leverage"])}
     return xr.Dataset(
         {
-            "phi": (("chain", "draw"), p[:, :, 0]),
-            "mu": (("chain", "draw"), p[:, :, 1]),
-            "sigma": (("chain", "draw"), p[:, :, 2]),
+            **{what: (("chain", "draw"), p[:, :, j]) for j, what in enumerate(names)},
             "h": (("chain", "draw", "time"), h),
             "volatility": (("chain", "draw", "time"), np.exp(h / 2)),
             "y": (("time",), fit_record.y),
@@ -320,5 +397,5 @@ def to_xarray(fit_record):
         attrs={"settings": list(map(float, fit_record.settings)), "seeds": list(fit_record.seeds),
                "n_iter": fit_record.n_iter, "n_burn": fit_record.n_burn,
                "n_thin": fit_record.n_thin, "kernel": fit_record.kernel,
-               "name": fit_record.name, "svmh_version": fit_record.version},
+               "name": fit_record.name, "svmh_version": fit_record.version, **model_attrs},
     )

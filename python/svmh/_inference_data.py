@@ -28,12 +28,17 @@ def schema_attributes(fit_record):
 def run_attributes(fit_record):
     """The run that made the draws: the settings by name, the controls, each
     chain's seed (chain c ran with seeds[c - 1]), the kernel, the name and the
-    input. With y from observed_data they give every chain again, bit for bit."""
+    input, and a model on the returns' tails, mean and leverage (1 or 0). With
+    y from observed_data they give every chain of the model on y again, bit
+    for bit."""
     attrs = {row["name"]: float(fit_record.settings[row["slot"] - 1]) for row in settings_table()}
     attrs.update(n_iter=int(fit_record.n_iter), n_burn=int(fit_record.n_burn),
                  n_thin=int(fit_record.n_thin),
                  seeds=np.asarray(fit_record.seeds, dtype=np.int64), kernel=fit_record.kernel,
                  name=fit_record.name, input=fit_record.input)
+    model = getattr(fit_record, "model", None)
+    if model is not None:  # a model on the returns: with the returns, the same chains again
+        attrs.update(tails=model["tails"], mean=model["mean"], leverage=int(model["leverage"]))
     return attrs
 
 

@@ -15,7 +15,7 @@ import textwrap
 
 import numpy as np
 
-from . import _dates, _draws, _svmh
+from . import _dates, _draws, _returns, _svmh
 
 try:
     import matplotlib
@@ -36,7 +36,8 @@ _DPI = 100
 
 
 def plot(fit, file=None, *, annualize=1, name=None, units=None, forecast=None):
-    """The traces (one colour a chain) and densities of phi, mu and sigma, and the
+    """The traces (one colour a chain) and densities of phi, mu and sigma (and of
+    a model on the returns' nu, rho and beta_j, a row each), and the
     volatility's posterior median with its 5-95% band over time; with `forecast`
     (a result of predict, or a horizon for fit.predict) the forecast's median and
     band continue after the last day, with a panel of the last days large.
@@ -55,22 +56,26 @@ def plot(fit, file=None, *, annualize=1, name=None, units=None, forecast=None):
     name = _option_text("name", fit.name if name is None else name)
     units = _option_text("units", ("percent" if fit.input == "prices" else "")
                          if units is None else units)
-    p, h = _checked_draws(fit)
+    names = _returns.parameter_names(fit)
+    p, h = _checked_draws(fit, names)
     x, kind = _time_axis(fit.dates, h.shape[1])
     band = _band_columns(fit.vol_table(annualize))
     ahead = _forecast_band(fit, forecast, annualize)
+    rows = len(names)
     with matplotlib.rc_context({"text.usetex": False}):
-        fig = _new_figure(target, (10, 12.5))
-        grid = fig.add_gridspec(4, 6)
-        _draw_parameters(fig, grid, p, np.asarray(fit.chain).ravel())
+        # phi, mu, sigma and the volatility as they always were; a model's
+        # further parameters a shorter row each.
+        fig = _new_figure(target, (10, 12.5 if rows == 3 else 4.4 + 2.7 * rows))
+        grid = fig.add_gridspec(rows + 1, 6)
+        _draw_parameters(fig, grid, p, np.asarray(fit.chain).ravel(), names)
         labels = _VolatilityLabels(annualize, units)
         if ahead is None:
-            _draw_volatility(fig.add_subplot(grid[3, :]), x, kind, band, None, labels, None)
+            _draw_volatility(fig.add_subplot(grid[rows, :]), x, kind, band, None, labels, None)
         else:
-            _draw_volatility(fig.add_subplot(grid[3, :4]), x, kind, band, ahead, labels, None)
+            _draw_volatility(fig.add_subplot(grid[rows, :4]), x, kind, band, ahead, labels, None)
             recent = slice(max(0, x.size - 5 * ahead[0].size), x.size)
             heading = f"last {x[recent].size} days, {ahead[0].size} ahead"
-            _draw_volatility(fig.add_subplot(grid[3, 4:]), x[recent], kind,
+            _draw_volatility(fig.add_subplot(grid[rows, 4:]), x[recent], kind,
                              [b[recent] for b in band], ahead, labels, heading)
         _name_figure(fig, name)
         _write(fig, target)
@@ -153,14 +158,14 @@ def _option_text(what, value):
     return _shown_text(value)
 
 
-def _checked_draws(fit):
+def _checked_draws(fit, names):
     p = np.asarray(fit.param_draws, dtype=np.float64)
     h = np.asarray(fit.path_draws, dtype=np.float64)
-    if p.ndim != 2 or p.shape[1] != 3 or h.ndim != 2 or h.shape[0] != p.shape[0] or \
+    if p.ndim != 2 or p.shape[1] != len(names) or h.ndim != 2 or h.shape[0] != p.shape[0] or \
             p.shape[0] < 2 or h.shape[1] == 0 or np.size(fit.chain) != p.shape[0]:
         raise _draws.InputError("svmh:badArgument",
-                                "the fit must hold n_keep x 3 and n_keep x T draws, n_keep >= 2, "
-                                "with a chain for each")
+                                f"the fit must hold n_keep x {len(names)} and n_keep x T draws, "
+                                "n_keep >= 2, with a chain for each")
     if not (np.all(np.isfinite(p)) and np.all(np.isfinite(h))):
         raise _draws.InputError("svmh:nonFiniteDraws",
                                 "the draws hold NaN or Inf values, which cannot be drawn")
@@ -256,8 +261,8 @@ def _chain_colours(n):
     return [matplotlib.colormaps["turbo"](i / (n - 1)) for i in range(n)]
 
 
-def _draw_parameters(fig, grid, p, chain):
-    names = ("phi", "mu", "sigma")
+def _draw_parameters(fig, grid, p, chain, names):
+    last = len(names) - 1
     ids = list(dict.fromkeys(chain.tolist()))
     colours = _chain_colours(len(ids))
     for i, what in enumerate(names):
@@ -269,7 +274,7 @@ def _draw_parameters(fig, grid, p, chain):
         trace.margins(x=0, y=0.05)
         trace.set_title(f"trace of {what}", **_PLAIN)
         trace.set_ylabel(what, **_PLAIN)
-        if i == 2:
+        if i == last:
             trace.set_xlabel("stored draw", **_PLAIN)
         if i == 0 and 1 < len(ids) <= 12:  # more would hide the trace; the colours still differ
             _legend_above_the_lines(trace, min(len(ids), 4))
@@ -279,7 +284,7 @@ def _draw_parameters(fig, grid, p, chain):
         density.margins(x=0.02, y=0.05)
         density.set_title(f"posterior density of {what}", **_PLAIN)
         density.set_ylabel("density", **_PLAIN)
-        if i == 2:
+        if i == last:
             density.set_xlabel("value", **_PLAIN)
 
 

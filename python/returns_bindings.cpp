@@ -1,0 +1,147 @@
+// The extension's model on the returns themselves: the library's design of
+// the returns and the regressors, its input check, the parameters' names and
+// the forecast from a run's draws. The chains themselves run through
+// run_chains (run_bindings.cpp) with the same dict of the model.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <svmh/forecast.h>
+#include <svmh/memory_check.h>
+#include <svmh/returns.h>
+#include <svmh/returns_design.h>
+#include <svmh/returns_model.h>
+#include "python_arrays.h"
+#include "python_bindings.h"
+#include "python_returns.h"
+
+namespace svmh {
+
+namespace {
+
+// A refusal of the library as ValueError("svmh:identifier: message"), which
+// the Python layer raises as InputError with that identifier.
+template <typename F>
+auto refused_as_value_error(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const series_refusal& e) {
+    throw py::value_error(std::string(e.id) + ": " + e.what());
+  }
+}
+
+py::array_t<double> array_of(const arma::vec& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+matrix_out array_of(const arma::mat& m) {
+  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
+  std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
+  return a;
+}
+
+// What the chains run on and what they draw: the returns with the days
+// without a mean made missing ("returns"), the log squares of the days that
+// keep a return, from which mu_init starts ("observed_log_squares"), the
+// draws' columns ("parameter_names"), the same with what each beta
+// multiplies ("described_names") and those terms alone ("beta_terms").
+py::dict design_dict(const vector_in& returns, const py::dict& model) {
+  const returns_design d = design_of(returns, model);
+  const arma::vec observed = d.returns.elem(arma::find_finite(d.returns));
+  py::dict out;
+  out["returns"] = array_of(d.returns);
+  out["observed_log_squares"] =
+      array_of(refused_as_value_error([&] { return log_squared_returns(observed); }));
+  out["parameter_names"] = returns_parameter_names(d.model);
+  out["described_names"] = described_parameter_names(d);
+  out["beta_terms"] = d.beta_terms;
+  return out;
+}
+
+// The run's check of the returns, the model, the settings and the controls,
+// then of the memory of `chains` chains' draws and paths. None, or
+// (identifier, message).
+std::optional<std::pair<std::string, std::string>> check_returns(
+    const vector_in& returns, const py::dict& model, const vector_in& settings, int32_t n_iter,
+    int32_t n_burn, int32_t n_thin, int32_t seed, int chains) {
+  const returns_design d = design_of(returns, model);
+  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  if (auto p = check_returns_inputs(d.returns, d.model, settings_of(settings), controls)) {
+    return std::make_pair(p->id, p->message);
+  }
+  if (auto p = check_memory_for_run(compute_n_keep(controls),
+                                    static_cast<int32_t>(d.returns.n_elem), true, chains)) {
+    return std::make_pair(p->id, p->message);
+  }
+  return std::nullopt;
+}
+
+// Forecasts of `horizon` days from each stored draw of a run of the model:
+// its parameters (the columns of parameter_names) and its h_T; the returns
+// are those the fit was given. ValueError("svmh:badModel: ...") for a mean
+// with regressors of the user's, or an AR(1) mean without a last return.
+py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon,
+                           const vector_in& returns, const py::dict& model, int32_t seed) {
+  const returns_choice choice = choice_of(model);
+  const returns_design d = design_of(returns, model);
+  const returns_forecast_model m =
+      refused_as_value_error([&] { return forecast_model_of(d, choice); });
+  const arma::mat p = matrix_of(params);
+  if (p.n_cols != returns_parameter_names(d.model).size()) {
+    throw py::value_error("the draws have " + std::to_string(p.n_cols) +
+                          " columns, but the model has " +
+                          std::to_string(returns_parameter_names(d.model).size()) + " parameters");
+  }
+  const forecast_draws f = draw_returns_forecasts(p, vector_of(last_h), horizon, m, seed);
+  return py::make_tuple(array_of(f.h), array_of(f.returns));
+}
+
+}  // namespace
+
+returns_choice choice_of(const py::dict& model) {
+  returns_choice c;
+  c.asked = true;
+  c.tails = refused_as_value_error(
+      [&] { return tails_named(model["tails"].cast<std::string>(), "tails"); });
+  c.leverage = model["leverage"].cast<bool>();
+  c.mean =
+      refused_as_value_error([&] { return mean_named(model["mean"].cast<std::string>(), "mean"); });
+  const py::object regressors = model["regressors"];
+  if (!regressors.is_none()) {
+    c.regressors = matrix_of(regressors.cast<matrix_in>());
+  }
+  c.regressor_names = model["regressor_names"].cast<std::vector<std::string>>();
+  return c;
+}
+
+returns_design design_of(const vector_in& returns, const py::dict& model) {
+  const returns_choice choice = choice_of(model);
+  return refused_as_value_error([&] { return make_returns_design(vector_of(returns), choice); });
+}
+
+void add_returns_bindings(py::module_& m) {
+  m.def(
+      "check_model_words",
+      [](const std::string& tails, const std::string& mean) {
+        refused_as_value_error([&] { return tails_named(tails, "tails"); });
+        refused_as_value_error([&] { return mean_named(mean, "mean"); });
+      },
+      py::arg("tails"), py::arg("mean"));
+  m.def("returns_design", &design_dict, py::arg("returns"), py::arg("model"));
+  m.def("check_returns_inputs", &check_returns, py::arg("returns"), py::arg("model"),
+        py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"), py::arg("n_thin"),
+        py::arg("seed"), py::arg("chains"));
+  m.def("returns_forecast", &returns_forecast, py::arg("params"), py::arg("last_h"),
+        py::arg("horizon"), py::arg("returns"), py::arg("model"), py::arg("seed"));
+}
+
+}  // namespace svmh
