@@ -266,7 +266,7 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               of them chooses it (input "returns" or "prices", the block
               kernel). tails "normal" or "t" (unit-variance Student-t errors
               of nu degrees of freedom), leverage True or False (corr(e_t,
-              eta_t) = rho; not yet sampled by this build, which refuses it),
+              eta_t) = rho, the return's shock with the next volatility shock),
               mean "none", "constant" or "ar1" (a constant and the previous
               return), regressors a numeric T x q matrix or a DataFrame (a
               column a regressor but its dates': a column named date or time,

@@ -70,11 +70,13 @@ def tools_chains(tmp_path, chains):
 
 # (what, the tool's options, svmh.fit's, the number of chains): Student-t errors
 # with an AR(1) mean and a regressor table over days with gaps; prices with
-# one missing, whose two returns are then missing, under a constant mean.
+# one missing, whose two returns are then missing, under a constant mean;
+# Student-t errors with leverage.
 CASES = [
     ("t, ar1, regressors", ["--tails", "t", "--mean", "ar1"],
      dict(tails="t", mean="ar1"), 3),
     ("prices, constant", ["--mean", "constant"], dict(mean="constant"), 1),
+    ("t, leverage, regressors", ["--tails", "t", "--leverage"], dict(tails="t", leverage=True), 2),
 ]
 
 
@@ -162,7 +164,6 @@ def test_refusals_name_what_the_model_cannot_take():
         (dict(tails="t", kernel="single"), "svmh:badModel",
          "are sampled by the block kernel only: drop kernel='single'"),
         (dict(mean="ar1", input="y"), "svmh:badModel", "they need input='returns' or 'prices'"),
-        (dict(leverage=True), "svmh:badModel", "leverage is not yet sampled by this build"),
         (dict(tails="t", nu_rate=1), "svmh:unknownSetting", "unknown setting 'nu_rate'"),
     ]
     for options, identifier, words in cases:
