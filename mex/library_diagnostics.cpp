@@ -126,6 +126,24 @@ void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
   }
 }
 
+// times = svmh_library('summary_times', T): the summary's times by default,
+// the first, middle and last, counted from 1 (a column).
+void summary_times_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2) {
+    refuse("'summary_times' takes the series' length T");
+  }
+  const double T = scalar_of(prhs[1], "T");
+  if (!(T >= 0 && T <= 9007199254740992.0 &&
+        T == static_cast<double>(static_cast<arma::uword>(T)))) {
+    refuse("'summary_times': T must be a whole number >= 0");
+  }
+  std::vector<double> times;
+  for (const arma::uword t : summary_times(static_cast<arma::uword>(T))) {
+    times.push_back(static_cast<double>(t + 1));
+  }
+  plhs[0] = column_array(times);
+}
+
 // [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names):
 // params a cell of each chain's n x P draws (phi, mu, sigma, or the parameters
 // `names` gives, a column each); columns a cell of each chain's n x J draws of

@@ -29,6 +29,7 @@ void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void summary_times_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Settings (library_settings.cpp).
 void check_setting_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void mu_init_from_series_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -63,6 +64,7 @@ inline constexpr library_operation library_operations[] = {
     {"ess", ess_operation, 1},
     {"diagnostics", diagnostics_operation, 3},
     {"summary", summary_operation, 4},
+    {"summary_times", summary_times_operation, 1},
     {"quantiles", quantiles_operation, 1},
     {"returns_from_prices", returns_from_prices_operation, 1},
     {"log_squares", log_squares_operation, 1},

@@ -55,6 +55,8 @@
 %       The summary's rows, its table as the tool prints it and its warnings
 %       (SVMH_SUMMARY): params and columns cells of one matrix a chain;
 %       names (phi, mu, sigma when left out) one a column of params.
+%   times = svmh_library('summary_times', T)
+%       The summary's times by default: the first, middle and last, from 1.
 %   svmh_library('check_setting', slot, v)
 %       Refuses (svmh:badSetting, svmh:nonFiniteSetting) a value of slot
 %       1..10 that the run's check would refuse (SVMH_SETTINGS).

@@ -97,7 +97,7 @@ if isempty(path_draws)
 else
   T = size(path_draws, 2);
   if isempty(times)
-    times = unique([1, floor((T + 1) / 2), T]);
+    times = svmh_library('summary_times', T)';
   end
   times = svmh_check_option('svmh_summary', 'times', times, 'times', T);
 end

@@ -294,6 +294,16 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
+  m.def(
+      "summary_times",
+      [](arma::uword T) {
+        std::vector<arma::uword> times = summary_times(T);
+        for (arma::uword& t : times) {
+          ++t;  // counted from 1, as the rows name them
+        }
+        return times;
+      },
+      py::arg("T"));
   m.def("summary", &summary, py::arg("params"), py::arg("columns"), py::arg("times"),
         py::arg("names") = std::vector<std::string>{"phi", "mu", "sigma"});
   m.def("forecast", &forecast);

@@ -343,7 +343,7 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     else:
         T = paths[0].shape[1]
         if times is None:
-            t1 = sorted({1, (T + 1) // 2, T})
+            t1 = list(_svmh.summary_times(T))
         else:
             t1 = [int(t) for t in np.atleast_1d(times)]
             if any(t < 1 or t > T for t in t1):

@@ -203,15 +203,16 @@ def tool_fields(name, r, several):
 
 @pytest.mark.parametrize("chains", [1, 3])
 def test_summary_is_the_tools_to_the_bit(tmp_path, y, capsys, chains):
-    # An odd number of draws a chain: the halves drop the middle one.
+    # An odd number of draws a chain (the halves drop the middle one) and an
+    # odd T (the middle time is the library's).
     series = tmp_path / "y.txt"
-    np.savetxt(series, y[:400], fmt="%.17g")
+    np.savetxt(series, y[:401], fmt="%.17g")
     done = subprocess.run([SVMH, "--quiet", "--iter", "1201", "--burn", "0", "--thin", "1",
                            "--seed", "5", "--chains", str(chains), "--summary", "--params-out",
                            str(tmp_path / "p.csv"), str(series)], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    s = svmh.settings(y[:400])
-    draws = [svmh.sample(y[:400], s, 1201, 0, 1, 5 + i, progress=False) for i in range(chains)]
+    s = svmh.settings(y[:401])
+    draws = [svmh.sample(y[:401], s, 1201, 0, 1, 5 + i, progress=False) for i in range(chains)]
     capsys.readouterr()
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always")

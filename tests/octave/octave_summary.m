@@ -30,7 +30,7 @@ assert_error_id(@() svmh_diagnostics({1, 2}), 'svmh:badArgument');
 assert_error_id(@() svmh_ess('abc'), 'svmh:badArgument');
 
 % The summary against the tool's, for one chain and for three of 1201 draws.
-y = load(y_file)(1:400);
+y = load(y_file)(1:401);  % odd T: the middle time is the library's
 s = svmh_settings(y);
 dir = tempname();
 mkdir(dir);
