@@ -3,7 +3,7 @@
 // effective draws per second of sampling time of every parameter, of h_1000
 // and of the least of them over t, as medians over three seeds; 25,000
 // iterations, 5,000 burn-in, thin 1. Arg 0 fits normal errors, 1 t errors,
-// each with the AR(1) mean.
+// 2 t errors with leverage, each with the AR(1) mean.
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +38,7 @@ void BM_ReturnsModelEfficiency(benchmark::State& bench) {
   returns_choice choice;
   choice.asked = true;
   choice.tails = bench.range(0) == 0 ? return_errors::normal : return_errors::student_t;
+  choice.leverage = bench.range(0) == 2;
   choice.mean = return_mean::ar1;
   const returns_design design = make_returns_design(in.values, choice);
   sampler_settings settings = bench_settings();
@@ -76,8 +77,10 @@ void BM_ReturnsModelEfficiency(benchmark::State& bench) {
       bench.counters[names[q]] = median_of_three(per_second[q]);
     }
   }
-  bench.SetLabel(bench.range(0) == 0 ? "normal errors, AR(1) mean, ESS per second"
-                                     : "t errors, AR(1) mean, ESS per second");
+  const char* const labels[] = {"normal errors, AR(1) mean, ESS per second",
+                                "t errors, AR(1) mean, ESS per second",
+                                "t errors, leverage, AR(1) mean, ESS per second"};
+  bench.SetLabel(labels[bench.range(0)]);
 }
 
 }  // namespace
@@ -85,6 +88,7 @@ void BM_ReturnsModelEfficiency(benchmark::State& bench) {
 BENCHMARK(BM_ReturnsModelEfficiency)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -18,14 +18,19 @@ constexpr double nu_step = 0.5;
 double nu_log_target(double nu, const returns_model& model, const arma::vec& h,
                      const returns_state& state) {
   const double excess = nu - 2;
-  double sum = 0;
+  const double power = (nu + 1) * 0.5;
+  double tails = 0;
+  double observed = 0;
   for (arma::uword t = 0; t < h.n_elem; ++t) {
     const double d = state.deviations(t);
     if (is_observed(d)) {
-      sum += unit_t_log_density(d * std::exp(h(t) * (-0.5)), nu);
+      const double e = d * std::exp(h(t) * (-0.5));
+      tails += power * std::log1p((e * e) / excess);
+      observed += 1;
     }
   }
-  return (std::log(excess) - model.nu_rate * excess) + sum;
+  // The normalising constant once for all days: its log-gammas are most of the cost.
+  return (std::log(excess) - model.nu_rate * excess) + (observed * unit_t_normaliser(nu) - tails);
 }
 
 // log p(u) for u = log(nu - 2) given the scales of the observed days: the
@@ -116,13 +121,12 @@ void set_deviations(const arma::vec& r, const returns_model& model, returns_stat
   }
 }
 
-double unit_t_log_density(double e, double nu) {
-  const double excess = nu - 2;
+double unit_t_normaliser(double nu) {
   const double pi = 3.14159265358979323846;
-  return ((boost::math::lgamma((nu + 1) * 0.5) - boost::math::lgamma(nu * 0.5)) -
-          std::log(pi * excess) * 0.5) -
-         ((nu + 1) * 0.5) * std::log1p((e * e) / excess);
+  return (boost::math::lgamma((nu + 1) * 0.5) - boost::math::lgamma(nu * 0.5)) -
+         std::log(pi * (nu - 2)) * 0.5;
 }
+
 
 void draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng) {
   const double u = std::log(state.nu - 2);

@@ -41,10 +41,10 @@ returns_state make_returns_state(const arma::vec& r, const returns_model& model)
 // d_t and z_t anew from beta and the scales.
 void set_deviations(const arma::vec& r, const returns_model& model, returns_state& state);
 
-// log f(e) of the unit-variance Student-t with nu degrees of freedom, up to
-// nothing: lgamma((nu+1)/2) - lgamma(nu/2) - log(pi (nu-2))/2
-// - (nu+1)/2 log(1 + e^2/(nu-2)).
-double unit_t_log_density(double e, double nu);
+// log f(e) of the unit-variance Student-t with nu degrees of freedom is this
+// normaliser, lgamma((nu+1)/2) - lgamma(nu/2) - log(pi (nu-2))/2, less
+// (nu+1)/2 log(1 + e^2/(nu-2)).
+double unit_t_normaliser(double nu);
 
 // The variance 1 - rho^2 of day t's z_t given the next shock (1 on the last day).
 inline double leverage_variance(const returns_state& state, arma::uword t) {
