@@ -51,8 +51,28 @@ TEST(Validation, BlockKernelRanksAreUniform) {
   expect_uniform_ranks(calibration_design_for(false, 2, chain_kernel::block));
 }
 
-TEST(Validation, ReturnsModelsRanksAreUniform) {
-  expect_uniform_ranks(returns_calibration_design_for(false, 2));
+// The models on the returns' designs share one family threshold; each part
+// alone and all of them together run as tests of their own.
+void expect_returns_ranks_uniform(std::size_t first, std::size_t end) {
+  const std::vector<calibration_design> designs = returns_calibration_designs(false, 2);
+  std::size_t histograms = 0;
+  for (const calibration_design& d : designs) {
+    histograms += 6 + returns_parameter_names(*d.returns).size() - 3;
+  }
+  const double threshold = calibration_threshold(histograms, designs[0].bins, validation_alpha);
+  for (std::size_t i = first; i < end; ++i) {
+    for (const rank_histogram& h : run_calibration(designs[i])) {
+      EXPECT_LT(h.chi_square, threshold) << designs[i].name << ": " << h.name;
+    }
+  }
+}
+
+TEST(Validation, ReturnsModelsRanksAreUniformForEachPart) {
+  expect_returns_ranks_uniform(0, 4);
+}
+
+TEST(Validation, ReturnsModelsRanksAreUniformAllTogether) {
+  expect_returns_ranks_uniform(4, 5);
 }
 
 TEST(Validation, CalibrationDoesNotDependOnTheNumberOfThreads) {

@@ -134,24 +134,40 @@ calibration_design calibration_design_for(bool long_run, int threads, chain_kern
   return d;
 }
 
-calibration_design returns_calibration_design_for(bool long_run, int threads) {
+std::vector<calibration_design> returns_calibration_designs(bool long_run, int threads) {
   const int32_t T = 60;
-  // 500 replications in the suite: the nu step that moves the scales with it
-  // (an inverse incomplete gamma a day) makes each far dearer than the others'.
-  calibration_design d = {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
-                          persistent,
-                          T,
-                          long_run ? 10000 : 500,
-                          500,
-                          10,
-                          99,
-                          10,
-                          2025,
-                          threads};
-  d.kernel = chain_kernel::block;
-  d.returns = with_leverage(with_t_errors(with_a_mean(returns_model{}, T)));
-  d.missing = {0, 20, 21};
-  return d;
+  const returns_model normal;
+  const std::vector<arma::uword> missing = {0, 20, 21};
+  struct part {
+    const char* name;
+    returns_model model;
+    bool with_missing;
+    int32_t replications;
+  };
+  // 500 replications for all of them together: the nu step that moves the
+  // scales with it (an inverse incomplete gamma a day) makes each far dearer.
+  const part parts[] = {
+      {"returns, Student-t errors, T = 60", with_t_errors(normal), false, 1000},
+      {"returns, a constant and a regressor in the mean, T = 60", with_a_mean(normal, T), false,
+       1000},
+      {"returns, missing days 1, 21 and 22, T = 60", normal, true, 1000},
+      {"returns, leverage, T = 60", with_leverage(normal), false, 1000},
+      {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
+       with_leverage(with_t_errors(with_a_mean(normal, T))), true, 500},
+  };
+  std::vector<calibration_design> designs;
+  uint32_t seed = 2021;
+  for (const part& p : parts) {
+    calibration_design d = {
+        p.name, persistent, T, long_run ? 10000 : p.replications, 500, 10, 99, 10, seed++, threads};
+    d.kernel = chain_kernel::block;
+    d.returns = p.model;
+    if (p.with_missing) {
+      d.missing = missing;
+    }
+    designs.push_back(d);
+  }
+  return designs;
 }
 
 }  // namespace svmh

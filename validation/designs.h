@@ -27,10 +27,10 @@ std::vector<joint_design> returns_joint_designs(bool long_run);
 calibration_design calibration_design_for(bool long_run, int threads,
                                           chain_kernel kernel = chain_kernel::single);
 
-// Simulation-based calibration of the models on the returns: Student-t
-// errors, leverage, a constant and a regressor, and missing days, the first
-// among them.
-calibration_design returns_calibration_design_for(bool long_run, int threads);
+// Simulation-based calibration of the models on the returns, each part alone
+// and all together: Student-t errors, a constant and a regressor, missing
+// days (the first among them), leverage; the last design is all of them.
+std::vector<calibration_design> returns_calibration_designs(bool long_run, int threads);
 
 // The family-wise probability that a correct sampler fails any check.
 constexpr double validation_alpha = 0.001;

@@ -101,8 +101,10 @@ int main(int argc, char** argv) {
   }
   if (returns) {
     const bool joint = report_joint(returns_joint_designs(long_run));
-    const bool calibration =
-        report_calibration(returns_calibration_design_for(long_run, threads), plots);
+    bool calibration = true;
+    for (const calibration_design& d : returns_calibration_designs(long_run, threads)) {
+      calibration = report_calibration(d, plots) && calibration;
+    }
     std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");
     return joint && calibration ? 0 : 1;
   }
