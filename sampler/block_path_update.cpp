@@ -158,6 +158,25 @@ double precision_form(int32_t n, const double* diag, double off, const double* x
   return sum + (cross * off) * 2;
 }
 
+// The proposal's offset from the mode, L'^{-1} D^{-1/2} z for n standard
+// normal z, whose precision is L D L' (the factors in ws), into ws.proposal;
+// returns z'z.
+double draw_proposal_offset(int32_t n, stream& chain_rng, block_sweep_workspace& ws) {
+  double* x = ws.proposal.data();
+  double zz = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    x[i] = draw_normal(chain_rng);
+    zz += x[i] * x[i];
+  }
+  const double* d = ws.factor_d.data();
+  const double* r = ws.factor_r.data();
+  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
+  for (int32_t i = n - 2; i >= 0; --i) {
+    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
+  }
+  return zz;
+}
+
 // One Metropolis-Hastings step for the block: an independence proposal from
 // the normal law with the mode's estimate as mean and the last Newton step's
 // negative Hessian as precision.
@@ -170,18 +189,7 @@ void update_block(const block_conditional<Model>& b, const double* c, double* h,
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
   double* x_obs = ws.proposal_obs.data();
-  double zz = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    x[i] = draw_normal(chain_rng);
-    zz += x[i] * x[i];
-  }
-  // x = m + L'^{-1} D^{-1/2} z, whose precision is L D L'.
-  const double* d = ws.factor_d.data();
-  const double* r = ws.factor_r.data();
-  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
-  for (int32_t i = n - 2; i >= 0; --i) {
-    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
-  }
+  const double zz = draw_proposal_offset(n, chain_rng, ws);
   double proposal_obs = 0, current_obs = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
@@ -387,17 +395,7 @@ void update_leverage_block(const block_conditional<leverage_return_observations>
   const int32_t n = b.n;
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
-  double zz = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    x[i] = draw_normal(chain_rng);
-    zz += x[i] * x[i];
-  }
-  const double* d = ws.factor_d.data();
-  const double* r = ws.factor_r.data();
-  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
-  for (int32_t i = n - 2; i >= 0; --i) {
-    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
-  }
+  const double zz = draw_proposal_offset(n, chain_rng, ws);
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
   }
