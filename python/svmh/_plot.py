@@ -67,7 +67,8 @@ def plot(fit, file=None, *, annualize=1, name=None, units=None, forecast=None):
         # further parameters a shorter row each.
         fig = _new_figure(target, (10, 12.5 if rows == 3 else 4.4 + 2.7 * rows))
         grid = fig.add_gridspec(rows + 1, 6)
-        _draw_parameters(fig, grid, p, np.asarray(fit.chain).ravel(), names)
+        _draw_parameters(fig, grid, p, np.asarray(fit.chain).ravel(), names,
+                         _returns.described_names(fit))
         labels = _VolatilityLabels(annualize, units)
         if ahead is None:
             _draw_volatility(fig.add_subplot(grid[rows, :]), x, kind, band, None, labels, None)
@@ -261,7 +262,9 @@ def _chain_colours(n):
     return [matplotlib.colormaps["turbo"](i / (n - 1)) for i in range(n)]
 
 
-def _draw_parameters(fig, grid, p, chain, names):
+def _draw_parameters(fig, grid, p, chain, names, titles):
+    """A trace and a density a parameter, titled by `titles` (the names with
+    what each beta multiplies), the axes labelled by the names."""
     last = len(names) - 1
     ids = list(dict.fromkeys(chain.tolist()))
     colours = _chain_colours(len(ids))
@@ -272,7 +275,7 @@ def _draw_parameters(fig, grid, p, chain, names):
             trace.plot(np.arange(1, draws.size + 1), draws, color=colour, linewidth=0.6,
                        label=f"chain {c}")
         trace.margins(x=0, y=0.05)
-        trace.set_title(f"trace of {what}", **_PLAIN)
+        trace.set_title(f"trace of {_shown_text(titles[i])}", **_PLAIN)
         trace.set_ylabel(what, **_PLAIN)
         if i == last:
             trace.set_xlabel("stored draw", **_PLAIN)
@@ -282,7 +285,7 @@ def _draw_parameters(fig, grid, p, chain, names):
         density.hist(p[:, i], bins=40, density=True, color="#7f7f7f", edgecolor="white",
                      linewidth=0.3)
         density.margins(x=0.02, y=0.05)
-        density.set_title(f"posterior density of {what}", **_PLAIN)
+        density.set_title(f"posterior density of {_shown_text(titles[i])}", **_PLAIN)
         density.set_ylabel("density", **_PLAIN)
         if i == last:
             density.set_xlabel("value", **_PLAIN)

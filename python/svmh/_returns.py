@@ -139,6 +139,14 @@ def parameter_names(fit_record):
     return design(fit_record.returns, fit_record.model, fit_record.regressors)["parameter_names"]
 
 
+def described_names(fit_record):
+    """The parameters' names with what each beta multiplies, as the library
+    writes them ("beta_1 (previous return)"), for the plots' titles."""
+    if getattr(fit_record, "model", None) is None:
+        return ["phi", "mu", "sigma"]
+    return design(fit_record.returns, fit_record.model, fit_record.regressors)["described_names"]
+
+
 def beta_line(fit_record):
     """What each beta multiplies, as the tool's summary says it after its
     table ("the mean x_t' beta: beta_0 constant, ..."), or ''."""

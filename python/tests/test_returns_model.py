@@ -253,7 +253,9 @@ def test_summary_xarray_and_plots_show_the_models_parameters(tmp_path, capsys):
     for ending in ("png", "svg"):
         figure = fit.plot(tmp_path / f"fit.{ending}", annualize=252)
         titles = [ax.get_title() for ax in figure.axes]
-        for what in names:
+        described = names[:4] + ["beta_0 (constant)", "beta_1 (previous return)",
+                                 "beta_2 (wave)", "beta_3 (week day)"]
+        for what in described:
             assert f"trace of {what}" in titles and f"posterior density of {what}" in titles
         assert os.path.getsize(tmp_path / f"fit.{ending}") > 0
     mean_only = svmh.fit(r, mean="constant", **QUICK)
