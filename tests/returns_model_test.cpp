@@ -302,11 +302,33 @@ arma::vec lcg_returns(int32_t T, uint32_t state) {
   return r;
 }
 
-TEST(NormalReturns, ChainIsBitForBitAsPinned) {
+// Five draws against their pinned values, written with %.17g.
+void expect_pinned(const double (&got)[5], const double (&pinned)[5]) {
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
+  }
+}
+
+// The pinned runs: 400 iterations, 100 burn-in, seed 7, on lcg_returns(90, 5).
+sampler_result pinned_run(const returns_model& model) {
   const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   text_log log;
-  const sampler_result r = run_returns_sampler(lcg_returns(90, 5), returns_model{}, settings,
-                                               {400, 100, 1, 7}, text_sink_to(log));
+  return run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7},
+                             text_sink_to(log));
+}
+
+// A constant and a slow cosine, the pinned runs' regressors.
+arma::mat constant_and_cosine(arma::uword T) {
+  arma::mat X(T, 2);
+  for (arma::uword t = 0; t < T; ++t) {
+    X(t, 0) = 1;
+    X(t, 1) = std::cos(0.1 * static_cast<double>(t));
+  }
+  return X;
+}
+
+TEST(NormalReturns, ChainIsBitForBitAsPinned) {
+  const sampler_result r = pinned_run(returns_model{});
   const arma::uword last = r.param_draws.n_rows - 1;
   ASSERT_EQ(r.param_draws.n_rows, 300u);
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
@@ -314,9 +336,7 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
   // Written with %.17g.
   const double pinned[] = {0.71472055972391857, 0.76468037973700254, 0.11059893493204775,
                            0.67616914735405376, 0.8692222998390986};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
-  }
+  expect_pinned(got, pinned);
   EXPECT_EQ(bits_hash(r.param_draws), 506089325415326425u);
   EXPECT_EQ(bits_hash(r.path_draws), 10234931603666750441u);
 }
@@ -324,17 +344,10 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
 // Student-t errors, a constant and a regressor in the mean, and the missing
 // days and the zero return of lcg_returns: every draw the models add.
 TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
-  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   returns_model model;
   model.errors = return_errors::student_t;
-  model.regressors = arma::mat(90, 2);
-  for (arma::uword t = 0; t < 90; ++t) {
-    model.regressors(t, 0) = 1;
-    model.regressors(t, 1) = std::cos(0.1 * static_cast<double>(t));
-  }
-  text_log log;
-  const sampler_result r =
-      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  model.regressors = constant_and_cosine(90);
+  const sampler_result r = pinned_run(model);
   ASSERT_EQ(r.param_draws.n_rows, 300u);
   ASSERT_EQ(r.param_draws.n_cols, 6u);
   const arma::uword last = r.param_draws.n_rows - 1;
@@ -343,22 +356,17 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   // Written with %.17g.
   const double pinned[] = {0.92279656871260907, 22.735963035779154, -0.15402661021729208,
                            -0.37806089493824435, 0.48697809109027745};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
-  }
+  expect_pinned(got, pinned);
   EXPECT_EQ(bits_hash(r.param_draws), 4551148477228728132u);
   EXPECT_EQ(bits_hash(r.path_draws), 11975346701513421940u);
 }
 
 // Leverage on the normal model, on the returns of the pinned chains above.
 TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
-  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   returns_model model;
   model.leverage = true;
   model.rho_init = -0.2;
-  text_log log;
-  const sampler_result r =
-      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  const sampler_result r = pinned_run(model);
   ASSERT_EQ(r.param_draws.n_cols, 4u);
   const arma::uword last = r.param_draws.n_rows - 1;
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 2), r.param_draws(last, 3),
@@ -366,9 +374,7 @@ TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
   // Written with %.17g.
   const double pinned[] = {0.56794512641451833, 0.14373706197401112, -0.12970475204826942,
                            0.6426648272933192, 0.59298759996901751};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
-  }
+  expect_pinned(got, pinned);
   EXPECT_EQ(bits_hash(r.param_draws), 16980929092833353358u);
   EXPECT_EQ(bits_hash(r.path_draws), 4985525479597968953u);
 }
@@ -376,18 +382,11 @@ TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
 // Student-t errors, leverage, a constant and a regressor, and the missing days
 // and the zero return of lcg_returns: every draw of the leverage iteration.
 TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
-  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   returns_model model;
   model.errors = return_errors::student_t;
   model.leverage = true;
-  model.regressors = arma::mat(90, 2);
-  for (arma::uword t = 0; t < 90; ++t) {
-    model.regressors(t, 0) = 1;
-    model.regressors(t, 1) = std::cos(0.1 * static_cast<double>(t));
-  }
-  text_log log;
-  const sampler_result r =
-      run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7}, text_sink_to(log));
+  model.regressors = constant_and_cosine(90);
+  const sampler_result r = pinned_run(model);
   ASSERT_EQ(r.param_draws.n_cols, 7u);
   const arma::uword last = r.param_draws.n_rows - 1;
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
@@ -395,9 +394,7 @@ TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
   // Written with %.17g.
   const double pinned[] = {0.77068238212564377, 32.838471486015052, 0.5255814202962521,
                            -0.079088137701421174, 0.37657524107319906};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(got[i], pinned[i]) << i << ": got " << std::setprecision(17) << got[i];
-  }
+  expect_pinned(got, pinned);
   EXPECT_EQ(bits_hash(r.param_draws), 3076498007439600237u);
   EXPECT_EQ(bits_hash(r.path_draws), 3147478915884181501u);
 }
