@@ -62,6 +62,21 @@ double prior_coefficient(int32_t t, int32_t T, double phi) {
   return (t == 0 ? 1 - phi * phi : 1.0) + (t < T - 1 ? phi * phi : 0.0);
 }
 
+// The slope of the block's Gaussian part in x_i: the pull of the
+// neighbours inside the block against point i's own deviation.
+template <typename Model>
+double prior_slope(const block_conditional<Model>& b, const double* c, const double* x, int32_t i) {
+  const double d = x[i] - b.mu;
+  double neighbours = 0;
+  if (i > 0) {
+    neighbours += x[i - 1] - b.mu;
+  }
+  if (i + 1 < b.n) {
+    neighbours += x[i + 1] - b.mu;
+  }
+  return (neighbours * b.phi - c[i] * d) * b.inv_s2;
+}
+
 // The Gaussian part of the block's log-density at x (the block's values).
 template <typename Model>
 double block_prior_term(const block_conditional<Model>& b, const double* c, const double* x) {
@@ -117,15 +132,7 @@ bool find_block_mode(const block_conditional<Model>& b, const double* c,
   for (int step = 0; step < path_newton_step_limit; ++step) {
     for (int32_t i = 0; i < b.n; ++i) {
       const observation_slope s = observation_derivatives(b.model, b.a + i, x[i]);
-      const double d = x[i] - b.mu;
-      double neighbours = 0;
-      if (i > 0) {
-        neighbours += x[i - 1] - b.mu;
-      }
-      if (i + 1 < b.n) {
-        neighbours += x[i + 1] - b.mu;
-      }
-      g[i] = s.gradient + (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      g[i] = s.gradient + prior_slope(b, c, x, i);
       ws.diag[i] = c[i] * b.inv_s2 + s.curvature;
     }
     g[0] += b.left_pull;
@@ -341,15 +348,7 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
   }
   for (int step = 0; step < path_newton_step_limit; ++step) {
     for (int32_t i = 0; i < b.n; ++i) {
-      const double d = x[i] - b.mu;
-      double neighbours = 0;
-      if (i > 0) {
-        neighbours += x[i - 1] - b.mu;
-      }
-      if (i + 1 < b.n) {
-        neighbours += x[i + 1] - b.mu;
-      }
-      g[i] = (neighbours * b.phi - c[i] * d) * b.inv_s2;
+      g[i] = prior_slope(b, c, x, i);
       diag[i] = c[i] * b.inv_s2;
       off[i] = -(b.phi * b.inv_s2);
     }
