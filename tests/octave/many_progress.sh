@@ -10,7 +10,16 @@ series=$2
 run() {
   octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_dir'); y = load('$series'); y = y(1:300); r = svmh_many(y, svmh_settings(y), 2000, 0, 10, 1:3, 'workers', $1); assert(all([r.ok]));" 2>&1
 }
-parallel=$(run 3)
+# A run that fails shows what it printed (a bare exit under set -e would not).
+checked_run() {
+  local out
+  if ! out=$("$@"); then
+    printf 'failed: %s\n%s\n' "$*" "$out" >&2
+    exit 1
+  fi
+  printf '%s' "$out"
+}
+parallel=$(checked_run run 3)
 if [[ $parallel == *"MCMC"* || $parallel == *"|---"* ]]; then
   printf 'a worker ruler was shown:\n%s\n' "$parallel" >&2
   exit 1
@@ -25,13 +34,15 @@ fi
 if command -v script >/dev/null; then
   export -f run
   export module_dir series
-  on_tty=$(script -qec 'run 3' /dev/null)
+  # script(1) runs its command in $SHELL, which may not be bash (or be unset),
+  # and only bash sees the exported function.
+  on_tty=$(SHELL=$BASH checked_run script -qec 'run 3' /dev/null)
   if [[ $on_tty != *$'\rsvmh_many: 2/3 chains done\rsvmh_many: 3/3 chains done'* ]]; then
     printf 'on a terminal the count is not redrawn on one line:\n%q\n' "$on_tty" >&2
     exit 1
   fi
 fi
-serial=$(run 1)
+serial=$(checked_run run 1)
 rulers=$(grep -c 'MCMC Loops Start Here' <<<"$serial" || true)
 if [ "$rulers" != 3 ]; then
   printf 'expected three whole rulers one after another:\n%s\n' "$serial" >&2
