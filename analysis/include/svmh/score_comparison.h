@@ -1,0 +1,87 @@
+#ifndef SVMH_SCORE_COMPARISON_H
+#define SVMH_SCORE_COMPARISON_H
+
+// Rolling forecasts of two or more models on the same origins, compared by
+// their scores: per model the sums and means, per model against the first
+// the difference of the log scores with its standard error from the
+// per-origin differences (a Diebold-Mariano statistic, its variance HAC for
+// forecasts whose days overlap); and the uniformity of PIT values.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <armadillo>
+
+namespace svmh {
+
+// The rows of a table of rolling forecasts: one an origin and day ahead, in
+// the order of the origins, then of the days.
+struct roll_scores {
+  std::vector<arma::uword> origin;  // the fit's last day, 1-based
+  std::vector<int32_t> step;        // the day ahead, from 1
+  std::vector<double> log_score, crps, pit, covered;
+  std::vector<std::string> date;  // the scored day's date, where the series has dates
+};
+
+// One model's scores on one day ahead, over the rows with a score (not NaN).
+struct model_step_summary {
+  int32_t step = 0;
+  std::size_t scored = 0;  // rows with a log score
+  double log_score_sum = 0;
+  double crps_mean = 0;
+  double coverage = 0;  // share of the scored rows that the band covered
+};
+
+// Model b against model a on one day ahead, over the origins both scored:
+// d_o = log_score_b - log_score_a.
+struct score_difference {
+  int32_t step = 0;
+  std::size_t origins = 0;
+  double sum = 0;        // sum of d_o: > 0 favours b
+  double sum_se = 0;     // its standard error, sqrt(n * long-run variance of d)
+  double statistic = 0;  // mean(d) / sqrt(long-run variance / n)
+  double p_value = 0;    // two-sided, standard normal
+  int32_t hac_lags = 0;  // Bartlett (Newey-West) lags of the long-run variance
+};
+
+// Per day ahead found in the table, in increasing order.
+[[nodiscard]] std::vector<model_step_summary> summarize_scores(const roll_scores& s);
+
+// The differences of b against a, per day ahead, on the origins both tables
+// hold with a log score. The long-run variance of d counts the overlap of
+// forecasts j days ahead made `origin_step` days apart: ceil(j / origin_step) - 1
+// Bartlett lags (none for one day ahead). Throws std::invalid_argument for
+// an origin_step < 1, or for tables that share no origin.
+[[nodiscard]] std::vector<score_difference> compare_log_scores(const roll_scores& a,
+                                                               const roll_scores& b,
+                                                               arma::uword origin_step);
+
+// The smallest gap between two origins of the table, 1 when there is one origin.
+[[nodiscard]] arma::uword origin_step_of(const roll_scores& s);
+
+// The Kolmogorov-Smirnov test of PIT values (NaN left out) against the
+// uniform law on [0, 1].
+struct uniformity_test {
+  std::size_t n = 0;
+  double statistic = 0;  // sup |F_n - F|
+  double p_value = 0;    // the asymptotic Kolmogorov law, with Stephens' small-sample correction
+};
+[[nodiscard]] uniformity_test pit_uniformity(const std::vector<double>& pit);
+
+// A table of rolling forecasts as the roll writer writes it (roll_table_csv
+// in rolling.h): the header origin,step,log_score,crps,pit,covered and
+// optionally ,date. `name` is for the messages. Throws std::invalid_argument
+// with a one-line reason for a header or row that is not of that form.
+[[nodiscard]] roll_scores parse_roll_table(const std::string& text, const std::string& name);
+
+// The comparison as a CSV table, a row a model and day ahead: model, step,
+// scored, log_score_sum, crps_mean, coverage, then against the first model
+// log_score_diff, diff_se, dm_statistic, p_value (empty for the first).
+// `names` one a model. Throws std::invalid_argument for fewer than two models.
+[[nodiscard]] std::string comparison_table_csv(const std::vector<roll_scores>& models,
+                                               const std::vector<std::string>& names);
+
+}  // namespace svmh
+
+#endif
