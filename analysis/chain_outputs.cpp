@@ -59,7 +59,7 @@ namespace {
 double plan_bytes(const chain_outputs_plan& plan, int32_t n_keep) {
   const double n_all = static_cast<double>(n_keep) * static_cast<double>(plan.seeds.size());
   const double per_draw = static_cast<double>(plan.columns.size()) +
-                          (plan.horizon > 0 ? 1.0 + 2.0 * plan.horizon : 0.0);
+                          (plan.horizon > 0 ? 1.0 + 3.0 * plan.horizon : 0.0);
   return sizeof(double) * n_all * per_draw;
 }
 

@@ -14,6 +14,8 @@
 
 #include <armadillo>
 
+#include <svmh/task_threads.h>
+
 namespace svmh {
 
 // Collects output text and hands it on in large pieces.
@@ -40,9 +42,6 @@ std::size_t csv_line_room(arma::uword cols);
 // Writes one row of `cols` numbers as a CSV line at `at`, which has
 // csv_line_room(cols) characters of room; returns the end.
 char* put_csv_line(char* at, const double* row, arma::uword cols);
-
-// The processors this process may run on (taskset and cgroup cpusets narrow them).
-unsigned available_processors();
 
 // The threads CSV is formatted on: the processors, at most eight.
 unsigned csv_threads();

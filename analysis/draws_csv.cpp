@@ -76,14 +76,6 @@ char* put_csv_line(char* at, const double* row, arma::uword cols) {
   return at;
 }
 
-unsigned available_processors() {
-  cpu_set_t set;
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  }
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 unsigned csv_threads() {
   return std::min(8u, available_processors());
 }

@@ -1,7 +1,9 @@
 #include <svmh/number_parse.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 #include <svmh/message_text.h>
@@ -78,6 +80,24 @@ double parse_double(const std::string& text, const std::string& what) {
     throw std::invalid_argument(what + " '" + printable_text(text) + "' is not a number");
   }
   return std::strtod(item.c_str(), nullptr);
+}
+
+int32_t parse_int32(const std::string& raw, const std::string& what) {
+  const std::string text = without_outer_space(raw);
+  if (text.empty()) {
+    throw std::invalid_argument(what + " is empty, but must be an integer");
+  }
+  const std::size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos) {
+    throw std::invalid_argument(what + " '" + printable_text(raw) + "' is not an integer");
+  }
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
+      v > std::numeric_limits<int32_t>::max()) {
+    throw std::invalid_argument(what + " " + text + " lies outside the 32-bit range");
+  }
+  return static_cast<int32_t>(v);
 }
 
 }  // namespace svmh

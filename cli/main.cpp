@@ -1,5 +1,6 @@
 // svmh: the sampler as a command-line tool.
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,11 @@
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
+#include <svmh/rolling.h>
 #include <svmh/sampler.h>
+#include <svmh/settings_table.h>
 #include <svmh/table_input.h>
+#include <svmh/task_threads.h>
 #include "options.h"
 #include "run_series.h"
 
@@ -216,7 +220,8 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
   const std::pair<const std::string*, const char*> others[] = {
       {&o.predict_out, "--predict-out"},
       {&o.predict_draws_out, "--predict-draws"},
-      {&o.vol_out, "--vol-out"}};
+      {&o.vol_out, "--vol-out"},
+      {&o.roll_out, "--roll-out"}};
   for (const auto& [path, name] : others) {
     if (!path->empty()) {
       paths.push_back(*path);
@@ -332,6 +337,94 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
   }
 }
 
+// What a roll fits and scores, from the options and the series as read.
+roll_series roll_series_of(const cli_options& o, const series_input& input) {
+  return {input.values, !(o.prices || o.returns), input.dates};
+}
+
+roll_fit roll_fit_of(const cli_options& o) {
+  roll_fit fit;
+  fit.settings = o.settings;
+  for (int slot = 0; slot < n_settings; ++slot) {
+    fit.mu_init_given =
+        fit.mu_init_given || (settings_table[slot].from_series && o.slot_given[slot]);
+  }
+  fit.controls = o.controls;
+  fit.kernel = o.kernel;
+  fit.chains = o.chains;
+  if (o.model.asked) {
+    fit.model = o.model;
+  }
+  return fit;
+}
+
+roll_request roll_request_of(const cli_options& o, const std::vector<std::string>& dates) {
+  roll_request r;
+  r.first_origin = origin_named(o.roll_from, dates, "--roll-from");
+  r.last_origin = o.roll_to.empty() ? 0 : origin_named(o.roll_to, dates, "--roll-to");
+  r.step = static_cast<arma::uword>(o.roll_step);
+  r.window = static_cast<arma::uword>(o.window);
+  r.horizon = o.roll_horizon;
+  r.share_index = o.share_index;
+  r.share_count = o.share_count;
+  return r;
+}
+
+// The origins done, on a terminal redrawn on one line, elsewhere a line each.
+roll_progress roll_progress_shown(bool quiet) {
+  if (quiet) {
+    return {};
+  }
+  const bool terminal = ::isatty(STDERR_FILENO) == 1;
+  return [terminal](std::size_t done, std::size_t total, double seconds) {
+    const std::string text = "svmh: " + roll_progress_text(done, total, seconds);
+    show_progress(terminal ? ("\r" + text + "\033[K" + (done == total ? "\n" : "")).c_str()
+                           : (text + "\n").c_str());
+  };
+}
+
+// Rolling forecasts: the origins' fits, threads at a time, and their table.
+int run_roll_tool(const cli_options& o, const series_input& input) {
+  const roll_series s = roll_series_of(o, input);
+  const roll_fit fit = roll_fit_of(o);
+  roll_request r;
+  std::vector<arma::uword> origins;
+  try {
+    r = roll_request_of(o, input.dates);
+    origins = roll_origins(r, s.values.n_elem);
+  } catch (const std::invalid_argument& e) {
+    return report(exit_bad_input, e.what());
+  }
+  install_output_signal_handlers();
+  pending_file table = open_pending_file(o.roll_out.empty() ? "-" : o.roll_out);
+  try {
+    const int threads = o.threads > 0 ? o.threads : static_cast<int>(available_processors());
+    if (!o.quiet) {
+      show_progress(("svmh: " + std::to_string(origins.size()) + " origins, " +
+                     std::to_string(std::min<std::size_t>(threads, origins.size())) +
+                     " at a time\n")
+                        .c_str());
+    }
+    const std::vector<origin_result> results =
+        run_roll(s, fit, r, threads, roll_progress_shown(o.quiet));
+    write_text_file(table, roll_table_csv(results, input.dates));
+    publish_pending_files({&table});
+    for (const origin_result& result : results) {
+      if (result.health.first_non_finite_iteration > 0) {
+        warn("origin " + std::to_string(result.origin) + ": " +
+             non_finite_draws_warning(result.health));
+      }
+    }
+    return 0;
+  } catch (const std::invalid_argument& e) {
+    discard_pending_file(table);
+    return report(exit_run_failed, e.what());
+  } catch (...) {
+    discard_pending_file(table);
+    throw;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -375,6 +468,9 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (!o.roll_from.empty()) {
+      return run_roll_tool(o, input);
+    }
     return run_tool(o, input, design ? design->returns : y, design);
   } catch (const std::bad_alloc&) {
     return report(

@@ -9,6 +9,9 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <svmh/chain_outputs.h>
 #include <svmh/message_text.h>
@@ -23,27 +26,52 @@ namespace {
 
 constexpr int32_t max_chains = 64;
 constexpr int32_t max_horizon = 100000;
+constexpr int32_t max_roll_days = 100000000;
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw std::invalid_argument(reason);
 }
 
-int32_t parse_int32(const std::string& raw, const std::string& what) {
-  const std::string text = without_outer_space(raw);
-  if (text.empty()) {
-    refuse(what + " is empty, but must be an integer");
+// --roll-share I/N, 0 <= I < N.
+void parse_share(const std::string& value, cli_options& o) {
+  const auto slash = value.find('/');
+  if (slash == std::string::npos) {
+    refuse("--roll-share is '" + printable_text(value) + "', but must be I/N (0 <= I < N)");
   }
-  const std::size_t sign = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (text.size() == sign || text.find_first_not_of("0123456789", sign) != std::string::npos) {
-    refuse(what + " '" + printable_text(raw) + "' is not an integer");
+  o.share_index = parse_int32(value.substr(0, slash), "--roll-share's I");
+  o.share_count = parse_int32(value.substr(slash + 1), "--roll-share's N");
+  if (o.share_count < 1 || o.share_index < 0 || o.share_index >= o.share_count) {
+    refuse("--roll-share is " + printable_text(value) + ", but must be I/N with 0 <= I < N");
   }
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
-      v > std::numeric_limits<int32_t>::max()) {
-    refuse(what + " " + text + " lies outside the 32-bit range");
+}
+
+// A roll writes its table of scores and nothing else; its options mean
+// nothing without it.
+void check_roll_options(const cli_options& o, const std::vector<std::string>& roll_options) {
+  if (o.roll_from.empty()) {
+    if (!roll_options.empty() || !o.roll_to.empty()) {
+      refuse((roll_options.empty() ? std::string("--roll-to") : roll_options[0]) +
+             " needs --roll-from T0");
+    }
+    return;
   }
-  return static_cast<int32_t>(v);
+  const std::pair<bool, const char*> single_fit[] = {{!o.params_out.empty(), "--params-out"},
+                                                     {!o.paths_out.empty(), "--paths-out"},
+                                                     {o.horizon > 0, "--predict"},
+                                                     {!o.vol_out.empty(), "--vol-out"},
+                                                     {o.summary, "--summary"}};
+  for (const auto& [given, name] : single_fit) {
+    if (given) {
+      refuse(std::string(name) +
+             " with --roll-from: a roll writes its table of scores (--roll-out) only; " + name +
+             " belongs to one fit");
+    }
+  }
+  if (!o.regressors_path.empty()) {
+    refuse(
+        "--roll-from with --regressors: a forecast needs the regressors' future values; roll "
+        "with --mean none, constant or ar1 alone");
+  }
 }
 
 void set_slot(sampler_settings& s, int slot, double v) {
@@ -105,7 +133,8 @@ void set_defaults_from_series(cli_options& o, const arma::vec& y) {
 
 cli_options parse_options(int argc, const char* const* argv) {
   cli_options o = default_options();
-  std::map<int, double> slot_overrides;  // applied after --settings, whatever the order
+  std::map<int, double> slot_overrides;   // applied after --settings, whatever the order
+  std::vector<std::string> roll_options;  // given, which need --roll-from
   bool have_series = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -187,6 +216,29 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.predict_seed_given = true;
       } else if (arg == "--vol-out") {
         o.vol_out = value;
+      } else if (arg == "--roll-from") {
+        o.roll_from = value;
+      } else if (arg == "--roll-to") {
+        o.roll_to = value;
+      } else if (arg == "--roll-step" || arg == "--window" || arg == "--horizon" ||
+                 arg == "--threads") {
+        const int32_t v = parse_int32(value, arg);
+        const int32_t least = arg == "--window" ? 0 : 1;
+        if (v < least || v > max_roll_days) {
+          refuse(arg + " is " + std::to_string(v) + ", but must be " + std::to_string(least) +
+                 " to " + std::to_string(max_roll_days));
+        }
+        (arg == "--roll-step" ? o.roll_step
+         : arg == "--window"  ? o.window
+         : arg == "--horizon" ? o.roll_horizon
+                              : o.threads) = v;
+        roll_options.push_back(arg);
+      } else if (arg == "--roll-out") {
+        o.roll_out = value;
+        roll_options.push_back(arg);
+      } else if (arg == "--roll-share") {
+        parse_share(value, o);
+        roll_options.push_back(arg);
       } else if (arg == "--annualize") {
         o.annualize = parse_double(value, arg);
         check_annualize(o.annualize, arg);
@@ -288,6 +340,7 @@ cli_options parse_options(int argc, const char* const* argv) {
     }
     o.kernel = chain_kernel::block;
   }
+  check_roll_options(o, roll_options);
   if (!o.predict_seed_given) {
     o.predict_seed = default_forecast_seed(o.controls.seed);
   }
@@ -461,6 +514,30 @@ std::string usage_text() {
       "  --predict-draws FILE   CSV, header \"h_T+1,...,h_T+H\": the forecast's draws\n"
       "  --predict-seed N       seed of the forecast's own stream, so that a forecast\n"
       "                         never moves the chain [-seed - 1, the bits of ~seed]\n"
+      "  --roll-from T0         rolling forecasts out of sample: for origins t = T0,\n"
+      "                         T0 + S, ... (a day's number from 1, or a date of the\n"
+      "                         series), fit on the days up to t, forecast H days and\n"
+      "                         score each realised return (the demeaned one under the\n"
+      "                         model on y; y itself with --y): the log predictive\n"
+      "                         density from every stored draw's exact law given its\n"
+      "                         forecast volatility, the CRPS, the PIT and whether the\n"
+      "                         5-95%% band covered it. Each origin is a fit of its own,\n"
+      "                         mu_init from its window, its seed from --seed and t, so\n"
+      "                         that an origin run alone gives the same bits; the other\n"
+      "                         options mean what they mean for one fit\n"
+      "  --roll-to T1           the last origin at most (a number or a date) [the day\n"
+      "                         before the series' last]\n"
+      "  --roll-step S          days between origins [1]\n"
+      "  --window W             fit on the last W days up to each origin [0: all]\n"
+      "  --horizon H            days scored after each origin [1]\n"
+      "  --roll-out FILE        CSV, header \"origin,step,log_score,crps,pit,covered\"\n"
+      "                         (then date, the scored day's, where the series has\n"
+      "                         dates), a row an origin and day ahead [standard output]\n"
+      "  --roll-share I/N       only the I-th of every N origins (0 <= I < N), for a run\n"
+      "                         split over machines: the shares' tables, their rows put\n"
+      "                         in order (scripts/merge_rolls.sh), are the whole run's\n"
+      "  --threads N            origins fitted at a time, each in a thread of its own\n"
+      "                         [one a processor]\n"
       "  --returns              SERIES holds returns r_t: the tool runs on\n"
       "                         y_t = log(d_t^2 + c), d = r - mean(r), c = %g*mean(d^2)\n"
       "  --y                    SERIES holds y_t itself, as a file of numbers alone does;\n"

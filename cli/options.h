@@ -33,6 +33,17 @@ struct cli_options {
   bool predict_seed_given = false;
   int32_t predict_seed = 0;  // the forecast's own stream; default ~seed
   std::string vol_out;       // the volatility path's quantiles; empty: not written
+  // Rolling forecasts (--roll-from): origins as text, a day's number or a
+  // date, resolved against the series' dates when it is read.
+  std::string roll_from;     // empty: one fit, no roll
+  std::string roll_to;       // the last origin at most; empty: the day before the last
+  int32_t roll_step = 1;     // days between origins
+  int32_t window = 0;        // 0: expanding windows
+  int32_t roll_horizon = 1;  // days scored after each origin
+  std::string roll_out;      // the table of scores; empty: standard output
+  int32_t share_index = 0;   // --roll-share I/N: the I-th of every N origins
+  int32_t share_count = 1;
+  int32_t threads = 0;       // origins at a time; 0: one a processor
   double annualize = 1;      // the volatility in the tables times sqrt(annualize)
   std::string column;        // the series' column of a CSV table
   std::string date_column;   // the dates' column; empty: one named date or time

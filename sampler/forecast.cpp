@@ -88,7 +88,8 @@ forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::
                                       int32_t seed) {
   const arma::uword n = param_draws.n_rows;
   const auto H = static_cast<arma::uword>(horizon);
-  forecast_draws out{arma::mat(n, H, arma::fill::zeros), arma::mat(n, H, arma::fill::zeros)};
+  forecast_draws out{arma::mat(n, H, arma::fill::zeros), arma::mat(n, H, arma::fill::zeros),
+                     arma::mat(n, H, arma::fill::zeros)};
   stream rng = seeded_stream(seed);
   for (arma::uword i = 0; i < n; ++i) {
     const forecast_parameters f = parameters_of(param_draws, i, model);
@@ -109,6 +110,7 @@ forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::
       const double r = mean + std::exp(h / 2) * std::sqrt(l) * z;
       out.h(i, j) = h;
       out.returns(i, j) = r;
+      out.mean(i, j) = mean;
       previous = r;
     }
   }

@@ -210,7 +210,7 @@ TEST(ChainOutputs, MemoryCountsWhatThePlanHolds) {
   EXPECT_EQ(bytes_needed_for_chains(plan, n_keep, T, 123), base + 123);
   plan.columns = {0, 24, 49};
   plan.horizon = 5;
-  const double per_draw = 8.0 * (3 + 1 + 2 * 5);
+  const double per_draw = 8.0 * (3 + 1 + 3 * 5);
   EXPECT_EQ(bytes_needed_for_chains(plan, n_keep, T), base + 3.0 * n_keep * per_draw);
   for (const bool held : {true, false}) {
     chain_outputs_plan paths = plan;

@@ -105,4 +105,33 @@ for f in "$tmp"/work/series/*.txt; do
       fail "$name.$kind.csv differs from the serial run"
   done
 done
-echo "slurm_array_test: job $job, 4 tasks COMPLETED on a one-node cluster, outputs equal serial runs"
+
+# Wait for a job array to end, every task COMPLETED.
+wait_for() {
+  local job=${1%%;*} tasks=$2
+  for _ in $(seq 600); do
+    [ -z "$(squeue -h -j "$job" 2>/dev/null)" ] && break
+    sleep 0.2
+  done
+  [ -z "$(squeue -h -j "$job")" ] || fail "job $job did not finish in 120 s"
+  local states
+  states=$(scontrol show job "$job" | grep -o 'JobState=[A-Z]*' | sort | uniq -c | tr -s ' ')
+  [ "$states" = " $tasks JobState=COMPLETED" ] || fail "job $job ended as: $states"
+}
+
+# Rolling forecasts: three tasks take every third origin; their tables merged
+# are the table of the run on one machine, byte for byte.
+scripts=$(dirname "$script")
+roll=(--iter 800 --burn 200 --thin 5 --seed 5 --roll-from 250 --roll-step 7 --horizon 2 --window 200)
+sed -n 1,300p "$series" >"$tmp/work/roll_series.txt"
+roll_job=$(cd "$tmp/work" && SVMH=$svmh sbatch --parsable --array=0-2 "$scripts/slurm_roll.sbatch" \
+  roll_series.txt "${roll[@]}") || fail "sbatch refused the roll job"
+wait_for "$roll_job" 3
+"$svmh" --quiet --threads 2 "${roll[@]}" --roll-out "$tmp/serial/roll.csv" "$tmp/work/roll_series.txt"
+bash "$scripts/merge_rolls.sh" "$tmp/work/roll.csv" "$tmp"/work/results/roll.*.csv ||
+  fail "the roll's tables did not merge"
+rows=$(($(wc -l <"$tmp/serial/roll.csv") - 1))
+[ "$rows" = 15 ] || fail "the serial roll has $rows rows, not 8 origins x 2 days less the last origin's day 2"
+cmp "$tmp/serial/roll.csv" "$tmp/work/roll.csv" || fail "the merged roll differs from the serial run"
+echo "slurm_array_test: job $job, 4 tasks COMPLETED on a one-node cluster, outputs equal serial runs;" \
+  "roll job ${roll_job%%;*}, 3 shares merged equal the serial roll"

@@ -96,7 +96,7 @@ struct chains_outcome {
 
 // The bytes a plan needs: what the chains hold (bytes_needed_for_run with the
 // paths held or stacked, one copy a chain), each draw's columns, and for a
-// forecast each draw's h_T and the forecast's h and returns of every day;
+// forecast each draw's h_T and the forecast's h, returns and means of every day;
 // and `extra` bytes of the caller's own. Throws nothing.
 [[nodiscard]] double bytes_needed_for_chains(const chain_outputs_plan& plan, int32_t n_keep,
                                              int32_t T, double extra = 0);

@@ -3,6 +3,7 @@
 
 // Reading numbers from text as the tool and the table reader take them.
 
+#include <cstdint>
 #include <string>
 
 namespace svmh {
@@ -17,6 +18,10 @@ bool is_decimal_number(const std::string& s);
 
 // Parses all of `text` as a double; throws std::invalid_argument naming `what`.
 double parse_double(const std::string& text, const std::string& what);
+
+// Parses all of `raw` (space around it allowed) as a decimal integer in the
+// 32-bit range; throws std::invalid_argument naming `what`.
+int32_t parse_int32(const std::string& raw, const std::string& what);
 
 }  // namespace svmh
 

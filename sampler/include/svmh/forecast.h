@@ -22,6 +22,10 @@ namespace svmh {
 struct forecast_draws {
   arma::mat h;        // n_keep x horizon
   arma::mat returns;  // n_keep x horizon
+  // n_keep x horizon, a model on the returns' forecast alone: the mean m of
+  // each day's return given the draw's path before it (the return less
+  // exp(h/2) sqrt(l) z), which the scores of a forecast need.
+  arma::mat mean = {};
 };
 
 // Validates nothing (the front ends check the horizon, k and the seed first):

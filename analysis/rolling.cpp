@@ -1,0 +1,369 @@
+#include <svmh/rolling.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/draws_csv.h>
+#include <svmh/input_check.h>
+#include <svmh/message_text.h>
+#include <svmh/number_parse.h>
+#include <svmh/number_text.h>
+#include <svmh/returns.h>
+#include <svmh/shared_constants.h>
+#include <svmh/starting_values.h>
+#include <svmh/task_threads.h>
+
+namespace svmh {
+
+namespace {
+
+std::string day_text(arma::uword t) {
+  return std::to_string(t);
+}
+
+[[noreturn]] void refuse(arma::uword origin, const std::string& why) {
+  throw std::invalid_argument("origin " + day_text(origin) + ": " + why);
+}
+
+// One fit of an origin's window: its chains' draws, stacked chain after
+// chain, with each draw's forecast.
+struct origin_fit {
+  arma::mat params;
+  forecast_draws forecast;
+  run_health health;
+};
+
+chain_outputs_plan plan_for(const roll_fit& fit, const roll_request& r, int32_t seed) {
+  chain_outputs_plan plan;
+  plan.seeds = chain_seeds(seed, fit.chains);
+  plan.threads = 1;  // a roll's threads run origins, not chains
+  plan.horizon = r.horizon;
+  return plan;
+}
+
+// The first chain's failure thrown, if one failed.
+void check_run(const chains_outcome& run, arma::uword origin) {
+  if (run.failure) {
+    try {
+      std::rethrow_exception(run.failure);
+    } catch (const chains_stopped&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception& e) {
+      refuse(origin, std::string("run failed: ") + e.what());
+    }
+  }
+}
+
+arma::mat stacked_params(const std::vector<chain_draws>& chains) {
+  arma::mat params(0, chains.empty() ? 3 : chains[0].params.n_cols);
+  for (const chain_draws& c : chains) {
+    params = arma::join_cols(params, c.params);
+  }
+  return params;
+}
+
+run_health health_of(const std::vector<chain_draws>& chains) {
+  for (const chain_draws& c : chains) {
+    if (c.health.first_non_finite_iteration > 0) {
+      return c.health;
+    }
+  }
+  return chains.empty() ? run_health{} : chains[0].health;
+}
+
+void check_memory(const chain_outputs_plan& plan, const run_controls& controls, arma::uword T,
+                  arma::uword origin) {
+  if (const auto problem =
+          check_memory_for_chains(plan, compute_n_keep(controls), static_cast<int32_t>(T))) {
+    refuse(origin, "run refused: " + problem->message);
+  }
+}
+
+// The model on y: y itself, or the log squares of the window's demeaned returns.
+origin_fit fit_on_y(const arma::vec& y, const roll_fit& fit, const roll_request& r,
+                    arma::uword origin, int32_t seed, const stop_request& stop) {
+  sampler_settings settings = fit.settings;
+  if (const auto problem = check_run_inputs(y, settings, fit.controls)) {
+    refuse(origin, problem->message);
+  }
+  if (!fit.mu_init_given) {
+    settings.mu_init = mu_init_from_series(y, settings.k);
+  }
+  const chain_outputs_plan plan = plan_for(fit, r, seed);
+  check_memory(plan, fit.controls, y.n_elem, origin);
+  const chains_outcome run =
+      run_chains_with_outputs(y, settings, fit.controls, fit.kernel, plan, {}, stop);
+  check_run(run, origin);
+  return {stacked_params(run.chains),
+          forecast_from_chains(run.chains, r.horizon, settings.k, default_forecast_seed(seed)),
+          health_of(run.chains)};
+}
+
+// A model on the window's returns, with what its forecast's scores need.
+origin_fit fit_on_returns(const arma::vec& window, const returns_choice& choice,
+                          const roll_fit& fit, const roll_request& r, arma::uword origin,
+                          int32_t seed, const stop_request& stop, returns_design& design) {
+  try {
+    design = make_returns_design(window, choice);
+  } catch (const series_refusal& e) {
+    refuse(origin, e.what());
+  }
+  sampler_settings settings = fit.settings;
+  if (const auto problem =
+          check_returns_inputs(design.returns, design.model, settings, fit.controls)) {
+    refuse(origin, problem->message);
+  }
+  if (!fit.mu_init_given) {
+    const arma::vec observed = design.returns.elem(arma::find_finite(design.returns));
+    settings.mu_init = mu_init_from_series(log_squared_returns(observed), settings.k);
+  }
+  returns_forecast_model model;
+  try {
+    model = forecast_model_of(design, choice);
+  } catch (const series_refusal& e) {
+    refuse(origin, e.what());
+  }
+  const chain_outputs_plan plan = plan_for(fit, r, seed);
+  check_memory(plan, fit.controls, design.returns.n_elem, origin);
+  const chains_outcome run = run_chains_with_outputs(design.returns, settings, fit.controls,
+                                                     fit.kernel, plan, {}, stop, &design.model);
+  check_run(run, origin);
+  return {stacked_params(run.chains),
+          forecast_from_chains(run.chains, r.horizon, model, default_forecast_seed(seed)),
+          health_of(run.chains)};
+}
+
+// The predictive law of day `step` ahead (from 0) of a forecast.
+predictive_mixture law_of_day(const origin_fit& f, arma::uword step, predictive_family family,
+                              double k) {
+  predictive_mixture law;
+  law.family = family;
+  law.h = f.forecast.h.col(step);
+  switch (family) {
+    case predictive_family::normal:
+      law.mean = f.forecast.mean.col(step);
+      break;
+    case predictive_family::student_t:
+      law.mean = f.forecast.mean.col(step);
+      law.shape = f.params.col(3);  // nu, the first column past sigma
+      break;
+    case predictive_family::chi_return:
+    case predictive_family::log_chi_square:
+      law.shape = arma::vec(law.h.n_elem, arma::fill::value(k));
+      break;
+  }
+  return law;
+}
+
+}  // namespace
+
+std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T) {
+  if (T < 2) {
+    throw std::invalid_argument("a rolling forecast needs two days at least");
+  }
+  if (r.first_origin < 1 || r.first_origin > T - 1) {
+    throw std::invalid_argument("the first origin is day " + day_text(r.first_origin) +
+                                ", but must lie in 1.." + day_text(T - 1) +
+                                ": each origin needs a day after it");
+  }
+  if (r.step < 1) {
+    throw std::invalid_argument("the step between origins must be 1 day at least");
+  }
+  if (r.horizon < 1) {
+    throw std::invalid_argument("the horizon must be 1 day at least");
+  }
+  if (r.window > r.first_origin) {
+    throw std::invalid_argument("the window of " + day_text(r.window) +
+                                " days is longer than the days up to the first origin (" +
+                                day_text(r.first_origin) + ")");
+  }
+  const arma::uword last = r.last_origin == 0 ? T - 1 : std::min(r.last_origin, T - 1);
+  if (last < r.first_origin) {
+    throw std::invalid_argument("the last origin (" + day_text(r.last_origin) +
+                                ") lies before the first (" + day_text(r.first_origin) + ")");
+  }
+  if (r.share_count < 1 || r.share_index < 0 || r.share_index >= r.share_count) {
+    throw std::invalid_argument("the share " + std::to_string(r.share_index) + " of " +
+                                std::to_string(r.share_count) +
+                                " origins' shares does not exist: shares are numbered 0.." +
+                                std::to_string(r.share_count - 1));
+  }
+  std::vector<arma::uword> origins;
+  std::size_t n = 0;
+  for (arma::uword t = r.first_origin; t <= last; t += r.step, ++n) {
+    if (n % static_cast<std::size_t>(r.share_count) == static_cast<std::size_t>(r.share_index)) {
+      origins.push_back(t);
+    }
+  }
+  return origins;
+}
+
+arma::uword origin_named(const std::string& text, const std::vector<std::string>& dates,
+                         const std::string& what) {
+  for (std::size_t t = 0; t < dates.size(); ++t) {
+    if (dates[t] == text) {
+      return t + 1;
+    }
+  }
+  try {
+    const int32_t day = parse_int32(text, what);
+    if (day >= 1) {
+      return static_cast<arma::uword>(day);
+    }
+  } catch (const std::invalid_argument&) {
+  }
+  throw std::invalid_argument(what + " takes a day's number (from 1)" +
+                              std::string(dates.empty() ? "" : " or a date of the series") +
+                              ", not '" + printable_text(text) + "'");
+}
+
+int32_t origin_seed(int32_t run_seed, arma::uword origin, int32_t chains) {
+  uint64_t z = (static_cast<uint64_t>(static_cast<uint32_t>(run_seed)) << 32) +
+               static_cast<uint64_t>(origin);
+  z += 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  const uint64_t room = 2147483647ULL - static_cast<uint64_t>(std::max(chains, 1));
+  return static_cast<int32_t>(1 + z % room);
+}
+
+origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll_request& r,
+                           arma::uword origin, const stop_request& stop) {
+  const arma::uword T = s.values.n_elem;
+  if (origin < 1 || origin >= T || (r.window > 0 && r.window > origin)) {
+    refuse(origin, "no window of the series ends there with a day after it");
+  }
+  const arma::uword first = r.window > 0 ? origin - r.window : 0;  // 0-based
+  const arma::vec window = s.values.subvec(first, origin - 1);
+  const int32_t seed = origin_seed(fit.controls.seed, origin, fit.chains);
+  origin_fit f;
+  predictive_family family = predictive_family::log_chi_square;
+  double centre = 0;  // subtracted from the realised values: the window's mean for d
+  if (fit.model) {
+    returns_design design;
+    f = fit_on_returns(window, *fit.model, fit, r, origin, seed, stop, design);
+    family = design.model.errors == return_errors::student_t ? predictive_family::student_t
+                                                             : predictive_family::normal;
+  } else if (s.values_are_y) {
+    f = fit_on_y(window, fit, r, origin, seed, stop);
+  } else {
+    arma::vec y;
+    try {
+      y = log_squared_returns(window);
+    } catch (const series_refusal& e) {
+      refuse(origin, e.what());
+    }
+    f = fit_on_y(y, fit, r, origin, seed, stop);
+    family = predictive_family::chi_return;
+    centre = arma::mean(window);
+  }
+  origin_result result;
+  result.origin = origin;
+  result.seed = seed;
+  result.health = f.health;
+  for (arma::uword j = 0; j < static_cast<arma::uword>(r.horizon) && origin + j < T; ++j) {
+    const double realised = s.values(origin + j) - centre;
+    result.days.push_back(score_day(law_of_day(f, j, family, fit.settings.k), realised));
+  }
+  return result;
+}
+
+std::vector<origin_result> run_roll(const roll_series& s, const roll_fit& fit,
+                                    const roll_request& r, int threads,
+                                    const roll_progress& progress,
+                                    const stop_request& should_stop) {
+  const std::vector<arma::uword> origins = roll_origins(r, s.values.n_elem);
+  std::vector<origin_result> results(origins.size());
+  std::vector<std::exception_ptr> failures(origins.size());
+  std::atomic<std::size_t> done{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t shown = 0;
+  auto show = [&] {
+    const std::size_t now = done.load();
+    if (progress && now != shown) {
+      shown = now;
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      progress(now, origins.size(), elapsed.count());
+    }
+  };
+  bool stopped = false;
+  std::vector<char> started;
+  run_tasks(
+      origins.size(), threads,
+      [&](std::size_t i, std::atomic<bool>& stop) {
+        try {
+          results[i] = score_origin(s, fit, r, origins[i], [&stop] { return stop.load(); });
+          ++done;
+        } catch (...) {
+          failures[i] = std::current_exception();
+          stop = true;
+        }
+      },
+      [&] {
+        show();
+        if (should_stop && should_stop()) {
+          stopped = true;
+          return true;
+        }
+        return false;
+      },
+      started, "the origins");
+  show();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure && !is_stop(failure)) {
+      std::rethrow_exception(failure);
+    }
+  }
+  for (std::size_t i = 0; i < origins.size(); ++i) {
+    if (stopped || !started[i] || failures[i]) {
+      throw chains_stopped();
+    }
+  }
+  return results;
+}
+
+std::string roll_table_csv(const std::vector<origin_result>& results,
+                           const std::vector<std::string>& dates) {
+  std::string out = "origin,step,log_score,crps,pit,covered";
+  out += dates.empty() ? "\n" : ",date\n";
+  for (const origin_result& o : results) {
+    for (std::size_t j = 0; j < o.days.size(); ++j) {
+      const day_score& d = o.days[j];
+      out += day_text(o.origin) + "," + std::to_string(j + 1);
+      for (const double x : {d.log_score, d.crps, d.pit, d.covered}) {
+        out += ',';
+        append_number(out, x);
+      }
+      if (!dates.empty()) {
+        out += "," + csv_field(dates[o.origin + j]);
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+std::string roll_progress_text(std::size_t done, std::size_t total, double seconds) {
+  std::string text = "origins done " + std::to_string(done) + "/" + std::to_string(total);
+  if (done == 0 || done >= total) {
+    return text;
+  }
+  const double left = seconds * static_cast<double>(total - done) / static_cast<double>(done);
+  if (left < 90) {
+    text += ", about " + std::to_string(static_cast<long>(std::ceil(left))) + " s left";
+  } else if (left < 5400) {
+    text += ", about " + std::to_string(static_cast<long>(std::lround(left / 60))) + " min left";
+  } else {
+    text += ", about " + number_text(std::round(left / 360) / 10) + " h left";
+  }
+  return text;
+}
+
+}  // namespace svmh

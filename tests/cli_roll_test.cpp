@@ -1,0 +1,153 @@
+// The svmh tool's rolling forecasts: its table is the library's roll of the
+// same series and options, on any number of threads and split into shares,
+// and what it cannot take is refused before anything runs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <svmh/rolling.h>
+#include <svmh/shared_constants.h>
+#include "test_support.h"
+#include "tool_support.h"
+
+using namespace svmh;
+
+namespace {
+
+constexpr arma::uword T = 50;
+
+std::string date_of(arma::uword t) {
+  char text[16];
+  std::snprintf(text, sizeof text, "2024-%02u-%02u", static_cast<unsigned>(t / 28 + 1),
+                static_cast<unsigned>(t % 28 + 1));
+  return text;
+}
+
+arma::vec fixture_returns() {
+  arma::vec r = lcg_series(T, 23) * 0.4;
+  r(20) = std::nan("");  // a missing day inside every window
+  return r;
+}
+
+std::string returns_table(const arma::vec& r) {
+  std::string text = "date,r\n";
+  for (arma::uword t = 0; t < r.n_elem; ++t) {
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g", r(t));
+    text += date_of(t) + "," + (std::isnan(r(t)) ? "" : value) + "\n";
+  }
+  return text;
+}
+
+const char* const roll_args =
+    "--returns --tails t --mean constant --iter 400 --burn 100 --thin 4 --seed 9 "
+    "--roll-from 2024-02-05 --roll-step 3 --horizon 2 --window 25 --quiet ";
+
+// The library's roll of the fixture as the options above ask for it.
+std::string library_table() {
+  std::vector<std::string> dates;
+  for (arma::uword t = 0; t < T; ++t) {
+    dates.push_back(date_of(t));
+  }
+  roll_fit fit;
+  fit.settings = default_settings();
+  fit.controls = default_run_controls();
+  fit.controls.n_iter = 400;
+  fit.controls.n_burn = 100;
+  fit.controls.n_thin = 4;
+  fit.controls.seed = 9;
+  fit.kernel = chain_kernel::block;
+  returns_choice model;
+  model.asked = true;
+  model.tails = return_errors::student_t;
+  model.mean = return_mean::constant;
+  fit.model = model;
+  roll_request r;
+  r.first_origin = 33;  // 2024-02-05 is day 33
+  r.step = 3;
+  r.window = 25;
+  r.horizon = 2;
+  return roll_table_csv(run_roll({fixture_returns(), false, dates}, fit, r, 2), dates);
+}
+
+}  // namespace
+
+TEST(SvmhToolRoll, TableIsTheLibrarysOnAnyThreadsAndInShares) {
+  scratch_dir dir;
+  const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
+  const std::string want = library_table();
+  ASSERT_EQ(want.substr(0, want.find('\n')), "origin,step,log_score,crps,pit,covered,date");
+  // Origins 33, 36, ..., 48 (6), two days each but the last's: 11 rows.
+  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 12);
+  EXPECT_NE(want.find("\n33,1,"), std::string::npos);
+  EXPECT_NE(want.find(",2024-02-07\n"), std::string::npos);  // origin 33's day 2 is day 35
+  for (const char* threads : {"1", "4"}) {
+    const outcome o = run_svmh(dir, std::string(roll_args) + "--threads " + threads +
+                                        " --roll-out " + dir.path + "/roll.csv " + series);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(contents_of(dir.path + "/roll.csv"), want) << threads << " threads";
+  }
+  const outcome shares = run_script(
+      dir, std::string("for i in 0 1 2; do \"$SVMH\" ") + roll_args + "--roll-share $i/3 " +
+               "--roll-out " + dir.path + "/part$i.csv " + series + " || exit 1; done; bash " +
+               SVMH_SCRIPTS + "/merge_rolls.sh " + dir.path + "/merged.csv " + dir.path +
+               "/part2.csv " + dir.path + "/part0.csv " + dir.path + "/part1.csv");
+  ASSERT_EQ(shares.status, 0) << shares.err;
+  EXPECT_EQ(contents_of(dir.path + "/merged.csv"), want);
+  // Standard output without --roll-out; progress on standard error without --quiet.
+  const std::string loud =
+      std::string(roll_args).replace(std::string(roll_args).find("--quiet"), 7, "");
+  const outcome shown = run_svmh(dir, loud + "--threads 2 " + series);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out, want);
+  EXPECT_NE(shown.err.find("svmh: 6 origins, 2 at a time\n"), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("svmh: origins done 6/6\n"), std::string::npos) << shown.err;
+}
+
+TEST(SvmhToolRoll, MergeRefusesPartsThatDoNotMakeOneRun) {
+  scratch_dir dir;
+  const std::string head = "origin,step,log_score,crps,pit,covered\n";
+  const std::string a = dir.file("a.csv", head + "5,1,-1,0.5,0.5,1\n");
+  const std::string dated = dir.file("d.csv", "origin,step,log_score,crps,pit,covered,date\n");
+  const std::string other = dir.file("o.csv", "t,vol\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {a + " " + a, "are in more than one part"},
+      {a + " " + dated, "has another header"},
+      {other + " " + a, "is not a table of rolling forecasts"},
+  };
+  for (const auto& [parts, words] : cases) {
+    const outcome o = run_script(dir, std::string("bash ") + SVMH_SCRIPTS + "/merge_rolls.sh " +
+                                          dir.path + "/out.csv " + parts);
+    EXPECT_EQ(o.status, 2) << parts;
+    EXPECT_NE(o.err.find(words), std::string::npos) << o.err;
+    EXPECT_FALSE(std::ifstream(dir.path + "/out.csv").good()) << parts;
+  }
+}
+
+TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {
+  scratch_dir dir;
+  const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
+  const std::string y = dir.file("y.txt", "1\n2\n3\n4\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"--roll-step 2 " + y, "--roll-step needs --roll-from T0"},
+      {"--roll-to 3 " + y, "--roll-to needs --roll-from T0"},
+      {"--roll-from 2 --params-out p.csv " + y, "--params-out with --roll-from"},
+      {"--roll-from 2 --predict 3 " + y, "--predict with --roll-from"},
+      {"--roll-from 2 --horizon 0 " + y, "--horizon is 0, but must be 1"},
+      {"--roll-from 2 --roll-share 3/3 " + y, "--roll-share is 3/3"},
+      {"--roll-from 4 " + y, "must lie in 1..3"},
+      {"--roll-from 3 --window 4 " + y, "window of 4 days is longer"},
+      {"--returns --roll-from 2023-01-01 " + series, "--roll-from takes a day's number"},
+      {"--returns --roll-from 2024-02-05 --roll-to 2024-01-02 " + series, "lies before the first"},
+  };
+  for (const auto& [args, words] : cases) {
+    const outcome o = run_svmh(dir, args + " --roll-out " + dir.path + "/roll.csv");
+    EXPECT_EQ(o.status, 2) << args << ": " << o.err;
+    EXPECT_NE(o.err.find(words), std::string::npos) << args << ": " << o.err;
+    EXPECT_FALSE(std::ifstream(dir.path + "/roll.csv").good()) << args;
+  }
+}

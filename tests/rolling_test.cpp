@@ -1,0 +1,272 @@
+// Rolling forecasts: which origins, each origin's own fit and seed, the same
+// bits alone and among others on any number of threads, and the table.
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/returns.h>
+#include <svmh/rolling.h>
+#include <svmh/sampler.h>
+#include <svmh/shared_constants.h>
+#include <svmh/starting_values.h>
+#include "test_support.h"
+
+using namespace svmh;
+
+namespace {
+
+// Pseudo-returns from a 32-bit linear congruential sequence, with a slowly
+// drifting volatility.
+arma::vec lcg_returns(arma::uword T, uint32_t state) {
+  arma::vec r(T);
+  for (arma::uword t = 0; t < T; ++t) {
+    state = state * 1664525u + 1013904223u;
+    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
+    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(static_cast<double>(t) / 40.0));
+  }
+  return r;
+}
+
+roll_fit short_fit() {
+  roll_fit fit;
+  fit.settings = typical_settings();
+  fit.controls = default_run_controls();
+  fit.controls.n_iter = 600;
+  fit.controls.n_burn = 100;
+  fit.controls.n_thin = 5;
+  fit.controls.seed = 7;
+  return fit;
+}
+
+roll_request request(arma::uword t0, arma::uword step, arma::uword window, int32_t horizon) {
+  roll_request r;
+  r.first_origin = t0;
+  r.step = step;
+  r.window = window;
+  r.horizon = horizon;
+  return r;
+}
+
+bool same_scores(const origin_result& a, const origin_result& b) {
+  if (a.origin != b.origin || a.seed != b.seed || a.days.size() != b.days.size()) {
+    return false;
+  }
+  for (std::size_t j = 0; j < a.days.size(); ++j) {
+    const day_score& x = a.days[j];
+    const day_score& y = b.days[j];
+    if (bits_of(x.log_score) != bits_of(y.log_score) || bits_of(x.crps) != bits_of(y.crps) ||
+        bits_of(x.pit) != bits_of(y.pit) || bits_of(x.covered) != bits_of(y.covered)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(RollOrigins, StepWindowLastOriginAndShares) {
+  struct origins_case {
+    roll_request r;
+    arma::uword T;
+    std::vector<arma::uword> origins;
+  };
+  roll_request capped = request(5, 3, 0, 1);
+  capped.last_origin = 11;
+  roll_request share = request(2, 2, 0, 1);
+  share.share_index = 1;
+  share.share_count = 3;
+  const origins_case cases[] = {
+      {request(5, 1, 0, 1), 8, {5, 6, 7}},            // the last origin has a day after it
+      {request(5, 3, 5, 2), 20, {5, 8, 11, 14, 17}},  // a window as long as the first origin
+      {capped, 20, {5, 8, 11}},
+      {request(7, 1, 0, 1), 8, {7}},
+      {share, 12, {4, 10}},  // origins 2,4,6,8,10: shares 0: 2,8; 1: 4,10; 2: 6
+  };
+  for (const origins_case& c : cases) {
+    EXPECT_EQ(roll_origins(c.r, c.T), c.origins) << c.r.first_origin << " step " << c.r.step;
+  }
+}
+
+TEST(RollOrigins, SharesTogetherAreTheWholeRun) {
+  roll_request r = request(3, 2, 0, 1);
+  const std::vector<arma::uword> all = roll_origins(r, 40);
+  std::vector<arma::uword> joined;
+  r.share_count = 4;
+  for (int32_t i = 0; i < 4; ++i) {
+    r.share_index = i;
+    for (const arma::uword t : roll_origins(r, 40)) {
+      joined.push_back(t);
+    }
+  }
+  std::sort(joined.begin(), joined.end());
+  EXPECT_EQ(joined, all);
+}
+
+TEST(RollOrigins, Refusals) {
+  roll_request late_end = request(10, 1, 0, 1);
+  late_end.last_origin = 9;
+  roll_request bad_share = request(2, 1, 0, 1);
+  bad_share.share_index = 2;
+  bad_share.share_count = 2;
+  const std::pair<roll_request, const char*> cases[] = {
+      {request(0, 1, 0, 1), "must lie in 1..19"},
+      {request(20, 1, 0, 1), "must lie in 1..19"},
+      {request(5, 0, 0, 1), "step"},
+      {request(5, 1, 0, 0), "horizon"},
+      {request(5, 1, 6, 1), "window of 6 days is longer"},
+      {late_end, "lies before the first"},
+      {bad_share, "shares are numbered 0..1"},
+  };
+  for (const auto& [r, words] : cases) {
+    try {
+      (void)roll_origins(r, 20);
+      ADD_FAILURE() << "accepted: " << words;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(RollOrigins, OriginsByNumberOrDate) {
+  const std::vector<std::string> dates = {"2020-01-01", "2020-01-02", "2020-01-03"};
+  EXPECT_EQ(origin_named("2", dates, "--roll-from"), 2u);
+  EXPECT_EQ(origin_named("2020-01-03", dates, "--roll-from"), 3u);
+  EXPECT_EQ(origin_named(" 5 ", {}, "--roll-from"), 5u);
+  for (const char* bad : {"0", "-3", "2020-01-04", "x", ""}) {
+    EXPECT_THROW((void)origin_named(bad, dates, "--roll-from"), std::invalid_argument) << bad;
+  }
+}
+
+TEST(RollSeeds, EachOriginItsOwnInTheRange) {
+  std::vector<int32_t> seen;
+  for (const int32_t seed : {1, -5, 2147483647}) {
+    for (arma::uword t = 1; t <= 50; ++t) {
+      const int32_t s = origin_seed(seed, t, 64);
+      EXPECT_GE(s, 1);
+      EXPECT_TRUE(chain_seeds_fit(s, 64));
+      seen.push_back(s);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(origin_seed(1, 7, 1), origin_seed(1, 7, 1));
+}
+
+// The model on y: an origin's fit is the run on the log squares of its own
+// window, mu_init from them, seeded by the origin; its forecast's stream is
+// the default of that seed; the realised value is the next return less the
+// window's mean.
+TEST(RollFit, AnOriginIsTheFitOfItsWindow) {
+  const arma::vec r = lcg_returns(120, 11u);
+  const roll_series s{r, false, {}};
+  const roll_fit fit = short_fit();
+  const roll_request req = request(90, 1, 60, 2);
+  const origin_result got = score_origin(s, fit, req, 100);
+
+  const arma::vec window = r.subvec(40, 99);  // days 41..100
+  const arma::vec y = log_squared_returns(window);
+  sampler_settings settings = fit.settings;
+  settings.mu_init = mu_init_from_series(y, settings.k);
+  run_controls controls = fit.controls;
+  controls.seed = origin_seed(fit.controls.seed, 100, 1);
+  const sampler_result run = run_sampler(y, settings, controls, {});
+  const arma::vec last_h = run.path_draws.col(run.path_draws.n_cols - 1);
+  const forecast_draws f =
+      draw_forecasts(run.param_draws, last_h, 2, settings.k, default_forecast_seed(controls.seed));
+  ASSERT_EQ(got.days.size(), 2u);
+  EXPECT_EQ(got.seed, controls.seed);
+  for (arma::uword j = 0; j < 2; ++j) {
+    predictive_mixture law;
+    law.family = predictive_family::chi_return;
+    law.h = f.h.col(j);
+    law.shape = arma::vec(law.h.n_elem, arma::fill::value(settings.k));
+    const day_score want = score_day(law, r(100 + j) - arma::mean(window));
+    EXPECT_EQ(bits_of(got.days[j].log_score), bits_of(want.log_score)) << j;
+    EXPECT_EQ(bits_of(got.days[j].crps), bits_of(want.crps)) << j;
+    EXPECT_EQ(bits_of(got.days[j].pit), bits_of(want.pit)) << j;
+  }
+}
+
+// Every kind of fit: an origin alone gives the bits it gives in a run of
+// many on several threads; the last origin scores only the days the series has.
+TEST(RollRun, AnOriginAloneIsItsBitsInTheRunOnAnyThreads) {
+  const arma::vec r = lcg_returns(90, 5u);
+  arma::vec with_gap = r;
+  with_gap(65) = arma::datum::nan;
+  roll_fit returns_fit = short_fit();
+  returns_fit.kernel = chain_kernel::block;
+  returns_fit.chains = 2;
+  returns_choice t_mean;
+  t_mean.asked = true;
+  t_mean.tails = return_errors::student_t;
+  t_mean.mean = return_mean::ar1;
+  returns_fit.model = t_mean;
+  roll_fit leverage_fit = returns_fit;
+  leverage_fit.model->tails = return_errors::normal;
+  leverage_fit.model->leverage = true;
+  leverage_fit.model->mean = return_mean::constant;
+  struct kind {
+    const char* name;
+    roll_series s;
+    roll_fit fit;
+  };
+  const kind kinds[] = {
+      {"y given", {lcg_series(90, 3u), true, {}}, short_fit()},
+      {"returns, model on y", {r, false, {}}, short_fit()},
+      {"t errors, AR(1) mean, a missing day", {with_gap, false, {}}, returns_fit},
+      {"leverage, constant mean", {r, false, {}}, leverage_fit},
+  };
+  roll_request req = request(70, 6, 0, 3);
+  for (const kind& k : kinds) {
+    const std::vector<origin_result> one = run_roll(k.s, k.fit, req, 1);
+    const std::vector<origin_result> four = run_roll(k.s, k.fit, req, 4);
+    ASSERT_EQ(one.size(), 4u) << k.name;              // 70, 76, 82, 88
+    EXPECT_EQ(one.back().days.size(), 1u) << k.name;  // day 89 only
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      EXPECT_TRUE(same_scores(one[i], four[i])) << k.name << " origin " << one[i].origin;
+      EXPECT_TRUE(same_scores(one[i], score_origin(k.s, k.fit, req, one[i].origin))) << k.name;
+      for (const day_score& d : one[i].days) {
+        EXPECT_TRUE(std::isfinite(d.log_score) && d.crps > 0 && d.pit > 0 && d.pit < 1) << k.name;
+      }
+    }
+  }
+}
+
+TEST(RollRun, AFailedOriginNamesItselfAndAStopEndsTheRun) {
+  arma::vec r = lcg_returns(60, 9u);
+  r(44) = arma::datum::nan;  // the model on y takes no missing day
+  const roll_series s{r, false, {}};
+  try {
+    (void)run_roll(s, short_fit(), request(40, 1, 0, 1), 3);
+    ADD_FAILURE() << "a window with a missing day was fitted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("origin 45: ", 0), 0u) << e.what();
+  }
+  const roll_series fine{lcg_returns(60, 9u), false, {}};
+  EXPECT_THROW((void)run_roll(fine, short_fit(), request(40, 1, 0, 1), 2, {}, [] { return true; }),
+               chains_stopped);
+}
+
+TEST(RollTable, RowsDatesAndProgress) {
+  origin_result a;
+  a.origin = 2;
+  a.days = {{-1.5, 0.25, 0.5, 1}, {-2, 0.75, 0.99, 0}};
+  origin_result b;
+  b.origin = 3;
+  b.days = {{arma::datum::nan, arma::datum::nan, arma::datum::nan, arma::datum::nan}};
+  EXPECT_EQ(roll_table_csv({a, b}, {}),
+            "origin,step,log_score,crps,pit,covered\n"
+            "2,1,-1.5,0.25,0.5,1\n2,2,-2,0.75,0.99,0\n3,1,nan,nan,nan,nan\n");
+  const std::vector<std::string> dates = {"d1", "d2", "d3", "a,b"};
+  EXPECT_EQ(roll_table_csv({b}, dates),
+            "origin,step,log_score,crps,pit,covered,date\n3,1,nan,nan,nan,nan,\"a,b\"\n");
+  EXPECT_EQ(roll_progress_text(0, 10, 0), "origins done 0/10");
+  EXPECT_EQ(roll_progress_text(5, 10, 20), "origins done 5/10, about 20 s left");
+  EXPECT_EQ(roll_progress_text(1, 11, 30), "origins done 1/11, about 5 min left");
+  EXPECT_EQ(roll_progress_text(10, 10, 30), "origins done 10/10");
+}
