@@ -24,7 +24,8 @@ struct roll_scores {
   std::vector<std::string> date;  // the scored day's date, where the series has dates
 };
 
-// One model's scores on one day ahead, over the rows with a score (not NaN).
+// One model's scores on one day ahead, over the rows with a score (not NaN);
+// crps_mean and coverage are NaN for a day ahead with no scored row.
 struct model_step_summary {
   int32_t step = 0;
   std::size_t scored = 0;  // rows with a log score
@@ -35,6 +36,9 @@ struct model_step_summary {
 
 // Model b against model a on one day ahead, over the origins both scored:
 // d_o = log_score_b - log_score_a.
+// With fewer than two origins sum_se, statistic and p_value are NaN; when
+// the differences do not vary (the long-run variance is 0) sum_se is 0 and
+// statistic and p_value are NaN, not an infinite statistic.
 struct score_difference {
   int32_t step = 0;
   std::size_t origins = 0;
@@ -48,11 +52,17 @@ struct score_difference {
 // Per day ahead found in the table, in increasing order.
 [[nodiscard]] std::vector<model_step_summary> summarize_scores(const roll_scores& s);
 
-// The differences of b against a, per day ahead, on the origins both tables
-// hold with a log score. The long-run variance of d counts the overlap of
-// forecasts j days ahead made `origin_step` days apart: ceil(j / origin_step) - 1
-// Bartlett lags (none for one day ahead). Throws std::invalid_argument for
-// an origin_step < 1, or for tables that share no origin.
+// The differences of b against a, per day ahead found in either table (in
+// increasing order), on the origins where both have a finite log score. The
+// long-run variance of d counts the overlap of forecasts j days ahead made
+// `origin_step` days apart: L = ceil(j / origin_step) - 1 Bartlett lags (none
+// for one day ahead), gamma_0 + 2 sum_l (1 - l/(L+1)) gamma_l, each
+// autocovariance with the divisor n. gamma_l pairs the origins l *
+// origin_step apart, so an origin left out (not scored by both) is a gap,
+// and its neighbours are not taken for adjacent forecasts. Should that sum
+// not be positive, the variance without lags is used and hac_lags is 0.
+// Throws std::invalid_argument for an origin_step < 1, for tables that share
+// no origin, or for a table whose vectors differ in length.
 [[nodiscard]] std::vector<score_difference> compare_log_scores(const roll_scores& a,
                                                                const roll_scores& b,
                                                                arma::uword origin_step);
@@ -61,7 +71,9 @@ struct score_difference {
 [[nodiscard]] arma::uword origin_step_of(const roll_scores& s);
 
 // The Kolmogorov-Smirnov test of PIT values (NaN left out) against the
-// uniform law on [0, 1].
+// uniform law on [0, 1]: D = sup |F_n - u|, and the p-value Q(lambda) at
+// lambda = (sqrt(n) + 0.12 + 0.11 / sqrt(n)) D. Without a value, statistic
+// and p_value are NaN. Throws std::invalid_argument for a value outside [0, 1].
 struct uniformity_test {
   std::size_t n = 0;
   double statistic = 0;  // sup |F_n - F|
@@ -69,16 +81,30 @@ struct uniformity_test {
 };
 [[nodiscard]] uniformity_test pit_uniformity(const std::vector<double>& pit);
 
+// The asymptotic Kolmogorov law's upper tail, Q(lambda) = P(K > lambda) =
+// 2 sum_{k>=1} (-1)^(k-1) exp(-2 k^2 lambda^2), within [0, 1]; 1 for lambda <= 0.
+[[nodiscard]] double kolmogorov_tail(double lambda);
+
 // A table of rolling forecasts as the roll writer writes it (roll_table_csv
 // in rolling.h): the header origin,step,log_score,crps,pit,covered and
-// optionally ,date. `name` is for the messages. Throws std::invalid_argument
-// with a one-line reason for a header or row that is not of that form.
+// optionally ,date (the date text as it is, or in double quotes with a quote
+// doubled). Rows go by origin, then by step, each once; origin and step are
+// whole numbers from 1; a row's four scores are all NaN (a missing day) or
+// numbers with pit in [0, 1], crps >= 0 and covered 0 or 1. `name` is for
+// the messages, which give the line. Throws std::invalid_argument with a
+// one-line reason for a header or row that is not of that form, or for a
+// table with no row.
 [[nodiscard]] roll_scores parse_roll_table(const std::string& text, const std::string& name);
 
 // The comparison as a CSV table, a row a model and day ahead: model, step,
 // scored, log_score_sum, crps_mean, coverage, then against the first model
 // log_score_diff, diff_se, dm_statistic, p_value (empty for the first).
-// `names` one a model. Throws std::invalid_argument for fewer than two models.
+// `names` one a model, each written as a CSV field (quoted when it needs to
+// be). The models in their order, each's days ahead increasing; the origins'
+// step is origin_step_of the first table. Numbers as number_text writes them
+// (shortest round-trip form; nan for a NaN). Throws std::invalid_argument for
+// fewer than two models, a name missing, or a model that shares no origin
+// with the first.
 [[nodiscard]] std::string comparison_table_csv(const std::vector<roll_scores>& models,
                                                const std::vector<std::string>& names);
 

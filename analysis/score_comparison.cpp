@@ -1,0 +1,461 @@
+#include <svmh/score_comparison.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include <svmh/draws_csv.h>
+#include <svmh/message_text.h>
+#include <svmh/number_parse.h>
+#include <svmh/number_text.h>
+
+namespace svmh {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& reason) {
+  throw std::invalid_argument(reason);
+}
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+void check_lengths(const roll_scores& s) {
+  const std::size_t n = s.origin.size();
+  if (s.step.size() != n || s.log_score.size() != n || s.crps.size() != n || s.pit.size() != n ||
+      s.covered.size() != n || (!s.date.empty() && s.date.size() != n)) {
+    refuse(
+        "a table of rolling forecasts must have its origins, steps, scores (and dates) of one "
+        "length");
+  }
+}
+
+std::set<int32_t> steps_of(const roll_scores& s) {
+  return std::set<int32_t>(s.step.begin(), s.step.end());
+}
+
+// ---- The long-run variance of the differences ----
+
+// The differences of one day ahead, by origin.
+using differences = std::map<arma::uword, double>;
+
+// gamma_0 + 2 sum_{l=1..lags} (1 - l/(lags+1)) gamma_l, each gamma with the
+// divisor n. The lag-l term pairs the origins l * origin_step apart, so an
+// origin that was left out (not scored by both) leaves a gap: its neighbours
+// are not taken for adjacent forecasts.
+double bartlett_variance(const differences& d, double mean, arma::uword origin_step, int32_t lags) {
+  const double n = static_cast<double>(d.size());
+  double lrv = 0;
+  for (int32_t l = 0; l <= lags; ++l) {
+    const arma::uword gap = static_cast<arma::uword>(l) * origin_step;
+    double sum = 0;
+    for (const auto& [origin, value] : d) {
+      const auto later = d.find(origin + gap);
+      if (later != d.end()) {
+        sum += (value - mean) * (later->second - mean);
+      }
+    }
+    const double gamma = sum / n;
+    lrv += l == 0 ? gamma : 2 * (1 - static_cast<double>(l) / (lags + 1)) * gamma;
+  }
+  return lrv;
+}
+
+score_difference difference_of(int32_t step, const differences& d, arma::uword origin_step) {
+  score_difference r;
+  r.step = step;
+  r.origins = d.size();
+  for (const auto& entry : d) {
+    r.sum += entry.second;
+  }
+  if (d.size() < 2) {
+    // No spread to measure with one origin (or none).
+    r.sum_se = r.statistic = r.p_value = not_a_number;
+    return r;
+  }
+  const double n = static_cast<double>(d.size());
+  const double mean = r.sum / n;
+  // Forecasts j days ahead from origins fewer than j days apart share days.
+  const arma::uword j = static_cast<arma::uword>(step);
+  r.hac_lags = static_cast<int32_t>((j + origin_step - 1) / origin_step - 1);
+  double lrv = bartlett_variance(d, mean, origin_step, r.hac_lags);
+  if (!(lrv > 0) && r.hac_lags > 0) {
+    r.hac_lags = 0;
+    lrv = bartlett_variance(d, mean, origin_step, 0);
+  }
+  r.sum_se = std::sqrt(n * lrv);
+  if (lrv > 0) {
+    r.statistic = mean / std::sqrt(lrv / n);
+    r.p_value = std::erfc(std::fabs(r.statistic) / std::sqrt(2.0));
+  } else {
+    r.statistic = r.p_value = not_a_number;
+  }
+  return r;
+}
+
+// ---- Reading the table ----
+
+const std::string roll_header = "origin,step,log_score,crps,pit,covered";
+
+// A whole number from 1 to `largest`, digits only.
+bool positive_integer(const std::string& s, unsigned long long largest, unsigned long long& v) {
+  if (s.empty()) {
+    return false;
+  }
+  v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    const unsigned long long digit = static_cast<unsigned long long>(c - '0');
+    if (v > (largest - digit) / 10) {
+      return false;
+    }
+    v = v * 10 + digit;
+  }
+  return v >= 1;
+}
+
+// The fields of a row: the six numbers split at commas, then the date as the
+// rest of the line, in double quotes (a quote doubled) when the writer
+// quoted it, as it is otherwise.
+std::vector<std::string> row_fields(const std::string& line, bool dated, const std::string& where) {
+  const std::size_t wanted = dated ? 7 : 6;
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (fields.size() + 1 < wanted) {
+    const auto comma = line.find(',', start);
+    if (comma == std::string::npos) {
+      break;
+    }
+    fields.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+  std::string last = line.substr(start);
+  if (dated && fields.size() == 6 && !last.empty() && last.front() == '"') {
+    std::string date;
+    std::size_t i = 1;
+    bool closed = false;
+    while (i < last.size()) {
+      if (last[i] == '"') {
+        if (i + 1 < last.size() && last[i + 1] == '"') {
+          date += '"';
+          i += 2;
+          continue;
+        }
+        closed = i + 1 == last.size();
+        break;
+      }
+      date += last[i++];
+    }
+    if (!closed) {
+      refuse(where +
+             " column date opens a double quote that does not close at the end of the line");
+    }
+    fields.push_back(date);
+    return fields;
+  }
+  const std::size_t more = static_cast<std::size_t>(std::count(last.begin(), last.end(), ','));
+  fields.push_back(last);
+  if (fields.size() + more != wanted) {
+    refuse(where + " has " + std::to_string(fields.size() + more) + " fields, but the header has " +
+           std::to_string(wanted));
+  }
+  return fields;
+}
+
+std::string position_text(arma::uword origin, int32_t step) {
+  return "origin " + std::to_string(origin) + " step " + std::to_string(step);
+}
+
+// ---- The Kolmogorov law ----
+
+double kolmogorov_upper(double lambda) {
+  if (!(lambda > 0)) {
+    return 1;
+  }
+  const double pi = 3.141592653589793;
+  double q;
+  if (lambda < 1) {
+    // The same law as the alternating series, in the form that converges
+    // fast for small lambda: P(K <= lambda) = sqrt(2 pi) / lambda
+    // sum_{k>=1} exp(-(2k - 1)^2 pi^2 / (8 lambda^2)).
+    double sum = 0;
+    for (int k = 1; k <= 50; ++k) {
+      const double odd = 2.0 * k - 1;
+      const double term = std::exp(-odd * odd * pi * pi / (8 * lambda * lambda));
+      sum += term;
+      if (term < 1e-17 * sum) {
+        break;
+      }
+    }
+    q = 1 - std::sqrt(2 * pi) / lambda * sum;
+  } else {
+    double sum = 0;
+    for (int k = 1; k <= 100; ++k) {
+      const double term = std::exp(-2.0 * k * k * lambda * lambda);
+      sum += k % 2 == 1 ? term : -term;
+      if (term < 1e-17 * sum) {
+        break;
+      }
+    }
+    q = 2 * sum;
+  }
+  return std::min(1.0, std::max(0.0, q));
+}
+
+}  // namespace
+
+double kolmogorov_tail(double lambda) {
+  return kolmogorov_upper(lambda);
+}
+
+std::vector<model_step_summary> summarize_scores(const roll_scores& s) {
+  check_lengths(s);
+  std::map<int32_t, model_step_summary> by_step;
+  std::map<int32_t, double> crps_sum, covered_sum;
+  for (std::size_t i = 0; i < s.step.size(); ++i) {
+    model_step_summary& m = by_step[s.step[i]];
+    m.step = s.step[i];
+    if (std::isnan(s.log_score[i])) {
+      continue;
+    }
+    ++m.scored;
+    m.log_score_sum += s.log_score[i];
+    crps_sum[s.step[i]] += s.crps[i];
+    covered_sum[s.step[i]] += s.covered[i];
+  }
+  std::vector<model_step_summary> out;
+  for (auto& [step, m] : by_step) {
+    const double n = static_cast<double>(m.scored);
+    m.crps_mean = m.scored == 0 ? not_a_number : crps_sum[step] / n;
+    m.coverage = m.scored == 0 ? not_a_number : covered_sum[step] / n;
+    out.push_back(m);
+  }
+  return out;
+}
+
+arma::uword origin_step_of(const roll_scores& s) {
+  std::set<arma::uword> origins(s.origin.begin(), s.origin.end());
+  arma::uword smallest = 0;
+  for (auto it = origins.begin(); it != origins.end() && std::next(it) != origins.end(); ++it) {
+    const arma::uword gap = *std::next(it) - *it;
+    smallest = smallest == 0 ? gap : std::min(smallest, gap);
+  }
+  return smallest == 0 ? 1 : smallest;
+}
+
+std::vector<score_difference> compare_log_scores(const roll_scores& a, const roll_scores& b,
+                                                 arma::uword origin_step) {
+  if (origin_step < 1) {
+    refuse("the origins' step is 0, but must be at least 1 day");
+  }
+  check_lengths(a);
+  check_lengths(b);
+  const std::set<arma::uword> origins_a(a.origin.begin(), a.origin.end());
+  const bool shared = std::any_of(b.origin.begin(), b.origin.end(),
+                                  [&](arma::uword o) { return origins_a.count(o) > 0; });
+  if (!shared) {
+    refuse("the two tables of rolling forecasts share no origin");
+  }
+  std::map<std::pair<arma::uword, int32_t>, double> score_a;
+  for (std::size_t i = 0; i < a.origin.size(); ++i) {
+    if (std::isfinite(a.log_score[i])) {
+      score_a.emplace(std::make_pair(a.origin[i], a.step[i]), a.log_score[i]);
+    }
+  }
+  std::map<int32_t, differences> by_step;
+  for (const int32_t step : steps_of(a)) {
+    by_step[step];
+  }
+  for (std::size_t i = 0; i < b.origin.size(); ++i) {
+    differences& d = by_step[b.step[i]];
+    const auto found = score_a.find({b.origin[i], b.step[i]});
+    if (found != score_a.end() && std::isfinite(b.log_score[i])) {
+      d.emplace(b.origin[i], b.log_score[i] - found->second);
+    }
+  }
+  std::vector<score_difference> out;
+  for (const auto& [step, d] : by_step) {
+    out.push_back(difference_of(step, d, origin_step));
+  }
+  return out;
+}
+
+uniformity_test pit_uniformity(const std::vector<double>& pit) {
+  std::vector<double> u;
+  for (const double v : pit) {
+    if (std::isnan(v)) {
+      continue;
+    }
+    if (!(v >= 0 && v <= 1)) {
+      refuse("a PIT value is " + number_text(v) + ", but must be from 0 to 1");
+    }
+    u.push_back(v);
+  }
+  uniformity_test t;
+  t.n = u.size();
+  if (u.empty()) {
+    t.statistic = t.p_value = not_a_number;
+    return t;
+  }
+  std::sort(u.begin(), u.end());
+  const double n = static_cast<double>(u.size());
+  double d = 0;
+  for (std::size_t i = 0; i < u.size(); ++i) {
+    d = std::max({d, static_cast<double>(i + 1) / n - u[i], u[i] - static_cast<double>(i) / n});
+  }
+  t.statistic = d;
+  const double root = std::sqrt(n);
+  t.p_value = kolmogorov_upper((root + 0.12 + 0.11 / root) * d);
+  return t;
+}
+
+roll_scores parse_roll_table(const std::string& raw_text, const std::string& name) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = raw_text.compare(0, 3, bom) == 0 ? raw_text.substr(3) : raw_text;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) {
+      break;
+    }
+    start = end + 1;
+  }
+  // The newline that ends the last row, and any blank lines after it.
+  while (!lines.empty() && lines.back().empty()) {
+    lines.pop_back();
+  }
+  if (lines.empty()) {
+    refuse(name + " is empty, but a table of rolling forecasts begins with the header " +
+           roll_header);
+  }
+  const bool dated = lines[0] == roll_header + ",date";
+  if (!dated && lines[0] != roll_header) {
+    refuse(name + " line 1 is '" + printable_text(lines[0]) +
+           "', but a table of rolling forecasts begins with the header " + roll_header +
+           " (and ,date)");
+  }
+  if (lines.size() == 1) {
+    refuse(name + " holds no forecast, only its header");
+  }
+  roll_scores s;
+  const char* const score_names[] = {"log_score", "crps", "pit", "covered"};
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    const std::string where = name + " line " + std::to_string(l + 1);
+    if (lines[l].empty()) {
+      refuse(where + " is blank, but every line after the header is a forecast's row");
+    }
+    const std::vector<std::string> f = row_fields(lines[l], dated, where);
+    unsigned long long origin = 0, step = 0;
+    if (!positive_integer(f[0], std::numeric_limits<arma::uword>::max(), origin)) {
+      refuse(where + " column origin '" + printable_text(f[0]) +
+             "' is not a positive whole number");
+    }
+    if (!positive_integer(f[1], std::numeric_limits<int32_t>::max(), step)) {
+      refuse(where + " column step '" + printable_text(f[1]) + "' is not a positive whole number");
+    }
+    double v[4];
+    for (int k = 0; k < 4; ++k) {
+      v[k] = parse_double(f[2 + k], where + " column " + score_names[k]);
+    }
+    const bool missing = std::isnan(v[0]);
+    if (missing != std::isnan(v[1]) || missing != std::isnan(v[2]) || missing != std::isnan(v[3])) {
+      refuse(where +
+             " has some scores NaN and some not: a day's four scores are all NaN (a "
+             "missing day) or all numbers");
+    }
+    if (!missing) {
+      if (v[0] == std::numeric_limits<double>::infinity()) {
+        refuse(where + " column log_score is inf, but a log density must be below inf");
+      }
+      if (!(v[1] >= 0 && std::isfinite(v[1]))) {
+        refuse(where + " column crps is " + number_text(v[1]) + ", but must be finite and >= 0");
+      }
+      if (!(v[2] >= 0 && v[2] <= 1)) {
+        refuse(where + " column pit is " + number_text(v[2]) + ", but must be from 0 to 1");
+      }
+      if (v[3] != 0 && v[3] != 1) {
+        refuse(where + " column covered is " + number_text(v[3]) + ", but must be 0 or 1");
+      }
+    }
+    const arma::uword o = static_cast<arma::uword>(origin);
+    const int32_t j = static_cast<int32_t>(step);
+    if (!s.origin.empty() &&
+        !(std::make_pair(s.origin.back(), s.step.back()) < std::make_pair(o, j))) {
+      refuse(where + " has " + position_text(o, j) + " after " +
+             position_text(s.origin.back(), s.step.back()) +
+             ": rows go by origin, then by step, each once");
+    }
+    s.origin.push_back(o);
+    s.step.push_back(j);
+    s.log_score.push_back(v[0]);
+    s.crps.push_back(v[1]);
+    s.pit.push_back(v[2]);
+    s.covered.push_back(v[3]);
+    if (dated) {
+      s.date.push_back(f[6]);
+    }
+  }
+  return s;
+}
+
+std::string comparison_table_csv(const std::vector<roll_scores>& models,
+                                 const std::vector<std::string>& names) {
+  if (models.size() < 2) {
+    refuse("a comparison needs at least two models' tables, but has " +
+           std::to_string(models.size()));
+  }
+  if (names.size() != models.size()) {
+    refuse("a comparison of " + std::to_string(models.size()) + " models has " +
+           std::to_string(names.size()) + " names");
+  }
+  const arma::uword origin_step = origin_step_of(models[0]);
+  std::string out =
+      "model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,dm_statistic,"
+      "p_value\n";
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    std::map<int32_t, score_difference> against_first;
+    if (m > 0) {
+      try {
+        for (const score_difference& d : compare_log_scores(models[0], models[m], origin_step)) {
+          against_first[d.step] = d;
+        }
+      } catch (const std::invalid_argument& e) {
+        refuse("model '" + printable_text(names[m]) + "' against '" + printable_text(names[0]) +
+               "': " + e.what());
+      }
+    }
+    for (const model_step_summary& s : summarize_scores(models[m])) {
+      out += csv_field(names[m]);
+      out += ',' + std::to_string(s.step) + ',' + std::to_string(s.scored);
+      for (const double v : {s.log_score_sum, s.crps_mean, s.coverage}) {
+        out += ',';
+        append_number(out, v);
+      }
+      if (m == 0) {
+        out += ",,,,\n";
+        continue;
+      }
+      const score_difference& d = against_first.at(s.step);
+      for (const double v : {d.sum, d.sum_se, d.statistic, d.p_value}) {
+        out += ',';
+        append_number(out, v);
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace svmh
