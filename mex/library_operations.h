@@ -50,6 +50,15 @@ void returns_design_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// Rolling forecasts out of sample (library_rolling.cpp).
+void roll_origins_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void roll_origin_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void roll_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void roll_progress_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void read_roll_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void pit_uniformity_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Every operation, by name.
 inline constexpr library_operation library_operations[] = {
@@ -79,6 +88,14 @@ inline constexpr library_operation library_operations[] = {
     {"returns_chain", returns_chain_operation, 2},
     {"returns_forecast", returns_forecast_operation, 2},
     {"regressor_table", regressor_table_operation, 1},
+    {"roll_origins", roll_origins_operation, 1},
+    {"roll", roll_operation, 2},
+    {"roll_origin", roll_origin_operation, 1},
+    {"roll_table", roll_table_operation, 1},
+    {"roll_progress_text", roll_progress_text_operation, 1},
+    {"read_roll_table", read_roll_table_operation, 1},
+    {"compare_rolls", compare_rolls_operation, 2},
+    {"pit_uniformity", pit_uniformity_operation, 1},
 };
 
 }  // namespace svmh

@@ -5,7 +5,6 @@
 // choice_of); every operation remakes the design from it, so that the Octave
 // functions keep only what the user asked for and compute none of it.
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,6 +24,7 @@
 #include <svmh/table_input.h>
 #include "library_arrays.h"
 #include "library_operations.h"
+#include "library_returns.h"
 
 namespace svmh {
 
@@ -54,10 +54,7 @@ double prior_number(const mxArray* s, const char* name, double fallback) {
   return v;
 }
 
-struct choice_and_priors {
-  returns_choice choice;
-  returns_model priors;  // the numbers of the priors; its other fields unused
-};
+}  // namespace
 
 // The model struct of svmh_fit: tails 'normal' | 't', leverage true | false,
 // mean 'none' | 'constant' | 'ar1', regressors T x q (or []), regressor_names
@@ -122,6 +119,8 @@ choice_and_priors choice_of(const mxArray* s) {
   return out;
 }
 
+namespace {
+
 // The returns as given: a real vector, NaN on a missing day.
 arma::vec returns_of(const mxArray* a) {
   if (!real_full_double(a) || (mxGetM(a) != 1 && mxGetN(a) != 1) || mxGetNumberOfElements(a) == 0) {
@@ -150,6 +149,8 @@ returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
   return d;
 }
 
+}  // namespace
+
 int32_t control_of(const mxArray* a, const char* name) {
   if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
     throw operation_error{"svmh:badControl", std::string(name) + " must be a real numeric scalar"};
@@ -163,34 +164,14 @@ int32_t control_of(const mxArray* a, const char* name) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+
 // Octave copies the output arrays on return, so at its peak it holds them twice.
 #ifdef HAVE_OCTAVE
 constexpr int host_output_copies = 2;
 #else
 constexpr int host_output_copies = 1;
 #endif
-
-// The host's console and its Ctrl-C, a few times a second at most.
-struct host_console {
-  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
-
-  void show(const char* text) {
-    host_call([&] { mexPrintf("%s", text); });
-  }
-
-  void poll() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_poll < std::chrono::milliseconds(200)) {
-      return;
-    }
-    last_poll = now;
-#ifdef HAVE_OCTAVE
-    host_call([] { mexEvalString("fflush(stdout);"); });
-#else
-    host_call([] { mexEvalString("drawnow;"); });
-#endif
-  }
-};
 
 }  // namespace
 

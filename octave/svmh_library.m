@@ -92,5 +92,49 @@
 %       A CSV table of regressors as svmh --regressors reads it: names,
 %       values (a row a day) and dates (texts; {} without a date column).
 %
+%   Rolling forecasts out of sample (SVMH_ROLL, SVMH_COMPARE). series is a
+%   struct of values (the returns, NaN on a missing day of a model on the
+%   returns; or y), values_are_y (true: y fitted and scored as it is) and
+%   dates ({} or one text a value); fit a struct of settings (the ten
+%   slots), given (the names of the settings given by name: mu_init among
+%   them, no window sets its own), n_iter, n_burn, n_thin, seed, chains,
+%   kernel ('single' | 'block') and model ([] for the model on y, or a
+%   struct of tails, leverage and mean as above); request a struct of from
+%   and to (texts: a day's number or a date of the series; to '' for the
+%   day before the last), step, window (0: all the days up to the origin)
+%   and horizon. rows are columns a row an origin and day ahead: origin,
+%   step, log_score, crps, pit, covered. Refusals name the option ('from',
+%   'window', ...); an origin's window that its fit refuses raises
+%   svmh:originFailed ("origin t: ...").
+%   origins = svmh_library('roll_origins', series, fit, request)
+%       The origins of the request, once the tool's checks of the whole
+%       series, the settings and the controls have passed.
+%   [rows, table] = svmh_library('roll', series, fit, request, threads, progress)
+%       Every origin, threads at a time (0: one a processor), each in a
+%       thread of its own; progress 0 shows nothing, 1 a line each origin
+%       done, 2 one line redrawn ("svmh_roll: origins done 5/172, about 3 min
+%       left"); Ctrl-C stops it as it stops svmh. table is the text of svmh
+%       --roll-out (header origin,step,log_score,crps,pit,covered[,date]).
+%   o = svmh_library('roll_origin', series, fit, request, t)
+%       Origin t alone, the bits it gives in a roll: its rows (origin,
+%       step, log_score, crps, pit, covered), seed (its first chain's) and
+%       warning (its non-finite draws', or '').
+%   table = svmh_library('roll_table', rows, dates)
+%       The table of rows (origins increasing, each's days 1, 2, ...), the
+%       scored days' dates from dates ({} or one text a day of the series).
+%   text = svmh_library('roll_progress_text', done, total, seconds)
+%       "origins done 5/172, about 3 min left".
+%   rows = svmh_library('read_roll_table', text, name)
+%       A roll's table as the tool writes it, as rows with date (a cell of
+%       texts; {} without); name is for the messages (svmh:badTable).
+%   [rows, table] = svmh_library('compare_rolls', tables, names)
+%       The models' rows (a cell) compared, a row a model and day ahead:
+%       model, step, scored, log_score_sum, crps_mean, coverage, and
+%       against the first model log_score_diff, diff_se, dm_statistic and
+%       p_value (NaN for the first); table its CSV text (svmh:badComparison).
+%   u = svmh_library('pit_uniformity', pit)
+%       n, statistic and p_value of the Kolmogorov-Smirnov test of the PIT
+%       values (NaN left out) against the uniform law.
+%
 %   The first input names the operation. A wrong call raises
 %   svmh:badArgument. build_svmh builds it beside svmh and svmh_block.

@@ -55,7 +55,7 @@ if (numel(ys) ~= 1 && numel(ys) ~= n) || (numel(seeds) ~= 1 && numel(seeds) ~= n
 end
 pick = @(c, i) c{min(i, numel(c))};
 seed_cells = num2cell(seeds);
-parallel = workers > 1 && n > 1 && parallel_available();
+parallel = workers > 1 && n > 1 && svmh_parallel_available();
 chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), ...
                             outputs, kernel, quiet || parallel, model);
 if parallel
@@ -64,64 +64,13 @@ if parallel
   if ~quiet
     printf('svmh_many: %d chains on %d workers\n', n, workers);
   end
-  cells = on_workers(workers, chain, n, ~quiet);
+  count = [];
+  if ~quiet
+    count = @(done, seconds) sprintf('svmh_many: %d/%d chains done', done, n);
+  end
+  cells = svmh_on_workers('svmh_many', workers, chain, n, count, false);
 else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end
 results = [cells{:}];
-end
-
-% The chains on the workers of the parallel package (through the calls its
-% parcellfun makes), counting each chain done as it arrives: on a terminal the
-% count is redrawn on one line, elsewhere (a log, a pipe) each count is a line.
-function cells = on_workers(workers, chain, n, show)
-workers = __parcellfun_set_nproc_used__(min(workers, n));
-try
-  __parcellfun_initialize_job__(chain, pwd(), path(), 1);
-catch  % workers left from an interrupted call: start them afresh
-  parcellfun_set_nproc(0);
-  if __parcellfun_set_nproc_used__(workers) ~= workers
-    error('svmh:workersFailed', 'svmh_many: could not start %d worker processes', workers);
-  end
-  __parcellfun_initialize_job__(chain, pwd(), path(), 1);
-end
-count = 'svmh_many: %d/%d chains done\n';
-if output_is_terminal()
-  count = '\rsvmh_many: %d/%d chains done';
-end
-cells = cell(1, n);
-sent = 0;
-for done = 1:n
-  while sent < n && __parcellfun_send_next_args__(sent + 1, {sent + 1})
-    sent = sent + 1;
-  end
-  [i, result] = __parcellfun_get_next_result__();
-  cells(i) = result;
-  if show
-    printf(count, done, n);
-    fflush(stdout);
-  end
-end
-if show && output_is_terminal()
-  printf('\n');
-end
-end
-
-% Standard output a terminal (Linux: its descriptor names a tty); where that
-% cannot be told, not.
-function yes = output_is_terminal()
-[target, status] = readlink('/proc/self/fd/1');
-yes = status == 0 && (strncmp(target, '/dev/pts/', 9) || strncmp(target, '/dev/tty', 8));
-end
-
-function yes = parallel_available()
-yes = false;
-if exist('OCTAVE_VERSION', 'builtin')
-  try
-    pkg('load', 'parallel');
-    yes = exist('pararrayfun') > 0;
-  catch
-    yes = false;
-  end
-end
 end

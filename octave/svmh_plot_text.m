@@ -1,9 +1,12 @@
-function shown = svmh_plot_text(ax, part, value, ticks)
+function shown = svmh_plot_text(ax, part, value, ticks, varargin)
 % SVMH_PLOT_TEXT  A text of an svmh plot, shown exactly as written.
 %
 %   svmh_plot_text(ax, 'title', text)           also 'xlabel' and 'ylabel'
 %   svmh_plot_text(ax, 'title', {line1, line2}) a title of several lines
 %   svmh_plot_text(ax, 'xticks', labels, ticks)  tick marks at ticks, a label each
+%   svmh_plot_text(ax, 'label', text, [x y], colour)  a text of its own at (x, y)
+%                                               of the axes' box (0 to 1, beyond
+%                                               it outside), left-aligned: a key
 %   shown = svmh_plot_text(...)                 the text (or labels) as handed over
 %
 %   Every text of the svmh plots goes through here, so that a name, a unit or
@@ -12,7 +15,7 @@ function shown = svmh_plot_text(ax, part, value, ticks)
 %   shows them (\n, \t, \x01). Under Octave's gnuplot toolkit, which writes
 %   each text into a gnuplot command between double quotes where a backquote
 %   runs a command, every character but letters, digits, the space and
-%   . , : ; ( ) + = / - goes as an octal escape (a backquote as \140, which
+%   . , : ; ( ) + = / - goes as an octal escape (a backquote as \0140, which
 %   gnuplot never runs), and bytes of UTF-8 as they are. gnuplot draws tick
 %   labels as enhanced text, where no escape shows every character, so there
 %   the labels are texts of their own below blank tick marks, drawn at the
@@ -40,10 +43,17 @@ if strcmp(part, 'xticks')
   end
   return;
 end
+if strcmp(part, 'label')
+  shown = as_handed(value, gnuplot);
+  text(ticks(1), ticks(2), shown, 'parent', ax, 'units', 'normalized', 'interpreter', 'none', ...
+       'color', varargin{1}, 'horizontalalignment', 'left', 'verticalalignment', 'middle', ...
+       'clipping', 'off', 'fontsize', get(ax, 'fontsize'));
+  return;
+end
 if strcmp(part, 'title') && iscell(value)
   shown = cellfun(@(t) as_handed(t, gnuplot), value(:)', 'UniformOutput', false);
   if gnuplot  % the break: a text's own newlines and backslashes are escaped above
-    shown = [sprintf('%s\\012', shown{1:end - 1}), shown{end}];
+    shown = [sprintf('%s\\0012', shown{1:end - 1}), shown{end}];
   end
 else
   shown = as_handed(value, gnuplot);
@@ -72,7 +82,10 @@ s = svmh_library('printable_text', s);
 if gnuplot
   plain = ismember(s, ['A':'Z' 'a':'z' '0':'9' ' .,:;()+=/-']) | double(s) >= 128;
   parts = num2cell(s);
-  parts(~plain) = arrayfun(@(c) sprintf('\\%03o', double(c)), s(~plain), 'UniformOutput', false);
+  % Four digits, 0 first: gnuplot reads an escape that begins with 0 as up
+  % to four digits, so '\045' before a digit would take it in ('\0451' is a
+  % ')') and '\012' before a 1 would be a Q.
+  parts(~plain) = arrayfun(@(c) sprintf('\\0%03o', double(c)), s(~plain), 'UniformOutput', false);
   s = [parts{:}];
 end
 end

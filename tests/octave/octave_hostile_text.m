@@ -2,11 +2,18 @@ function octave_hostile_text()
 % Names, units, dates and file names that a shell, gnuplot or Octave's print
 % would read as commands or markup reach the plots as text: no command runs,
 % every picture lands at exactly the name given and nowhere else, and its
-% texts show what was written (control characters as \n, \t).
+% texts show what was written (control characters as \n, \t), a digit after
+% an escaped character or a line break among them.
 y = ((1:60)' / 10 - 3) .^ 2 - 2;
 [p, h] = svmh(y, svmh_settings(y), 120, 20, 2, 3);
 r = sin(1:80)' + 0.1 * cos(3 * (1:80))';
 fit = svmh_fit(r, 'iter', 40, 'burn', 10, 'thin', 1, 'quiet', true);
+% Two rolls' scores, as svmh_roll gives them, for the rolls' plot.
+origin = (50:69)';
+roll_a = struct('origin', origin, 'step', ones(20, 1), 'log_score', -1 + 0.1 * sin(origin), ...
+                'crps', 0.5 + 0 * origin, 'pit', mod(0.37 * origin, 1), 'covered', ones(20, 1), ...
+                'date', datenum(2001, 2, 1) + origin);
+roll_b = setfield(roll_a, 'log_score', roll_a.log_score + 0.05 * cos(origin));
 here = pwd();
 work = tempname();
 mkdir(work);
@@ -22,6 +29,7 @@ texts = {
   sprintf('two\nlines\tand\x01'), 'two\nlines\tand\x01'
   'a \ b \\ c \n \140 \042', 'a \ b \\ c \n \140 \042'
   '100% %s %d %%', '100% %s %d %%'
+  '$5 #2 &07 ''9', '$5 #2 &07 ''9'
   '|touch MARK_pipe', '|touch MARK_pipe'
   '^_{}@&~ <b>&amp; x_t^2 @x', '^_{}@&~ <b>&amp; x_t^2 @x'
   ['Z' char([195 188]) 'rich ' char([226 130 172])], ['Z' char([195 188]) 'rich ' char([226 130 172])]
@@ -45,14 +53,24 @@ for i = 1:rows(texts)
   heading = 'QQ plot of the standardised residuals against the normal law';
   assert(any(strcmp(qq, [shown ': ' heading])) || (any(strcmp(qq, [shown ':'])) && any(strcmp(qq, heading))), ...
          'case %d: the QQ plot''s title', i);
-  % As tick labels, where gnuplot would read markup: the labels that show dates.
+  % The rolls' plot: a model's name in the titles, the series' name above.
+  svmh_roll_plot(roll_a, roll_b, 'names', {given, given}, 'name', given, 'file', 'rolls.svg');
+  rolls = svg_texts('rolls.svg');
+  assert(any(strcmp(rolls, [shown ', 1 day ahead (rising: better)'])), 'case %d: the rolls'' title', i);
+  heading = 'cumulative log-score difference against';
+  assert(any(strcmp(rolls, [shown ': ' heading])) || (any(strcmp(rolls, [shown ':'])) && ...
+         any(strcmp(rolls, heading))), 'case %d: the series'' name over the rolls', i);
+  % As tick labels, where gnuplot would read markup: the labels that show
+  % dates; and as a text of its own, as a plot's key shows a name.
   f = svmh_figure('test', 'ticks.svg', [0 0 600 400]);
   plot(1:10);
   svmh_plot_text(gca, 'xticks', {given, 'plain'}, [3 7]);
+  svmh_plot_text(gca, 'label', given, [0.1 0.8], [0.8 0.3 0]);
   svmh_print_figure(f, 'ticks.svg', 'test');
   close(f);
   labels = svg_texts('ticks.svg');
-  assert(any(strcmp(labels, shown)) && any(strcmp(labels, 'plain')), 'case %d: the tick label', i);
+  assert(sum(strcmp(labels, shown)) == 2 && any(strcmp(labels, 'plain')), ...
+         'case %d: the tick label and the key', i);
 end
 
 % File names: each picture at exactly its name, relative or not.
@@ -89,6 +107,8 @@ for i = 1:numel(files)
 end
 svmh_residuals(fit, 'file', 'qq `touch MARK_qq` it''s.png');
 expected{end + 1} = 'qq `touch MARK_qq` it''s.png';
+svmh_roll_plot(roll_a, 'file', 'rolls `touch MARK_roll` $(id) it''s.pdf');
+expected{end + 1} = 'rolls `touch MARK_roll` $(id) it''s.pdf';
 listed = dir('.');
 listed = sort({listed(~[listed.isdir]).name});
 inside = sort(expected(~strncmp(expected, '..', 2)));

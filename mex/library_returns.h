@@ -1,0 +1,57 @@
+#ifndef SVMH_MEX_LIBRARY_RETURNS_H
+#define SVMH_MEX_LIBRARY_RETURNS_H
+
+// What the operations that run chains share: the model on the returns as
+// the host passes it, the run's controls, and the host's console with its
+// Ctrl-C.
+
+#include <chrono>
+#include <cstdint>
+
+#include <svmh/returns_design.h>
+#include <svmh/returns_model.h>
+#include "library_arrays.h"
+#include "mex.h"
+
+namespace svmh {
+
+struct choice_and_priors {
+  returns_choice choice;
+  returns_model priors;  // the numbers of the priors; its other fields unused
+};
+
+// The model struct of svmh_fit (see choice_of in library_returns.cpp): a
+// misspelt field, a word or a prior out of its range is refused.
+choice_and_priors choice_of(const mxArray* s);
+
+// One control (n_iter, n_burn, n_thin, seed): a real numeric scalar, truncated,
+// in the 32-bit range.
+int32_t control_of(const mxArray* a, const char* name);
+
+// The host's console and its Ctrl-C, a few times a second at most. Both are
+// called on the host's own thread only; what the host raises in them (its
+// interrupt) leaves as host_exception.
+struct host_console {
+  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
+
+  void show(const char* text) {
+    host_call([&] { mexPrintf("%s", text); });
+  }
+
+  void poll() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_poll < std::chrono::milliseconds(200)) {
+      return;
+    }
+    last_poll = now;
+#ifdef HAVE_OCTAVE
+    host_call([] { mexEvalString("fflush(stdout);"); });
+#else
+    host_call([] { mexEvalString("drawnow;"); });
+#endif
+  }
+};
+
+}  // namespace svmh
+
+#endif
