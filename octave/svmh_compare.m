@@ -14,8 +14,8 @@ function c = svmh_compare(varargin)
 %   standard error and the Diebold-Mariano statistic with its two-sided
 %   p-value, whose long-run variance counts the overlap of forecasts more
 %   than one day ahead. Options:
-%     'names'  one text a model, for the table and the plots ['model 1',
-%              'model 2', ...]
+%     'names'  one text a model, no two the same, for the table and the
+%              plots ['model 1', 'model 2', ...]
 %     'out'    a file for the table, written whole or not at all
 %
 %   c is a struct: rows, a struct array of the table's rows (model, step,

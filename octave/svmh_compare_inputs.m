@@ -8,7 +8,8 @@ function [rolls, names, args] = svmh_compare_inputs(caller, args, options)
 %   the tables that svmh --roll-out or svmh_roll's 'out' wrote (read as the
 %   library reads them: svmh_library('read_roll_table')); or one comparison
 %   of SVMH_COMPARE, which brings its rolls and names. 'names' gives one
-%   text a model ['model 1', 'model 2', ...]. rest holds the other options.
+%   text a model, no two the same ['model 1', 'model 2', ...]. rest holds
+%   the other options.
 is_option = @(a) ischar(a) && any(strcmpi(a, [{'names'}, options]));
 n = 0;
 while n < numel(args) && ~is_option(args{n + 1})
@@ -55,6 +56,12 @@ end
 if numel(names) ~= numel(rolls)
   error('svmh:badArgument', '%s: ''names'' has %d texts, but there are %d models', caller, ...
         numel(names), numel(rolls));
+end
+[~, first] = unique(names, 'first');
+twice = setdiff(1:numel(names), first);
+if ~isempty(twice)
+  error('svmh:badArgument', '%s: ''names'': ''%s'' is given twice, so the table could not tell those models apart', ...
+        caller, svmh_library('printable_text', names{twice(1)}));
 end
 end
 

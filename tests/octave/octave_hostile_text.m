@@ -54,7 +54,7 @@ for i = 1:rows(texts)
   assert(any(strcmp(qq, [shown ': ' heading])) || (any(strcmp(qq, [shown ':'])) && any(strcmp(qq, heading))), ...
          'case %d: the QQ plot''s title', i);
   % The rolls' plot: a model's name in the titles, the series' name above.
-  svmh_roll_plot(roll_a, roll_b, 'names', {given, given}, 'name', given, 'file', 'rolls.svg');
+  svmh_roll_plot(roll_a, roll_b, 'names', {given, [given ' 2']}, 'name', given, 'file', 'rolls.svg');
   rolls = svg_texts('rolls.svg');
   assert(any(strcmp(rolls, [shown ', 1 day ahead (rising: better)'])), 'case %d: the rolls'' title', i);
   heading = 'cumulative log-score difference against';

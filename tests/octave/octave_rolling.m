@@ -194,6 +194,7 @@ end
 compare_refusals = {
   @() svmh_compare(y_roll), 'two rolls'
   @() svmh_compare(y_roll, t_roll, 'names', {'one'}), '''names'''
+  @() svmh_compare(y_roll, t_roll, 'names', {'same', 'same'}), '''same'' is given twice'
   @() svmh_compare(y_roll, struct('origin', 1)), 'model 2'
   @() svmh_roll_plot(y_roll, 'step', 3), '''step'''
 };
