@@ -10,6 +10,8 @@
 
 #include <svmh/chain_outputs.h>
 #include <svmh/returns.h>
+#include <svmh/returns_design.h>
+#include <svmh/returns_model.h>
 #include <svmh/rolling.h>
 #include <svmh/sampler.h>
 #include <svmh/shared_constants.h>
@@ -192,6 +194,43 @@ TEST(RollFit, AnOriginIsTheFitOfItsWindow) {
   }
 }
 
+// A model on the returns: the window's design, mu_init from its log
+// squares; each draw's law of the next day is a unit-variance t with that
+// draw's nu around its beta_0 (the constant mean), and the realised value is
+// the return itself.
+TEST(RollFit, AnOriginOfAModelOnTheReturnsIsTheFitOfItsWindow) {
+  const arma::vec r = lcg_returns(80, 17u) + 0.3;
+  roll_fit fit = short_fit();
+  fit.kernel = chain_kernel::block;
+  returns_choice choice;
+  choice.asked = true;
+  choice.tails = return_errors::student_t;
+  choice.mean = return_mean::constant;
+  fit.model = choice;
+  const origin_result got = score_origin({r, false, {}}, fit, request(60, 1, 0, 1), 70);
+
+  const returns_design design = make_returns_design(r.subvec(0, 69), choice);
+  sampler_settings settings = fit.settings;
+  settings.mu_init = mu_init_from_series(log_squared_returns(design.returns), settings.k);
+  run_controls controls = fit.controls;
+  controls.seed = origin_seed(fit.controls.seed, 70, 1);
+  const sampler_result run =
+      run_returns_sampler(design.returns, design.model, settings, controls, {});
+  const forecast_draws f = draw_returns_forecasts(
+      run.param_draws, run.path_draws.col(run.path_draws.n_cols - 1), 1,
+      forecast_model_of(design, choice), default_forecast_seed(controls.seed));
+  predictive_mixture law;
+  law.family = predictive_family::student_t;
+  law.h = f.h.col(0);
+  law.shape = run.param_draws.col(3);  // phi, mu, sigma, nu, beta_0
+  law.mean = run.param_draws.col(4);
+  const day_score want = score_day(law, r(70));
+  ASSERT_EQ(got.days.size(), 1u);
+  EXPECT_EQ(bits_of(got.days[0].log_score), bits_of(want.log_score));
+  EXPECT_EQ(bits_of(got.days[0].crps), bits_of(want.crps));
+  EXPECT_EQ(bits_of(got.days[0].pit), bits_of(want.pit));
+}
+
 // Every kind of fit: an origin alone gives the bits it gives in a run of
 // many on several threads; the last origin scores only the days the series has.
 TEST(RollRun, AnOriginAloneIsItsBitsInTheRunOnAnyThreads) {
@@ -226,7 +265,7 @@ TEST(RollRun, AnOriginAloneIsItsBitsInTheRunOnAnyThreads) {
     const std::vector<origin_result> one = run_roll(k.s, k.fit, req, 1);
     const std::vector<origin_result> four = run_roll(k.s, k.fit, req, 4);
     ASSERT_EQ(one.size(), 4u) << k.name;              // 70, 76, 82, 88
-    EXPECT_EQ(one.back().days.size(), 1u) << k.name;  // day 89 only
+    EXPECT_EQ(one.back().days.size(), 2u) << k.name;  // days 89 and 90 of 90
     for (std::size_t i = 0; i < one.size(); ++i) {
       EXPECT_TRUE(same_scores(one[i], four[i])) << k.name << " origin " << one[i].origin;
       EXPECT_TRUE(same_scores(one[i], score_origin(k.s, k.fit, req, one[i].origin))) << k.name;
