@@ -7,7 +7,8 @@ function c = svmh_compare(varargin)
 %
 %   Each model is a roll of SVMH_ROLL, or the name of a table that svmh
 %   --roll-out or svmh_roll's 'out' wrote (read as the library reads it),
-%   all on the same origins. Per model and day ahead: the rows scored, the
+%   all on the same origins; the table is that of svmh --compare for the
+%   same tables and names, byte for byte. Per model and day ahead: the rows scored, the
 %   sum of the log scores, the mean CRPS and the share of the days the 5-95%
 %   band covered; against the first model, the sum of the differences of
 %   the log scores over the origins both scored (> 0 favours the model), its
@@ -15,7 +16,7 @@ function c = svmh_compare(varargin)
 %   p-value, whose long-run variance counts the overlap of forecasts more
 %   than one day ahead. Options:
 %     'names'  one text a model, no two the same, for the table and the
-%              plots ['model 1', 'model 2', ...]
+%              plots ['model 1', 'model 2', ...; a table's file by its name]
 %     'out'    a file for the table, written whole or not at all
 %
 %   c is a struct: rows, a struct array of the table's rows (model, step,

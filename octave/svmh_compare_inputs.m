@@ -8,8 +8,8 @@ function [rolls, names, args] = svmh_compare_inputs(caller, args, options)
 %   the tables that svmh --roll-out or svmh_roll's 'out' wrote (read as the
 %   library reads them: svmh_library('read_roll_table')); or one comparison
 %   of SVMH_COMPARE, which brings its rolls and names. 'names' gives one
-%   text a model, no two the same ['model 1', 'model 2', ...]. rest holds
-%   the other options.
+%   text a model, no two the same ['model 1', 'model 2', ..., and a table's
+%   file its name, as svmh --compare names it]. rest holds the other options.
 is_option = @(a) ischar(a) && any(strcmpi(a, [{'names'}, options]));
 n = 0;
 while n < numel(args) && ~is_option(args{n + 1})
@@ -50,8 +50,10 @@ rolls = cell(1, numel(models));
 for m = 1:numel(models)
   rolls{m} = roll_of(caller, models{m}, m);
 end
-if isempty(names)
+if isempty(names)  % as the tool names tables: by their files
   names = arrayfun(@(m) sprintf('model %d', m), 1:numel(rolls), 'UniformOutput', false);
+  files = cellfun(@(x) ischar(x), models);
+  names(files) = models(files);
 end
 if numel(names) ~= numel(rolls)
   error('svmh:badArgument', '%s: ''names'' has %d texts, but there are %d models', caller, ...

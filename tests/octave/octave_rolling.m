@@ -2,7 +2,7 @@ function octave_rolling(svmh_binary)
 % svmh_roll gives the table of svmh --roll-from with the same options, byte
 % for byte, under the model on y and a model on the returns, on threads and
 % on worker processes; svmh_compare's numbers are those of the rolls'
-% scores and its table says them; the plot is written; and what a roll
+% scores and its table says them, as svmh --compare does; the plot is written; and what a roll
 % cannot take is refused, naming the option.
 
 folder = tempname();
@@ -126,9 +126,21 @@ for k = 1:4
   assert(isequal(fields(1:numel(numbers)), numbers), lines{k + 1});
 end
 assert(strcmp(fileread(fullfile(folder, 'compare.csv')), c.table));
-% From the tables' files, as the tool writes them: the same comparison.
-from_files = svmh_compare(fullfile(folder, 'y_roll.csv'), fullfile(folder, 't_roll.csv'), 'names', names);
+% From the tables' files, as the tool writes them: the same comparison; and
+% that of svmh --compare, with its names and with the files' names.
+tables = {fullfile(folder, 'y_roll.csv'), fullfile(folder, 't_roll.csv')};
+from_files = svmh_compare(tables{:}, 'names', names);
 assert(strcmp(from_files.table, c.table));
+for named = {{}, {'names', {'y', 't "fat" tails'}}}
+  option = '';
+  if ~isempty(named{1})
+    option = sprintf('--names ''%s,%s''', named{1}{2}{:});
+  end
+  [status, tool] = system(sprintf('"%s" --compare %s "%s" "%s"', svmh_binary, option, tables{:}));
+  assert(status == 0, 'the tool''s --compare failed: %s', tool);
+  mine = svmh_compare(tables{:}, named{1}{:});
+  assert(strcmp(mine.table, tool), 'not the tool''s --compare:\n%s\n%s', mine.table, tool);
+end
 % The PIT's uniformity, per model and day ahead.
 for p = c.pit
   m = models{find(strcmp(p.model, names))};
