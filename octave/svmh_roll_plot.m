@@ -173,8 +173,15 @@ hold off;
 xlim([0 1]);
 ylim([0, svmh_padded_limits([density, 1])(2)]);
 set(gca, 'xtick', 0:0.2:1);
-svmh_plot_text(gca, 'title', svmh_title_lines(name, sprintf('PIT, %s ahead', days_text(step)), 30));
-svmh_plot_text(gca, 'xlabel', sprintf('PIT (n = %d, uniform: p = %.2g)', u.n, u.p_value));
+% The test's figures in the title: under the axes they would run into the
+% next panel's.
+heading = svmh_title_lines(name, sprintf('PIT, %s ahead', days_text(step)), 30);
+if ~iscell(heading)
+  heading = {heading};
+end
+heading{end + 1} = sprintf('n = %d, p = %.2g', u.n, u.p_value);  % p: of uniformity
+svmh_plot_text(gca, 'title', heading);
+svmh_plot_text(gca, 'xlabel', 'PIT');
 svmh_plot_text(gca, 'ylabel', 'density');
 end
 
