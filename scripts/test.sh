@@ -2,7 +2,9 @@
 # The whole test suite on a fresh machine: installs what is missing, builds,
 # and runs every test: the release build (unit, Octave and validation tests),
 # the C++ suite again under AddressSanitizer with UndefinedBehaviorSanitizer
-# and LeakSanitizer, the threaded tests under ThreadSanitizer, and a short run
+# and LeakSanitizer (but for the statistical checks of rolling forecasts,
+# thousands of fits whose code the unit tests cover), the threaded tests under
+# ThreadSanitizer (the chains' and the origins' threads), and a short run
 # of each fuzzer from its committed corpus.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,12 +21,12 @@ cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_BU
 cmake --build "$top/build-asan" -j "$jobs"
 (cd "$top/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$jobs" -LE octave)
+    ctest --output-on-failure -j "$jobs" -LE octave -E '^RollingValidation\.')
 
 echo "== ThreadSanitizer"
 cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_BUILD_TESTS=ON -DSVMH_SANITIZE=thread >/dev/null
 cmake --build "$top/build-tsan" -j "$jobs" --target concurrency_test chain_runs_test chain_outputs_test validation_test \
-  draws_csv_test path_stream_test cli_test
+  draws_csv_test path_stream_test cli_test rolling_test
 (cd "$top/build-tsan" &&
   TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R 'Concurrency|Threads')
 
