@@ -388,12 +388,13 @@ def plot_comparison(comparison, file=None, step=1):
     the histograms' Kolmogorov-Smirnov p-values are the comparison's (the
     library's). Returns the Figure (see Comparison.plot)."""
     target = _target(file)
-    steps = sorted(set(int(s) for frame in comparison.rolls for s in frame["step"]))
+    steps = sorted(set.intersection(*(set(int(s) for s in frame["step"])
+                                      for frame in comparison.rolls)))
     if isinstance(step, (bool, np.bool_)) or not isinstance(step, (int, np.integer)) or \
             int(step) not in steps:
         raise _draws.InputError("svmh:badArgument",
-                                f"step is {step!r}, but the tables have the days ahead "
-                                f"{', '.join(map(str, steps))}")
+                                f"step is {step!r}, but the days ahead that every table has "
+                                f"are {', '.join(map(str, steps)) or 'none'}")
     step = int(step)
     names = [_shown_text(n) for n in comparison.names]
     first = comparison.rolls[0]

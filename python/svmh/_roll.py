@@ -486,6 +486,8 @@ def compare(rolls, names=None):
     for n in names:
         if not isinstance(n, str):
             raise _error(f"names holds {n!r}, but each must be a text")
+    if len(set(names)) != len(names):
+        raise _error("names holds a name twice: each roll needs its own")
     if len(values) < 2:
         raise _error(f"a comparison needs two rolls at least, but has {len(values)}")
     sources = [_roll_source(repr(n), v) for n, v in zip(names, values)]

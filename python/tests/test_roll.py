@@ -223,6 +223,8 @@ def test_comparisons_that_cannot_be_made_are_refused(two_models):
         svmh.compare([normal, t], names=["one"])
     with pytest.raises(ValueError, match="names"):
         svmh.compare([normal, normal])  # the same label twice
+    with pytest.raises(ValueError, match="names holds a name twice"):
+        svmh.compare([normal, t], names=["one", "one"])
     with pytest.raises(ValueError, match="two rolls at least"):
         svmh.compare({"normal": normal})
     early, late = (svmh.roll(series_of("returns"), t0, to=t1, quiet=True, **QUICK)
