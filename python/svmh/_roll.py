@@ -276,9 +276,10 @@ def _request(series, roll_from, to, step, window, horizon, first_name="roll_from
 
 def _progress_printer():
     """The roll's progress as the tool shows it on standard error: redrawn on
-    one line on a terminal, a line each elsewhere."""
+    one line on a terminal (and in a notebook, whose stream redraws a line
+    after a carriage return), a line each elsewhere."""
     err = sys.stderr
-    terminal = hasattr(err, "isatty") and err.isatty()
+    terminal = (hasattr(err, "isatty") and err.isatty()) or type(err).__name__ == "OutStream"
 
     def show(done, total, seconds):
         text = "svmh: " + _svmh.roll_progress_text(done, total, seconds)
