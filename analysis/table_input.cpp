@@ -475,7 +475,12 @@ series_input parse_series_text(const std::string& raw_text, const std::string& n
 
 namespace {
 
-// The whole text of a file; "-" reads standard input.
+std::string source_name(const std::string& path) {
+  return path == "-" ? "standard input" : path;
+}
+
+}  // namespace
+
 std::string file_text(const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
   if (in == nullptr) {
@@ -498,12 +503,6 @@ std::string file_text(const std::string& path) {
   }
   return text;
 }
-
-std::string source_name(const std::string& path) {
-  return path == "-" ? "standard input" : path;
-}
-
-}  // namespace
 
 series_input read_series_input(const std::string& path, const column_choice& choice) {
   return parse_series_text(file_text(path), source_name(path), choice);

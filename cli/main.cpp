@@ -25,6 +25,7 @@
 #include <svmh/returns_model.h>
 #include <svmh/rolling.h>
 #include <svmh/sampler.h>
+#include <svmh/score_comparison.h>
 #include <svmh/settings_table.h>
 #include <svmh/table_input.h>
 #include <svmh/task_threads.h>
@@ -427,6 +428,25 @@ int run_roll_tool(const cli_options& o, const series_input& input) {
 
 }  // namespace
 
+// --compare: the comparison of the rolls' tables on standard output.
+int run_compare_tool(const cli_options& o) {
+  std::vector<roll_scores> models;
+  try {
+    for (const std::string& path : o.compare_files) {
+      models.push_back(parse_roll_table(file_text(path), path));
+    }
+    const std::string table = comparison_table_csv(models, o.compare_names);
+    if (std::fputs(table.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      return report(
+          exit_run_failed,
+          std::string("cannot write the comparison to standard output: ") + std::strerror(errno));
+    }
+    return 0;
+  } catch (const std::invalid_argument& e) {
+    return report(exit_bad_input, e.what());
+  }
+}
+
 int main(int argc, char** argv) {
   cli_options o;
   series_input input;
@@ -441,6 +461,9 @@ int main(int argc, char** argv) {
     if (o.version) {
       std::puts("svmh " SVMH_VERSION);
       return 0;
+    }
+    if (o.compare) {
+      return run_compare_tool(o);
     }
     const run_series series = read_series_for_run(o);
     input = series.input;

@@ -49,9 +49,8 @@ void parse_share(const std::string& value, cli_options& o) {
 // nothing without it.
 void check_roll_options(const cli_options& o, const std::vector<std::string>& roll_options) {
   if (o.roll_from.empty()) {
-    if (!roll_options.empty() || !o.roll_to.empty()) {
-      refuse((roll_options.empty() ? std::string("--roll-to") : roll_options[0]) +
-             " needs --roll-from T0");
+    if (!roll_options.empty()) {
+      refuse(roll_options[0] + " needs --roll-from T0");
     }
     return;
   }
@@ -72,6 +71,37 @@ void check_roll_options(const cli_options& o, const std::vector<std::string>& ro
         "--roll-from with --regressors: a forecast needs the regressors' future values; roll "
         "with --mean none, constant or ar1 alone");
   }
+}
+
+// A comma-separated list of names; an empty name is refused.
+std::vector<std::string> split_names(const std::string& list) {
+  std::vector<std::string> names;
+  std::string::size_type start = 0;
+  while (true) {
+    const auto comma = list.find(',', start);
+    names.push_back(list.substr(start, comma == std::string::npos ? comma : comma - start));
+    if (names.back().empty()) {
+      refuse("--names has an empty name: give one name a table, separated by commas");
+    }
+    if (comma == std::string::npos) {
+      return names;
+    }
+    start = comma + 1;
+  }
+}
+
+// --compare takes the tables of two or more rolls and nothing of a fit.
+void check_compare(cli_options& o, const std::vector<std::string>& tables) {
+  if (tables.size() < 2) {
+    refuse("--compare needs two tables of rolling forecasts at least (--roll-out files)");
+  }
+  if (o.compare_names.empty()) {
+    o.compare_names = tables;
+  } else if (o.compare_names.size() != tables.size()) {
+    refuse("--names gives " + std::to_string(o.compare_names.size()) + " names for " +
+           std::to_string(tables.size()) + " tables");
+  }
+  o.compare_files = tables;
 }
 
 void set_slot(sampler_settings& s, int slot, double v) {
@@ -136,6 +166,8 @@ cli_options parse_options(int argc, const char* const* argv) {
   std::map<int, double> slot_overrides;   // applied after --settings, whatever the order
   std::vector<std::string> roll_options;  // given, which need --roll-from
   bool have_series = false;
+  std::vector<std::string> positionals;
+  bool names_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -156,6 +188,10 @@ cli_options parse_options(int argc, const char* const* argv) {
     }
     if (arg == "--summary") {
       o.summary = true;
+      continue;
+    }
+    if (arg == "--compare") {
+      o.compare = true;
       continue;
     }
     if (arg == "--prices") {
@@ -220,6 +256,7 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.roll_from = value;
       } else if (arg == "--roll-to") {
         o.roll_to = value;
+        roll_options.push_back(arg);
       } else if (arg == "--roll-step" || arg == "--window" || arg == "--horizon" ||
                  arg == "--threads") {
         const int32_t v = parse_int32(value, arg);
@@ -233,6 +270,9 @@ cli_options parse_options(int argc, const char* const* argv) {
          : arg == "--horizon" ? o.roll_horizon
                               : o.threads) = v;
         roll_options.push_back(arg);
+      } else if (arg == "--names") {
+        o.compare_names = split_names(value);
+        names_given = true;
       } else if (arg == "--roll-out") {
         o.roll_out = value;
         roll_options.push_back(arg);
@@ -295,10 +335,17 @@ cli_options parse_options(int argc, const char* const* argv) {
     if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       refuse("unknown option " + arg + " (see --help)");
     }
-    if (have_series) {
-      refuse("more than one SERIES given: " + o.series_path + " and " + arg);
-    }
-    o.series_path = arg;
+    positionals.push_back(arg);
+  }
+  if (o.compare) {
+    check_compare(o, positionals);
+    return o;
+  }
+  if (positionals.size() > 1) {
+    refuse("more than one SERIES given: " + positionals[0] + " and " + positionals[1]);
+  }
+  if (!positionals.empty()) {
+    o.series_path = positionals[0];
     have_series = true;
   }
   for (const auto& [slot, v] : slot_overrides) {
@@ -341,6 +388,9 @@ cli_options parse_options(int argc, const char* const* argv) {
     o.kernel = chain_kernel::block;
   }
   check_roll_options(o, roll_options);
+  if (names_given) {
+    refuse("--names needs --compare");
+  }
   if (!o.predict_seed_given) {
     o.predict_seed = default_forecast_seed(o.controls.seed);
   }
@@ -538,6 +588,16 @@ std::string usage_text() {
       "                         in order (scripts/merge_rolls.sh), are the whole run's\n"
       "  --threads N            origins fitted at a time, each in a thread of its own\n"
       "                         [one a processor]\n"
+      "  --compare              SERIES... are two or more --roll-out tables of the same\n"
+      "                         origins (models, kernels or settings): prints, a row a\n"
+      "                         table and day ahead, the rows scored, the sum of log\n"
+      "                         scores, the mean CRPS, the band's coverage, and against\n"
+      "                         the first table the difference of the log scores' sums\n"
+      "                         with its standard error and the Diebold-Mariano\n"
+      "                         statistic and p-value (HAC variance where forecasts\n"
+      "                         overlap)\n"
+      "  --names LIST           with --compare, the tables' names, comma-separated [the\n"
+      "                         files' names]\n"
       "  --returns              SERIES holds returns r_t: the tool runs on\n"
       "                         y_t = log(d_t^2 + c), d = r - mean(r), c = %g*mean(d^2)\n"
       "  --y                    SERIES holds y_t itself, as a file of numbers alone does;\n"

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include <svmh/draws_output.h>
 #include <svmh/number_parse.h>
@@ -44,6 +45,11 @@ struct cli_options {
   int32_t share_index = 0;   // --roll-share I/N: the I-th of every N origins
   int32_t share_count = 1;
   int32_t threads = 0;       // origins at a time; 0: one a processor
+  // --compare: the tables of rolls compared, with the models' names (the
+  // files' by default), in place of a fit.
+  bool compare = false;
+  std::vector<std::string> compare_files;
+  std::vector<std::string> compare_names;
   double annualize = 1;      // the volatility in the tables times sqrt(annualize)
   std::string column;        // the series' column of a CSV table
   std::string date_column;   // the dates' column; empty: one named date or time

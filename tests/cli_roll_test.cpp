@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <svmh/rolling.h>
+#include <svmh/score_comparison.h>
 #include <svmh/shared_constants.h>
 #include "test_support.h"
 #include "tool_support.h"
@@ -81,8 +82,8 @@ TEST(SvmhToolRoll, TableIsTheLibrarysOnAnyThreadsAndInShares) {
   const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
   const std::string want = library_table();
   ASSERT_EQ(want.substr(0, want.find('\n')), "origin,step,log_score,crps,pit,covered,date");
-  // Origins 33, 36, ..., 48 (6), two days each but the last's: 11 rows.
-  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 12);
+  // Origins 33, 36, ..., 48 (6), two days each: 12 rows.
+  EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 13);
   EXPECT_NE(want.find("\n33,1,"), std::string::npos);
   EXPECT_NE(want.find(",2024-02-07\n"), std::string::npos);  // origin 33's day 2 is day 35
   for (const char* threads : {"1", "4"}) {
@@ -141,13 +142,43 @@ TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {
       {"--roll-from 2 --roll-share 3/3 " + y, "--roll-share is 3/3"},
       {"--roll-from 4 " + y, "must lie in 1..3"},
       {"--roll-from 3 --window 4 " + y, "window of 4 days is longer"},
-      {"--returns --roll-from 2023-01-01 " + series, "--roll-from takes a day's number"},
-      {"--returns --roll-from 2024-02-05 --roll-to 2024-01-02 " + series, "lies before the first"},
+      {"--returns --tails t --roll-from 2023-01-01 " + series, "--roll-from takes a day's number"},
+      {"--returns --tails t --roll-from 2024-02-05 --roll-to 2024-01-02 " + series,
+       "lies before the first"},
   };
   for (const auto& [args, words] : cases) {
     const outcome o = run_svmh(dir, args + " --roll-out " + dir.path + "/roll.csv");
     EXPECT_EQ(o.status, 2) << args << ": " << o.err;
     EXPECT_NE(o.err.find(words), std::string::npos) << args << ": " << o.err;
     EXPECT_FALSE(std::ifstream(dir.path + "/roll.csv").good()) << args;
+  }
+}
+
+TEST(SvmhToolRoll, CompareIsTheLibrarysComparisonOfTheTables) {
+  scratch_dir dir;
+  const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
+  std::string normal_args = roll_args;
+  normal_args.replace(normal_args.find("--tails t"), 9, "--tails normal");
+  const outcome a = run_svmh(dir, normal_args + "--roll-out " + dir.path + "/a.csv " + series);
+  const outcome b =
+      run_svmh(dir, std::string(roll_args) + "--roll-out " + dir.path + "/b.csv " + series);
+  ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
+  const std::vector<roll_scores> models = {
+      parse_roll_table(contents_of(dir.path + "/a.csv"), "a"),
+      parse_roll_table(contents_of(dir.path + "/b.csv"), "b")};
+  const outcome c = run_svmh(dir, "--compare --names 'normal,t 4' " + dir.path + "/a.csv " +
+                                      dir.path + "/b.csv");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, comparison_table_csv(models, {"normal", "t 4"}));
+  const std::pair<std::string, std::string> refused[] = {
+      {"--compare " + dir.path + "/a.csv", "two tables of rolling forecasts at least"},
+      {"--compare --names x " + dir.path + "/a.csv " + dir.path + "/b.csv", "1 names for 2"},
+      {"--compare " + dir.path + "/a.csv " + series, "r.csv"},
+      {"--names x " + series, "--names needs --compare"},
+  };
+  for (const auto& [args, words] : refused) {
+    const outcome o = run_svmh(dir, args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_NE(o.err.find(words), std::string::npos) << args << ": " << o.err;
   }
 }

@@ -226,7 +226,7 @@ TEST(RollRun, AnOriginAloneIsItsBitsInTheRunOnAnyThreads) {
     const std::vector<origin_result> one = run_roll(k.s, k.fit, req, 1);
     const std::vector<origin_result> four = run_roll(k.s, k.fit, req, 4);
     ASSERT_EQ(one.size(), 4u) << k.name;              // 70, 76, 82, 88
-    EXPECT_EQ(one.back().days.size(), 1u) << k.name;  // day 89 only
+    EXPECT_EQ(one.back().days.size(), 2u) << k.name;  // days 89 and 90 of 90
     for (std::size_t i = 0; i < one.size(); ++i) {
       EXPECT_TRUE(same_scores(one[i], four[i])) << k.name << " origin " << one[i].origin;
       EXPECT_TRUE(same_scores(one[i], score_origin(k.s, k.fit, req, one[i].origin))) << k.name;

@@ -20,7 +20,10 @@ enum class predictive_family {
   log_chi_square,  // y = h + log X, X ~ chi-square(k): the observation of the model on y
 };
 
-// One component a stored draw, all of the same family.
+// One component a stored draw, all of the same family. h has one element a
+// draw, at least one; mean and shape, where the family reads them, have as
+// many; a vector the family does not read may have any length (empty).
+// Every value read must be finite, nu_i above 2 and k_i above 0.
 struct predictive_mixture {
   predictive_family family = predictive_family::normal;
   arma::vec mean;   // m_i (normal, student_t); not read by the chi families
@@ -41,10 +44,25 @@ struct day_score {
 
 // The scores of `realised` under `law`. A NaN realised value (a missing day)
 // gives NaN in every field. Throws std::invalid_argument for a mixture with
-// no components or whose vectors differ in length.
+// no components, whose vectors differ in length or whose values lie outside
+// their laws (above); a missing day is refused the same.
+//
+// F(x) is the mean of the draws' distribution functions, each from its
+// smaller tail; the log score is a log-sum-exp of the draws' log densities,
+// finite however far out x is. The CRPS is E|X - x| - E|X - X'| / 2: the
+// first a mean of each draw's closed form (a quadrature of F for the log
+// chi-square), the second the integral of F (1 - F), taken by trapezoid rules
+// on the line mapped about the mixture's centre with their step halved until
+// two agree to 1e-8, which leaves it good to about 1e-13 (quadrature of the
+// definition agrees to a few 1e-15 over the four families, draws' h spread
+// by a standard deviation of 2 and x 60 scales out). Its cost grows with the
+// spread of the draws' scales: h differing by 20 or more among the draws is
+// the first it does not meet (about 1e-7). Every sum runs in the draws'
+// order, so the numbers are the same on every run and thread.
 [[nodiscard]] day_score score_day(const predictive_mixture& law, double realised);
 
-// The parts of score_day on their own.
+// The parts of score_day on their own, with its refusals. At x = -inf or
+// +inf: the log score -inf, F 0 or 1, the CRPS +inf.
 [[nodiscard]] double log_predictive_density(const predictive_mixture& law, double x);
 [[nodiscard]] double predictive_cdf(const predictive_mixture& law, double x);
 [[nodiscard]] double predictive_crps(const predictive_mixture& law, double x);

@@ -98,6 +98,10 @@ series_input parse_series_text(const std::string& text, const std::string& name,
 // The same from a path; "-" reads standard input.
 series_input read_series_input(const std::string& path, const column_choice& choice);
 
+// The whole text of a file; "-" reads standard input. Throws
+// std::invalid_argument naming the file when it cannot be opened or read.
+std::string file_text(const std::string& path);
+
 // A table of regressors: a header of names, then one line a day; every
 // column a regressor but the dates' (named date or time, in any case, or
 // pandas' unnamed index), each value a finite number.
