@@ -1,7 +1,8 @@
 """svmh.roll and svmh.compare: the table of a roll is the tool's --roll-out
 for the same series and options, byte for byte, on any number of threads; its
 DataFrame has the tool's numbers and dates; one origin alone gives its rows
-in the whole roll; the comparison's numbers are the library's CSV; the
+in the whole roll; the comparison's numbers are the library's CSV, which is
+the tool's --compare; the
 picture is written with the user's texts as typed; what cannot be rolled is
 refused naming the argument; Ctrl-C stops a roll at once."""
 
@@ -120,7 +121,8 @@ def test_the_table_is_the_tools_roll_out_and_the_frame_its_numbers(tmp_path, wha
     assert sorted(set(table["origin"])) == r.origins
     if kind == "returns_gap":  # the missing day (origin 39's next) is scored as NaN
         gap = table[table["date"] == DAYS[39]]
-        assert list(gap["origin"]) == [39] and gap[["log_score", "crps", "pit", "covered"]].isna().all(None)
+        assert list(gap["origin"]) == [39]
+        assert gap[["log_score", "crps", "pit", "covered"]].isna().all(None)
     # Without dates (a bare array) the same numbers, no date column.
     if kind != "prices":
         bare = svmh.roll(series.to_numpy(), **{**options, "roll_from": r.roll_from,
@@ -168,9 +170,15 @@ def test_the_comparisons_numbers_are_the_librarys_csv(tmp_path, two_models):
     assert list(c.pit["model"]) == ["normal", "normal", HOSTILE, HOSTILE]
     c.to_csv(tmp_path / "c.csv")
     assert (tmp_path / "c.csv").read_text() == c.text
-    # A table the tool wrote compares as the roll it came from; a list takes
-    # the rolls' labels as names.
+    # The tool's --compare of the same tables prints the same text; a table
+    # the tool wrote compares as the roll it came from; a list takes the
+    # rolls' labels as names.
     normal.to_csv(tmp_path / "normal.csv")
+    t.to_csv(tmp_path / "t.csv")
+    done = subprocess.run([SVMH, "--compare", "--names", "normal,t", str(tmp_path / "normal.csv"),
+                           str(tmp_path / "t.csv")], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert svmh.compare({"normal": normal, "t": t}).text == done.stdout
     from_file = svmh.compare({"normal": tmp_path / "normal.csv", HOSTILE: t})
     assert from_file.text == c.text
     assert list(svmh.compare([normal, t]).names) == ["normal tails", "t tails"]
@@ -257,7 +265,7 @@ def test_ctrl_c_stops_every_origin_of_a_roll_at_once():
         r = np.random.default_rng(1).standard_normal(200)
         print("sampling", flush=True)
         try:
-            svmh.roll(r, 100, iter=10**8, burn=0, thin=1000, threads=4, quiet=True)
+            svmh.roll(r, 100, iter=10**9, burn=0, thin=10**5, threads=4, quiet=True)
         except KeyboardInterrupt:
             print("interrupted %.3f" % time.monotonic(), flush=True)
         done = svmh.roll(r, 195, iter=60, burn=0, thin=1, quiet=True)
