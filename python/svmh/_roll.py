@@ -400,7 +400,8 @@ class Comparison:
               and p_value of the Kolmogorov-Smirnov test of the PIT values
               against the uniform law
     text      the comparison as the library writes its CSV (the table's
-              first ten columns); to_csv(path) writes it
+              first ten columns), what svmh --compare prints for the same
+              tables and names; to_csv(path) writes it
     rolls     the tables compared, as DataFrames (Roll.table)
     series_name   the first roll's series' name, the picture's title ("" for
               a table from a file)
