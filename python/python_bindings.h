@@ -13,6 +13,10 @@ void add_analysis_bindings(pybind11::module_& m);
 // The model on the returns: its design, input check and forecast
 // (returns_bindings.cpp).
 void add_returns_bindings(pybind11::module_& m);
+// Rolling forecasts: a roll on its threads, one origin alone, the roll
+// table, its reader, the comparison of rolls and the PIT's uniformity
+// (rolling_bindings.cpp).
+void add_rolling_bindings(pybind11::module_& m);
 
 }  // namespace svmh
 

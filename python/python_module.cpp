@@ -15,6 +15,7 @@ PYBIND11_MODULE(_svmh, m) {
   svmh::add_run_bindings(m);
   svmh::add_analysis_bindings(m);
   svmh::add_returns_bindings(m);
+  svmh::add_rolling_bindings(m);
   pybind11::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) {

@@ -17,6 +17,10 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     fit.to_xarray()                               # chain, draw and time dimensions
     fit = svmh.fit(df, column="DAX", tails="t", mean="ar1")  # a model of the returns
     fit.parameter_names                           # phi, mu, sigma, nu, beta_0, beta_1
+    r0 = svmh.roll(series, "2020-01-02", tails="normal")  # out-of-sample forecasts
+    r1 = svmh.roll(series, "2020-01-02", tails="t")       # of every day after it
+    r1.table, r1.to_csv("t.csv")                  # their scores; the tool's --roll-out
+    svmh.compare({"normal": r0, "t": r1}).plot()  # log-score differences, PIT histograms
 
 The model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t with
 normal or Student-t errors, a mean of a constant, the previous return and
@@ -40,21 +44,27 @@ from ._draws import (
     summary,
 )
 from ._fit import Fit, fit, load_fit, to_xarray
+from ._roll import Comparison, Roll, compare, roll, roll_origin
 from ._svmh import version as __version__
 
 __all__ = [
+    "Comparison",
     "Fit",
     "FrozenPointsWarning",
     "HighRhatWarning",
     "InputError",
     "LowESSWarning",
     "NonFiniteDrawsWarning",
+    "Roll",
     "RunError",
+    "compare",
     "fit",
     "load_fit",
     "log_squared",
     "predict",
     "sample",
+    "roll",
+    "roll_origin",
     "settings",
     "settings_table",
     "shared_constants",

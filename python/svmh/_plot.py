@@ -377,3 +377,90 @@ def _write(fig, target):
     with matplotlib.rc_context({"svg.hashsalt": "svmh"}):  # the SVG's ids not random either
         fig.savefig(content, format=fmt, dpi=_DPI, metadata=_METADATA[fmt])
     _svmh.write_file(path, content.getvalue())
+
+
+def plot_comparison(comparison, file=None, step=1):
+    """The cumulative log-score difference of each model against the first,
+    origin by origin (their dates where the first roll's series has them),
+    over the origins both scored; under it a histogram of each model's PIT
+    values (10 bins of [0, 1], the uniform law's level 1 drawn), for the
+    forecasts `step` days ahead. The legend's sums and standard errors and
+    the histograms' Kolmogorov-Smirnov p-values are the comparison's (the
+    library's). Returns the Figure (see Comparison.plot)."""
+    target = _target(file)
+    steps = sorted(set.intersection(*(set(int(s) for s in frame["step"])
+                                      for frame in comparison.rolls)))
+    if isinstance(step, (bool, np.bool_)) or not isinstance(step, (int, np.integer)) or \
+            int(step) not in steps:
+        raise _draws.InputError("svmh:badArgument",
+                                f"step is {step!r}, but the days ahead that every table has "
+                                f"are {', '.join(map(str, steps)) or 'none'}")
+    step = int(step)
+    names = [_shown_text(n) for n in comparison.names]
+    first = comparison.rolls[0]
+    x_of, kind = _origin_axis(first, comparison._dates[0])
+    per_row = min(len(names), 4)
+    pit_rows = -(-len(names) // per_row)
+    with matplotlib.rc_context({"text.usetex": False}):
+        fig = _new_figure(target, (10, 4.2 + 3.2 * pit_rows))
+        grid = fig.add_gridspec(1 + pit_rows, per_row, height_ratios=[4.2] + [3.2] * pit_rows)
+        ax = fig.add_subplot(grid[0, :])
+        ax.axhline(0, color="#7f7f7f", linewidth=0.8)
+        colours = _chain_colours(max(len(names) - 1, 1))
+        table = comparison.table
+        for m in range(1, len(names)):
+            origins, cumulative = _cumulative_difference(first, comparison.rolls[m], step)
+            row = table[(table["model"] == comparison.names[m]) & (table["step"] == step)]
+            total, se = float(row["log_score_diff"].iloc[0]), float(row["diff_se"].iloc[0])
+            ax.plot(_shown_x(x_of(origins), kind), cumulative, color=colours[m - 1],
+                    linewidth=1.2, marker="." if origins.size <= 80 else None, markersize=4,
+                    label=f"{names[m]} less {names[0]}: {total:.4g} (se {se:.2g})")
+        ax.margins(x=0.01, y=0.05)
+        ahead = f"{step} day{'s' if step != 1 else ''} ahead"
+        ax.set_title(f"cumulative log-score difference against {names[0]}, {ahead}",
+                     **_PLAIN)
+        ax.set_ylabel("sum of log-score differences\n(> 0 favours the model)", **_PLAIN)
+        _label_time_axis(ax, kind, True)
+        ax.set_xlabel("origin" if kind == "t" else "origin's date", **_PLAIN)
+        _legend_above_the_lines(ax, min(len(names) - 1, 3))
+        pit = comparison.pit
+        for m, frame in enumerate(comparison.rolls):
+            hax = fig.add_subplot(grid[1 + m // per_row, m % per_row])
+            values = frame.loc[frame["step"] == step, "pit"].to_numpy(dtype=np.float64)
+            hax.hist(values[~np.isnan(values)], bins=10, range=(0, 1), density=True,
+                     color="#7f7f7f", edgecolor="white", linewidth=0.5)
+            hax.axhline(1, color=_MEDIAN, linewidth=1.0, linestyle="--", label="uniform")
+            test = pit[(pit["model"] == comparison.names[m]) & (pit["step"] == step)]
+            p = float(test["p_value"].iloc[0])
+            hax.set_title(f"PIT of {names[m]}\nKS p-value {p:.2g}",
+                          **_PLAIN)
+            hax.set_xlim(0, 1)
+            hax.set_xlabel("PIT", **_PLAIN)
+            if m % per_row == 0:
+                hax.set_ylabel("density (dashed: uniform)", **_PLAIN)
+        _name_figure(fig, _shown_text(comparison.series_name))
+    _write(fig, target)
+    return fig
+
+
+def _origin_axis(frame, dates):
+    """(places of origins, kind): the origins' dates from the series' dates
+    (datetimes or decimal years), else the origins' numbers."""
+    if dates is None:
+        return (lambda origins: np.asarray(origins, dtype=np.float64)), "t"
+    x, kind = _time_axis(dates, np.asarray(dates).size)
+    if kind == "t":
+        return (lambda origins: np.asarray(origins, dtype=np.float64)), "t"
+    return (lambda origins: x[np.asarray(origins, dtype=np.int64) - 1]), kind
+
+
+def _cumulative_difference(a, b, step):
+    """(origins, cumulative sum of b's log score less a's) over the origins
+    where both scored day `step`, in the origins' order."""
+    keep = ["origin", "log_score"]
+    pair = a.loc[a["step"] == step, keep].merge(b.loc[b["step"] == step, keep], on="origin",
+                                                suffixes=("_a", "_b"))
+    pair = pair[np.isfinite(pair["log_score_a"]) & np.isfinite(pair["log_score_b"])]
+    pair = pair.sort_values("origin")
+    d = pair["log_score_b"].to_numpy() - pair["log_score_a"].to_numpy()
+    return pair["origin"].to_numpy(), np.cumsum(d)

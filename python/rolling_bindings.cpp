@@ -1,0 +1,316 @@
+// The extension's rolling forecasts: the library's origins of a request, a
+// roll on its threads with the interpreter's lock released (its progress
+// handed to a Python callable, Ctrl-C stopping every origin), one origin
+// alone, the table of a roll, its reader, the comparison of several rolls
+// and the PIT's uniformity. The Python layer reads and checks the options;
+// every number and text here is the library's.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <svmh/chain_runs.h>
+#include <svmh/rolling.h>
+#include <svmh/run_failure.h>
+#include <svmh/run_health.h>
+#include <svmh/score_comparison.h>
+#include <svmh/task_threads.h>
+#include "python_arrays.h"
+#include "python_bindings.h"
+#include "python_returns.h"
+
+namespace svmh {
+
+namespace {
+
+py::array_t<double> array_of(const std::vector<double>& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+// The request and the fit as the Python layer hands them over (a dict each),
+// checked there for their types.
+roll_request request_of(const py::dict& r) {
+  roll_request request;
+  request.first_origin = r["first"].cast<arma::uword>();
+  request.last_origin = r["last"].cast<arma::uword>();
+  request.step = r["step"].cast<arma::uword>();
+  request.window = r["window"].cast<arma::uword>();
+  request.horizon = r["horizon"].cast<int32_t>();
+  return request;
+}
+
+// fit: settings (the ten slots), mu_init_given, n_iter, n_burn, n_thin, seed,
+// kernel, chains and model (a dict of python_returns.h, or None).
+roll_fit fit_of(const py::dict& f) {
+  roll_fit fit;
+  fit.settings = settings_of(f["settings"].cast<vector_in>());
+  fit.mu_init_given = f["mu_init_given"].cast<bool>();
+  fit.controls = {f["n_iter"].cast<int32_t>(), f["n_burn"].cast<int32_t>(),
+                  f["n_thin"].cast<int32_t>(), f["seed"].cast<int32_t>()};
+  fit.kernel = kernel_named(f["kernel"].cast<std::string>());
+  fit.chains = f["chains"].cast<int32_t>();
+  const py::object model = f["model"];
+  if (!model.is_none()) {
+    fit.model = choice_of(model.cast<py::dict>());
+  }
+  return fit;
+}
+
+roll_series series_of(const vector_in& values, bool values_are_y,
+                      const std::vector<std::string>& dates) {
+  return {vector_of(values), values_are_y, dates};
+}
+
+// The interpreter's side of a run with its lock released: an interrupt (or
+// an exception of the progress callable) fetched to be raised again once the
+// run has ended.
+struct python_side {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  bool raised = false;
+
+  // Asked on the calling thread every 50 ms: whether a signal's handler raised.
+  bool should_stop() {
+    if (raised) {
+      return true;
+    }
+    py::gil_scoped_acquire lock;
+    if (PyErr_CheckSignals() != 0) {
+      PyErr_Fetch(&type, &value, &traceback);
+      raised = true;
+    }
+    return raised;
+  }
+
+  void call(const py::object& f, std::size_t done, std::size_t total, double seconds) {
+    if (raised) {
+      return;
+    }
+    py::gil_scoped_acquire lock;
+    try {
+      f(done, total, seconds);
+    } catch (py::error_already_set& e) {
+      e.restore();
+      PyErr_Fetch(&type, &value, &traceback);
+      raised = true;
+    }
+  }
+
+  [[noreturn]] void raise_again() {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
+  }
+};
+
+// A failure of an origin's fit, with the library's words: RuntimeError
+// ("svmh:runFailed: origin t: ..."), which the Python layer raises as
+// RunError. Running out of memory goes on as MemoryError.
+[[noreturn]] void raise_failure(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(std::string("svmh:runFailed: ") + e.what());
+  } catch (...) {
+    const input_problem named = describe_run_failure(std::current_exception());
+    throw std::runtime_error(named.id + ": " + named.message);
+  }
+}
+
+// The outcome as Python takes it: the table's text (the tool's --roll-out),
+// each origin's first seed, and the warnings of origins whose state stopped
+// being finite.
+py::dict outcome_of(const std::vector<origin_result>& results,
+                    const std::vector<std::string>& dates) {
+  std::vector<arma::uword> origins;
+  std::vector<int32_t> seeds;
+  std::vector<std::string> warnings;
+  for (const origin_result& r : results) {
+    origins.push_back(r.origin);
+    seeds.push_back(r.seed);
+    if (r.health.first_non_finite_iteration > 0) {
+      warnings.push_back("origin " + std::to_string(r.origin) + ": " +
+                         non_finite_draws_warning(r.health));
+    }
+  }
+  py::dict out;
+  out["table"] = roll_table_csv(results, dates);
+  out["origins"] = origins;
+  out["seeds"] = seeds;
+  out["warnings"] = warnings;
+  return out;
+}
+
+// Every origin of the request, `threads` at a time (0: one a processor);
+// `progress` (a callable of done, total and seconds, or None) is called on
+// this thread as origins end.
+py::dict roll(const vector_in& values, bool values_are_y, const std::vector<std::string>& dates,
+              const py::dict& fit_in, const py::dict& request_in, int threads,
+              const py::object& progress) {
+  const roll_series s = series_of(values, values_are_y, dates);
+  const roll_fit fit = fit_of(fit_in);
+  const roll_request r = request_of(request_in);
+  const int n = threads > 0 ? threads : static_cast<int>(available_processors());
+  python_side side;
+  roll_progress shown;
+  if (!progress.is_none()) {
+    shown = [&side, &progress](std::size_t done, std::size_t total, double seconds) {
+      side.call(progress, done, total, seconds);
+    };
+  }
+  std::vector<origin_result> results;
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (side.raised) {
+    side.raise_again();
+  }
+  if (failure) {
+    raise_failure(failure);
+  }
+  return outcome_of(results, dates);
+}
+
+// One origin alone, its chains one after another: the rows it has in a whole
+// roll, to the bit.
+py::dict roll_origin(const vector_in& values, bool values_are_y,
+                     const std::vector<std::string>& dates, const py::dict& fit_in,
+                     const py::dict& request_in, arma::uword origin) {
+  const roll_series s = series_of(values, values_are_y, dates);
+  const roll_fit fit = fit_of(fit_in);
+  const roll_request r = request_of(request_in);
+  python_side side;
+  origin_result result;
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      result = score_origin(s, fit, r, origin, [&side] { return side.should_stop(); });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (side.raised) {
+    side.raise_again();
+  }
+  if (failure) {
+    raise_failure(failure);
+  }
+  return outcome_of({result}, dates);
+}
+
+// The columns of a roll table: origin, step, log_score, crps, pit, covered
+// (numpy arrays) and date (texts, empty without dates).
+py::dict scores_dict(const roll_scores& s) {
+  py::dict out;
+  out["origin"] = s.origin;
+  out["step"] = s.step;
+  out["log_score"] = array_of(s.log_score);
+  out["crps"] = array_of(s.crps);
+  out["pit"] = array_of(s.pit);
+  out["covered"] = array_of(s.covered);
+  out["date"] = s.date;
+  return out;
+}
+
+// The comparison of the tables (texts of roll tables, named `sources` in the
+// reader's messages) under `names`: its CSV text, and per model a row a day
+// ahead of the summary and, from the second model on, of the difference
+// against the first.
+py::dict compare_rolls(const std::vector<std::string>& texts,
+                       const std::vector<std::string>& sources,
+                       const std::vector<std::string>& names) {
+  if (texts.size() != sources.size()) {
+    throw std::invalid_argument("compare_rolls: one source a table");
+  }
+  std::vector<roll_scores> models;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    models.push_back(parse_roll_table(texts[i], sources[i]));
+  }
+  const std::string csv = comparison_table_csv(models, names);
+  const arma::uword origin_step = origin_step_of(models[0]);
+  py::list rows;
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    std::vector<score_difference> differences;
+    if (m > 0) {
+      differences = compare_log_scores(models[0], models[m], origin_step);
+    }
+    for (const model_step_summary& s : summarize_scores(models[m])) {
+      py::dict row;
+      row["model"] = m;
+      row["step"] = s.step;
+      row["scored"] = s.scored;
+      row["log_score_sum"] = s.log_score_sum;
+      row["crps_mean"] = s.crps_mean;
+      row["coverage"] = s.coverage;
+      for (const score_difference& d : differences) {
+        if (d.step == s.step) {
+          row["origins"] = d.origins;
+          row["log_score_diff"] = d.sum;
+          row["diff_se"] = d.sum_se;
+          row["dm_statistic"] = d.statistic;
+          row["p_value"] = d.p_value;
+          row["hac_lags"] = d.hac_lags;
+        }
+      }
+      rows.append(row);
+    }
+  }
+  py::dict out;
+  out["csv"] = csv;
+  out["rows"] = rows;
+  out["origin_step"] = origin_step;
+  return out;
+}
+
+}  // namespace
+
+void add_rolling_bindings(py::module_& m) {
+  // The origins of a request on a series of T days; ValueError with the
+  // library's reason for a request it refuses.
+  m.def(
+      "roll_origins",
+      [](const py::dict& request, arma::uword T) { return roll_origins(request_of(request), T); },
+      py::arg("request"), py::arg("T"));
+  m.def("available_processors", &available_processors);
+  m.def("origin_named", &origin_named, py::arg("text"), py::arg("dates"), py::arg("what"));
+  m.def("origin_seed", &origin_seed, py::arg("run_seed"), py::arg("origin"), py::arg("chains"));
+  m.def("roll", &roll, py::arg("values"), py::arg("values_are_y"), py::arg("dates"), py::arg("fit"),
+        py::arg("request"), py::arg("threads"), py::arg("progress"));
+  m.def("roll_origin", &roll_origin, py::arg("values"), py::arg("values_are_y"), py::arg("dates"),
+        py::arg("fit"), py::arg("request"), py::arg("origin"));
+  m.def("roll_progress_text", &roll_progress_text, py::arg("done"), py::arg("total"),
+        py::arg("seconds"));
+  m.def(
+      "parse_roll_table",
+      [](const std::string& text, const std::string& name) {
+        return scores_dict(parse_roll_table(text, name));
+      },
+      py::arg("text"), py::arg("name"));
+  m.def("compare_rolls", &compare_rolls, py::arg("texts"), py::arg("sources"), py::arg("names"));
+  m.def(
+      "pit_uniformity",
+      [](const std::vector<double>& pit) {
+        const uniformity_test u = pit_uniformity(pit);
+        return py::make_tuple(u.n, u.statistic, u.p_value);
+      },
+      py::arg("pit"));
+}
+
+}  // namespace svmh
