@@ -58,6 +58,9 @@ void check_run(const chains_outcome& run, arma::uword origin) {
       refuse(origin, std::string("run failed: ") + e.what());
     }
   }
+  if (run.stopped) {  // a stop leaves the draws part made: nothing to score
+    throw chains_stopped();
+  }
 }
 
 arma::mat stacked_params(const std::vector<chain_draws>& chains) {

@@ -286,8 +286,14 @@ TEST(RollRun, AFailedOriginNamesItselfAndAStopEndsTheRun) {
   } catch (const std::invalid_argument& e) {
     EXPECT_EQ(std::string(e.what()).rfind("origin 45: ", 0), 0u) << e.what();
   }
+  // Origins long enough that the first ask (after 50 ms) comes while they run.
   const roll_series fine{lcg_returns(60, 9u), false, {}};
-  EXPECT_THROW((void)run_roll(fine, short_fit(), request(40, 1, 0, 1), 2, {}, [] { return true; }),
+  roll_fit slow = short_fit();
+  slow.controls.n_iter = 200000;
+  EXPECT_THROW((void)run_roll(fine, slow, request(40, 1, 0, 1), 2, {}, [] { return true; }),
+               chains_stopped);
+  // An origin stopped alone throws too, rather than scoring draws part made.
+  EXPECT_THROW((void)score_origin(fine, slow, request(40, 1, 0, 1), 45, [] { return true; }),
                chains_stopped);
 }
 
