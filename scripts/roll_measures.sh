@@ -40,24 +40,26 @@ rate() { # origins in a table over seconds
 if [ "$what" = speed ]; then
   fit=(--iter 42000 --burn 2000 --thin 20 --roll-from 1000)
   for cores in all one; do
-    if [ "$cores" = all ]; then step=5 n=$threads; else step=45 n=1; fi
+    if [ "$cores" = all ]; then step=5 n=$threads label="all cores"; else step=45 n=1 label="one core"; fi
     t=$(seconds "$svmh" --quiet --prices --column DAX "${fit[@]}" --roll-step $step --threads $n \
       --roll-out "$work/tool_$cores.csv" "$data")
-    echo "tool,   $cores cores ($n threads): $(rate "$work/tool_$cores.csv" "$t")"
-    t=$(seconds octave-cli -q --no-init-file --eval "addpath('$top/build/mex'); addpath('$top/octave');
+    echo "tool,   $label ($n threads): $(rate "$work/tool_$cores.csv" "$t")"
+    t=$(seconds octave-cli -q --no-init-file --no-history --eval "addpath('$top/build/mex');
       d = csvread('$data', 1, 0); r = svmh_roll(d(:, 2), 'input', 'prices', 'from', 1000, 'step', $step,
       'iter', 42000, 'burn', 2000, 'thin', 20, 'threads', $n, 'quiet', true,
       'out', '$work/octave_$cores.csv');")
-    echo "Octave, $cores cores ($n threads): $(rate "$work/octave_$cores.csv" "$t")"
+    echo "Octave, $label ($n threads): $(rate "$work/octave_$cores.csv" "$t")"
     t=$(seconds env PYTHONPATH="$top/build/python" /usr/bin/python3 -c "
 import pandas as pd, svmh
 d = pd.read_csv('$data')
-r = svmh.roll(d['DAX'], 1000, input='prices', step=$step, n_iter=42000, n_burn=2000, n_thin=20,
+r = svmh.roll(d['DAX'], 1000, input='prices', step=$step, iter=42000, burn=2000, thin=20,
               threads=$n, quiet=True)
 r.to_csv('$work/python_$cores.csv')")
-    echo "Python, $cores cores ($n threads): $(rate "$work/python_$cores.csv" "$t")"
+    echo "Python, $label ($n threads): $(rate "$work/python_$cores.csv" "$t")"
+    # The same scores (the tool's table has the file's dates as well).
     for f in octave python; do
-      cmp -s "$work/tool_$cores.csv" "$work/${f}_$cores.csv" || echo "  ($f's table differs from the tool's)"
+      cmp -s <(cut -d, -f1-6 "$work/tool_$cores.csv") "$work/${f}_$cores.csv" ||
+        echo "  ($f's scores differ from the tool's)"
     done
   done
 elif [ "$what" = models ]; then
@@ -80,6 +82,10 @@ elif [ "$what" = models ]; then
       "$work/${index}_normal.csv" "$work/${index}_t.csv" "$work/${index}_leverage.csv" \
       "$work/${index}_t_leverage.csv" "$work/${index}_y.csv"
   done
+  octave-cli -q --no-init-file --no-history --eval "addpath('$top/build/mex'); w = '$work/DAX_';
+    c = svmh_compare([w 'normal.csv'], [w 't.csv'], [w 'leverage.csv'], [w 't_leverage.csv'],
+      [w 'y.csv'], 'names', {'normal', 't', 'leverage', 't and leverage', 'model on y'});
+    svmh_roll_plot(c, 'name', 'DAX', 'file', '$work/roll_dax.png');"
   echo "(the plot of the DAX's comparison: $work/roll_dax.png)"
 else
   echo "usage: roll_measures.sh speed|models [THREADS]" >&2
