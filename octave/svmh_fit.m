@@ -77,7 +77,7 @@ defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 
 for name = [model_options, prior_options]
   defaults.(name{1}) = [];
 end
-[fit_args, setting_args] = split_options(defaults, varargin);
+[fit_args, setting_args] = svmh_split_options('svmh_fit', defaults, varargin);
 opts = svmh_options('svmh_fit', defaults, fit_args);
 given = @(names) any(cellfun(@(n) any(strcmpi(n, fit_args(1:2:end))), names));
 asked = given(model_options);
@@ -283,18 +283,4 @@ end
 % A message of the library module without the name the host puts before it.
 function message = library_message(message)
 message = regexprep(message, '^svmh_library: ', '');
-end
-
-% The fit's own options, and the rest: the settings' names and values.
-function [fit_args, setting_args] = split_options(defaults, args)
-if mod(numel(args), 2) ~= 0
-  error('svmh:badArgument', 'svmh_fit: options come as name-value pairs');
-end
-names = fieldnames(defaults);
-own = false(1, numel(args));
-for i = 1:2:numel(args)
-  own(i:i + 1) = ischar(args{i}) && any(strcmpi(args{i}, names));
-end
-fit_args = args(own);
-setting_args = args(~own);
 end

@@ -63,7 +63,7 @@ defaults = struct('from', [], 'to', [], 'step', 1, 'window', 0, 'horizon', 1, 't
 for name = [model_options, refused_options]
   defaults.(name{1}) = [];
 end
-[own_args, setting_args] = split_options(defaults, varargin);
+[own_args, setting_args] = svmh_split_options('svmh_roll', defaults, varargin);
 opts = svmh_options('svmh_roll', defaults, own_args);
 given = @(names) any(cellfun(@(n) any(strcmpi(n, own_args(1:2:end))), names));
 for name = refused_options
@@ -266,18 +266,4 @@ end
 % A message of the library module without the name the host puts before it.
 function message = library_message(message)
 message = regexprep(message, '^svmh_library: ', '');
-end
-
-% The roll's own options, and the rest: the settings' names and values.
-function [own_args, setting_args] = split_options(defaults, args)
-if mod(numel(args), 2) ~= 0
-  error('svmh:badArgument', 'svmh_roll: options come as name-value pairs');
-end
-names = fieldnames(defaults);
-own = false(1, numel(args));
-for i = 1:2:numel(args)
-  own(i:i + 1) = ischar(args{i}) && any(strcmpi(args{i}, names));
-end
-own_args = args(own);
-setting_args = args(~own);
 end

@@ -103,7 +103,7 @@ else
   end
   heading = svmh_title_lines(name, 'cumulative log-score difference against', 70);
   heading = [cellstr(heading), ...
-             key_lines(sprintf('%s, %s ahead (rising: better)', names{1}, days_text(step)), 70)];
+             svmh_word_lines(sprintf('%s, %s ahead (rising: better)', names{1}, days_text(step)), 70)];
   key = 2:M;
 end
 if ~(right > left)
@@ -132,7 +132,7 @@ end
 % The key: each model's name in its line's colour, broken into lines that fit.
 at = 0.95;
 for m = key
-  for line = key_lines(names{m}, 26)
+  for line = svmh_word_lines(names{m}, 26)
     svmh_plot_text(gca, 'label', line{1}, [1.03 at], colours(m, :));
     at = at - 0.09;
   end
@@ -190,23 +190,5 @@ if step == 1
   text = '1 day';
 else
   text = sprintf('%d days', step);
-end
-end
-
-% A name in lines of at most width characters, broken at spaces (a longer
-% word stays whole).
-function lines = key_lines(name, width)
-if isempty(name)
-  lines = {''};
-  return;
-end
-words = strsplit(name, ' ');
-lines = words(1);
-for w = words(2:end)
-  if numel(lines{end}) + 1 + numel(w{1}) <= width
-    lines{end} = [lines{end} ' ' w{1}];
-  else
-    lines{end + 1} = w{1};
-  end
 end
 end

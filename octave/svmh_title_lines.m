@@ -15,14 +15,5 @@ if numel(name) + 2 + numel(what) <= width
   heading = [name ': ' what];
   return;
 end
-words = strsplit([name ':'], ' ');
-lines = words(1);
-for w = words(2:end)
-  if numel(lines{end}) + 1 + numel(w{1}) <= width
-    lines{end} = [lines{end} ' ' w{1}];
-  else
-    lines{end + 1} = w{1};
-  end
-end
-heading = [lines, {what}];
+heading = [svmh_word_lines([name ':'], width), {what}];
 end

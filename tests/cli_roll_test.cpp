@@ -12,6 +12,7 @@
 #include <svmh/rolling.h>
 #include <svmh/score_comparison.h>
 #include <svmh/shared_constants.h>
+#include "roll_support.h"
 #include "test_support.h"
 #include "tool_support.h"
 
@@ -54,14 +55,7 @@ std::string library_table() {
   for (arma::uword t = 0; t < T; ++t) {
     dates.push_back(date_of(t));
   }
-  roll_fit fit;
-  fit.settings = default_settings();
-  fit.controls = default_run_controls();
-  fit.controls.n_iter = 400;
-  fit.controls.n_burn = 100;
-  fit.controls.n_thin = 4;
-  fit.controls.seed = 9;
-  fit.kernel = chain_kernel::block;
+  roll_fit fit = short_roll_fit(400, 100, 4, 9, chain_kernel::block);
   returns_choice model;
   model.asked = true;
   model.tails = return_errors::student_t;

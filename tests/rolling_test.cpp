@@ -16,6 +16,7 @@
 #include <svmh/sampler.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
+#include "roll_support.h"
 #include "test_support.h"
 
 using namespace svmh;
@@ -34,16 +35,7 @@ arma::vec lcg_returns(arma::uword T, uint32_t state) {
   return r;
 }
 
-roll_fit short_fit() {
-  roll_fit fit;
-  fit.settings = typical_settings();
-  fit.controls = default_run_controls();
-  fit.controls.n_iter = 600;
-  fit.controls.n_burn = 100;
-  fit.controls.n_thin = 5;
-  fit.controls.seed = 7;
-  return fit;
-}
+roll_fit short_fit() { return short_roll_fit(600, 100, 5, 7); }
 
 roll_request request(arma::uword t0, arma::uword step, arma::uword window, int32_t horizon) {
   roll_request r;

@@ -27,6 +27,7 @@
 
 #include "model_simulation.h"
 
+#include "roll_support.h"
 using namespace svmh;
 
 namespace {
@@ -55,14 +56,7 @@ arma::vec simulated_returns(arma::uword T, double nu, uint32_t seed) {
 roll_scores rolled(const arma::vec& r, return_errors tails, int32_t seed) {
   roll_series series;
   series.values = r;
-  roll_fit fit;
-  fit.settings = default_settings();
-  fit.controls = default_run_controls();
-  fit.controls.n_iter = 1000;
-  fit.controls.n_burn = 300;
-  fit.controls.n_thin = 2;
-  fit.controls.seed = seed;
-  fit.kernel = chain_kernel::block;
+  roll_fit fit = short_roll_fit(1000, 300, 2, seed, chain_kernel::block);
   returns_choice choice;
   choice.asked = true;
   choice.tails = tails;
