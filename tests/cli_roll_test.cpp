@@ -114,6 +114,15 @@ TEST(SvmhToolRoll, MergeRefusesPartsThatDoNotMakeOneRun) {
       {a + " " + dated, "has another header"},
       {other + " " + a, "is not a table of rolling forecasts"},
   };
+  // Rows in the order of their origins' numbers (9 before 10), then days ahead.
+  const std::string late = dir.file("late.csv", head + "10,1,-1,0.5,0.5,1\n5,2,-3,1,0.2,1\n");
+  const std::string early = dir.file("early.csv", head + "5,1,-2,0.5,0.9,1\n9,1,-1,0.5,0.5,1\n");
+  const outcome merged = run_script(dir, std::string("bash ") + SVMH_SCRIPTS + "/merge_rolls.sh " +
+                                             dir.path + "/m.csv " + late + " " + early);
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(contents_of(dir.path + "/m.csv"), head +
+                                                  "5,1,-2,0.5,0.9,1\n5,2,-3,1,0.2,1\n"
+                                                  "9,1,-1,0.5,0.5,1\n10,1,-1,0.5,0.5,1\n");
   for (const auto& [parts, words] : cases) {
     const outcome o = run_script(dir, std::string("bash ") + SVMH_SCRIPTS + "/merge_rolls.sh " +
                                           dir.path + "/out.csv " + parts);
@@ -157,11 +166,10 @@ TEST(SvmhToolRoll, CompareIsTheLibrarysComparisonOfTheTables) {
   const outcome b =
       run_svmh(dir, std::string(roll_args) + "--roll-out " + dir.path + "/b.csv " + series);
   ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
-  const std::vector<roll_scores> models = {
-      parse_roll_table(contents_of(dir.path + "/a.csv"), "a"),
-      parse_roll_table(contents_of(dir.path + "/b.csv"), "b")};
-  const outcome c = run_svmh(dir, "--compare --names 'normal,t 4' " + dir.path + "/a.csv " +
-                                      dir.path + "/b.csv");
+  const std::vector<roll_scores> models = {parse_roll_table(contents_of(dir.path + "/a.csv"), "a"),
+                                           parse_roll_table(contents_of(dir.path + "/b.csv"), "b")};
+  const outcome c =
+      run_svmh(dir, "--compare --names 'normal,t 4' " + dir.path + "/a.csv " + dir.path + "/b.csv");
   ASSERT_EQ(c.status, 0) << c.err;
   EXPECT_EQ(c.out, comparison_table_csv(models, {"normal", "t 4"}));
   const std::pair<std::string, std::string> refused[] = {

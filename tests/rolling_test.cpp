@@ -35,7 +35,9 @@ arma::vec lcg_returns(arma::uword T, uint32_t state) {
   return r;
 }
 
-roll_fit short_fit() { return short_roll_fit(600, 100, 5, 7); }
+roll_fit short_fit() {
+  return short_roll_fit(600, 100, 5, 7);
+}
 
 roll_request request(arma::uword t0, arma::uword step, arma::uword window, int32_t horizon) {
   roll_request r;
