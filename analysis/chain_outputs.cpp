@@ -188,6 +188,14 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
   return out;
 }
 
+arma::mat stacked_params(const std::vector<chain_draws>& chains) {
+  arma::mat params(0, chains.empty() ? 3 : chains[0].params.n_cols);
+  for (const chain_draws& c : chains) {
+    params = arma::join_cols(params, c.params);
+  }
+  return params;
+}
+
 arma::mat joined_params(const std::vector<chain_draws>& chains) {
   if (chains.size() == 1) {
     return chains[0].params;
@@ -238,14 +246,13 @@ namespace {
 // Every chain's parameter draws and last points, chain after chain.
 void stack_for_forecast(const std::vector<chain_draws>& chains, arma::mat& params,
                         arma::vec& last) {
-  params.set_size(0, chains.empty() ? 3 : chains[0].params.n_cols);
   for (const chain_draws& c : chains) {
     if (c.last_h.n_elem != c.params.n_rows) {
       throw std::invalid_argument("a chain kept no last points of its paths for a forecast");
     }
-    params = arma::join_cols(params, c.params);
     last = arma::join_cols(last, c.last_h);
   }
+  params = stacked_params(chains);
 }
 
 }  // namespace

@@ -63,14 +63,6 @@ void check_run(const chains_outcome& run, arma::uword origin) {
   }
 }
 
-arma::mat stacked_params(const std::vector<chain_draws>& chains) {
-  arma::mat params(0, chains.empty() ? 3 : chains[0].params.n_cols);
-  for (const chain_draws& c : chains) {
-    params = arma::join_cols(params, c.params);
-  }
-  return params;
-}
-
 run_health health_of(const std::vector<chain_draws>& chains) {
   for (const chain_draws& c : chains) {
     if (c.health.first_non_finite_iteration > 0) {

@@ -42,6 +42,29 @@ std::set<int32_t> steps_of(const roll_scores& s) {
 // The differences of one day ahead, by origin.
 using differences = std::map<arma::uword, double>;
 
+// b's log score less a's, by day ahead (every day either table has) and
+// origin, where both have a finite one.
+std::map<int32_t, differences> paired_differences(const roll_scores& a, const roll_scores& b) {
+  std::map<std::pair<arma::uword, int32_t>, double> score_a;
+  for (std::size_t i = 0; i < a.origin.size(); ++i) {
+    if (std::isfinite(a.log_score[i])) {
+      score_a.emplace(std::make_pair(a.origin[i], a.step[i]), a.log_score[i]);
+    }
+  }
+  std::map<int32_t, differences> by_step;
+  for (const int32_t step : steps_of(a)) {
+    by_step[step];
+  }
+  for (std::size_t i = 0; i < b.origin.size(); ++i) {
+    differences& d = by_step[b.step[i]];
+    const auto found = score_a.find({b.origin[i], b.step[i]});
+    if (found != score_a.end() && std::isfinite(b.log_score[i])) {
+      d.emplace(b.origin[i], b.log_score[i] - found->second);
+    }
+  }
+  return by_step;
+}
+
 // gamma_0 + 2 sum_{l=1..lags} (1 - l/(lags+1)) gamma_l, each gamma with the
 // divisor n. The lag-l term pairs the origins l * origin_step apart, so an
 // origin that was left out (not scored by both) leaves a gap: its neighbours
@@ -261,26 +284,28 @@ std::vector<score_difference> compare_log_scores(const roll_scores& a, const rol
   if (!shared) {
     refuse("the two tables of rolling forecasts share no origin");
   }
-  std::map<std::pair<arma::uword, int32_t>, double> score_a;
-  for (std::size_t i = 0; i < a.origin.size(); ++i) {
-    if (std::isfinite(a.log_score[i])) {
-      score_a.emplace(std::make_pair(a.origin[i], a.step[i]), a.log_score[i]);
-    }
-  }
-  std::map<int32_t, differences> by_step;
-  for (const int32_t step : steps_of(a)) {
-    by_step[step];
-  }
-  for (std::size_t i = 0; i < b.origin.size(); ++i) {
-    differences& d = by_step[b.step[i]];
-    const auto found = score_a.find({b.origin[i], b.step[i]});
-    if (found != score_a.end() && std::isfinite(b.log_score[i])) {
-      d.emplace(b.origin[i], b.log_score[i] - found->second);
-    }
-  }
   std::vector<score_difference> out;
-  for (const auto& [step, d] : by_step) {
+  for (const auto& [step, d] : paired_differences(a, b)) {
     out.push_back(difference_of(step, d, origin_step));
+  }
+  return out;
+}
+
+cumulative_difference cumulative_log_score_difference(const roll_scores& a, const roll_scores& b,
+                                                      int32_t step) {
+  check_lengths(a);
+  check_lengths(b);
+  cumulative_difference out;
+  double sum = 0;
+  const std::map<int32_t, differences> by_step = paired_differences(a, b);
+  const auto day = by_step.find(step);
+  if (day == by_step.end()) {
+    return out;
+  }
+  for (const auto& [origin, d] : day->second) {
+    sum += d;
+    out.origins.push_back(origin);
+    out.sum.push_back(sum);
   }
   return out;
 }

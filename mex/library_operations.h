@@ -58,6 +58,7 @@ void roll_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* pr
 void roll_progress_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void read_roll_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void cumulative_difference_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void pit_uniformity_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 // Every operation, by name.
@@ -95,6 +96,7 @@ inline constexpr library_operation library_operations[] = {
     {"roll_progress_text", roll_progress_text_operation, 1},
     {"read_roll_table", read_roll_table_operation, 1},
     {"compare_rolls", compare_rolls_operation, 2},
+    {"cumulative_difference", cumulative_difference_operation, 1},
     {"pit_uniformity", pit_uniformity_operation, 1},
 };
 

@@ -514,6 +514,25 @@ void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
   }
 }
 
+// d = svmh_library('cumulative_difference', rows_a, rows_b, step): b's log
+// score less a's on day `step` ahead, summed over the origins both scored, in
+// their order: d.origin and d.sum, columns (what a comparison's plot draws).
+void cumulative_difference_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) {
+    refuse("'cumulative_difference' takes two models' rows and the day ahead");
+  }
+  const roll_scores a = scores_of(prhs[1], "model 1");
+  const roll_scores b = scores_of(prhs[2], "model 2");
+  const std::vector<double> step = values_of(prhs[3], "the day ahead");
+  if (step.size() != 1 || !(step[0] >= 1 && step[0] <= 1e9 && step[0] == std::trunc(step[0]))) {
+    refuse("the day ahead must be one whole number from 1");
+  }
+  const cumulative_difference d =
+      cumulative_log_score_difference(a, b, static_cast<int32_t>(step[0]));
+  const std::vector<double> origins(d.origins.begin(), d.origins.end());
+  plhs[0] = struct_array({{"origin", column_array(origins)}, {"sum", column_array(d.sum)}});
+}
+
 // u = svmh_library('pit_uniformity', pit): n, statistic and p_value of the
 // Kolmogorov-Smirnov test of the PIT values (NaN left out) against the
 // uniform law.

@@ -114,30 +114,14 @@ catch err
         'from -2^31 to 2^31 - 1 (%s)'], regexprep(err.message, '^svmh_library: ', ''));
 end
 seed = double(seed);
-if ~isnumeric(data) || ~isreal(data) || isempty(data) || ~isvector(data)
-  error('svmh:badSeries', 'svmh_fit: the series must be a non-empty real vector');
-end
+% A missing price (NaN) is a missing day of a model on the returns.
+[values, dates] = svmh_series_values('svmh_fit', data, opts.dates, opts.input, scale, asked);
 data = double(data(:));
-dates = opts.dates;
-if ~isempty(dates)
-  dates = svmh_check_option('svmh_fit', 'dates', double(dates(:)), 'axis', numel(data));
-end
 returns = [];
-switch opts.input
-  case 'prices'
-    try
-      % A missing price (NaN) is a missing day of a model on the returns.
-      returns = svmh_library('returns_from_prices', data, scale, asked);
-    catch err
-      error(err.identifier, 'svmh_fit: %s', err.message);
-    end
-    if ~isempty(dates)
-      dates = dates(2:end);
-    end
-  case 'returns'
-    returns = data;
-  otherwise
-    y = data;
+if strcmp(opts.input, 'y')
+  y = values;
+else
+  returns = values;
 end
 model = [];
 parameter_names = {'phi', 'mu', 'sigma'};
@@ -189,16 +173,7 @@ end
 % with their names, their dates checked against the returns', and the priors
 % given.
 function model = model_choice(opts, prior_options, returns, dates)
-model = struct();
-if ~isempty(opts.tails)
-  model.tails = opts.tails;
-end
-if ~isempty(opts.mean)
-  model.mean = opts.mean;
-end
-if ~isempty(opts.leverage)
-  model.leverage = svmh_check_option('svmh_fit', 'leverage', opts.leverage, 'flag');
-end
+model = svmh_model_words('svmh_fit', opts);
 [values, names, table_dates] = regressor_values(opts.regressors);
 model.regressors = values;
 model.regressor_names = names;

@@ -132,6 +132,9 @@
 %       model, step, scored, log_score_sum, crps_mean, coverage, and
 %       against the first model log_score_diff, diff_se, dm_statistic and
 %       p_value (NaN for the first); table its CSV text (svmh:badComparison).
+%   d = svmh_library('cumulative_difference', rows_a, rows_b, step)
+%       b's log score less a's on day step ahead, summed over the origins
+%       both scored, in their order: d.origin and d.sum.
 %   u = svmh_library('pit_uniformity', pit)
 %       n, statistic and p_value of the Kolmogorov-Smirnov test of the PIT
 %       values (NaN left out) against the uniform law.

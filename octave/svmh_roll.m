@@ -110,42 +110,15 @@ if ~(isnumeric(seed) && isreal(seed) && isscalar(seed) && seed == fix(seed) && .
      seed >= -2^31 && seed <= 2^31 - 1)
   error('svmh:badArgument', 'svmh_roll: ''seed'' must be one whole number from -2^31 to 2^31 - 1');
 end
-if ~isnumeric(data) || ~isreal(data) || isempty(data) || ~isvector(data)
-  error('svmh:badSeries', 'svmh_roll: the series must be a non-empty real vector');
-end
-data = double(data(:));
-dates = opts.dates;
-if ~isempty(dates)
-  dates = svmh_check_option('svmh_roll', 'dates', double(dates(:)), 'axis', numel(data));
-end
-values = data;
-if strcmp(opts.input, 'prices')
-  try
-    % A missing price (NaN) is a missing day of a model on the returns.
-    values = svmh_library('returns_from_prices', data, scale, asked);
-  catch err
-    error(err.identifier, 'svmh_roll: %s', library_message(err.message));
-  end
-  if ~isempty(dates)
-    dates = dates(2:end);
-  end
-end
+% A missing price (NaN) is a missing day of a model on the returns.
+[values, dates] = svmh_series_values('svmh_roll', data, opts.dates, opts.input, scale, asked);
 date_texts = {};
 if ~isempty(dates)
   date_texts = svmh_date_text(dates);
 end
 model = [];
 if asked
-  model = struct();
-  if ~isempty(opts.tails)
-    model.tails = opts.tails;
-  end
-  if ~isempty(opts.mean)
-    model.mean = opts.mean;
-  end
-  if ~isempty(opts.leverage)
-    model.leverage = svmh_check_option('svmh_roll', 'leverage', opts.leverage, 'flag');
-  end
+  model = svmh_model_words('svmh_roll', opts);
 end
 % Settings without the series: each window sets mu_init from its own days
 % unless it is given by name.

@@ -89,12 +89,12 @@ if M == 1
   key = {};
 else
   for m = 2:M
-    [~, sm, om] = scored(rolls{m}, step, dated);
-    [~, ia, ib] = intersect(o1, om);
-    if isempty(ia)
+    d = svmh_library('cumulative_difference', first, rolls{m}, step);
+    if isempty(d.origin)
       continue;
     end
-    y = cumsum(sm(ib) - s1(ia));
+    [~, ia] = ismember(d.origin, o1);
+    y = d.sum;
     x = x1(ia);
     plot(x, y, 'color', colours(m, :), 'linewidth', 1.5);
     drawn{end + 1} = y;

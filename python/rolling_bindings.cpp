@@ -10,6 +10,7 @@
 #include <pybind11/stl.h>
 
 #include <exception>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,27 @@ struct python_side {
   }
 }
 
+// Runs `work` with the interpreter's lock released; then raises what Python
+// raised meanwhile (a progress callable's exception, Ctrl-C) or the work's failure.
+template <typename Work>
+void run_unlocked(python_side& side, Work work) {
+  std::exception_ptr failure;
+  {
+    py::gil_scoped_release unlocked;
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (side.raised) {
+    side.raise_again();
+  }
+  if (failure) {
+    raise_failure(failure);
+  }
+}
+
 // The outcome as Python takes it: the table's text (the tool's --roll-out),
 // each origin's first seed, and the warnings of origins whose state stopped
 // being finite.
@@ -169,21 +191,9 @@ py::dict roll(const vector_in& values, bool values_are_y, const std::vector<std:
     };
   }
   std::vector<origin_result> results;
-  std::exception_ptr failure;
-  {
-    py::gil_scoped_release unlocked;
-    try {
-      results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (side.raised) {
-    side.raise_again();
-  }
-  if (failure) {
-    raise_failure(failure);
-  }
+  run_unlocked(side, [&] {
+    results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
+  });
   return outcome_of(results, dates);
 }
 
@@ -197,21 +207,9 @@ py::dict roll_origin(const vector_in& values, bool values_are_y,
   const roll_request r = request_of(request_in);
   python_side side;
   origin_result result;
-  std::exception_ptr failure;
-  {
-    py::gil_scoped_release unlocked;
-    try {
-      result = score_origin(s, fit, r, origin, [&side] { return side.should_stop(); });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (side.raised) {
-    side.raise_again();
-  }
-  if (failure) {
-    raise_failure(failure);
-  }
+  run_unlocked(side, [&] {
+    result = score_origin(s, fit, r, origin, [&side] { return side.should_stop(); });
+  });
   return outcome_of({result}, dates);
 }
 
@@ -279,6 +277,27 @@ py::dict compare_rolls(const std::vector<std::string>& texts,
   return out;
 }
 
+// A table's origins, days ahead and log scores as the comparison reads them
+// (the other scores are not read: NaN).
+roll_scores scores_of_columns(const vector_in& origin, const vector_in& step,
+                              const vector_in& log_score) {
+  const arma::vec o = vector_of(origin), j = vector_of(step), l = vector_of(log_score);
+  if (j.n_elem != o.n_elem || l.n_elem != o.n_elem) {
+    throw std::invalid_argument("origins, days ahead and log scores differ in length");
+  }
+  roll_scores s;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (arma::uword i = 0; i < o.n_elem; ++i) {
+    s.origin.push_back(static_cast<arma::uword>(o(i)));
+    s.step.push_back(static_cast<int32_t>(j(i)));
+    s.log_score.push_back(l(i));
+  }
+  s.crps.assign(o.n_elem, nan);
+  s.pit.assign(o.n_elem, nan);
+  s.covered.assign(o.n_elem, nan);
+  return s;
+}
+
 }  // namespace
 
 void add_rolling_bindings(py::module_& m) {
@@ -304,6 +323,21 @@ void add_rolling_bindings(py::module_& m) {
       },
       py::arg("text"), py::arg("name"));
   m.def("compare_rolls", &compare_rolls, py::arg("texts"), py::arg("sources"), py::arg("names"));
+  // b's log score less a's on day `step` ahead, summed over the origins both
+  // scored: (origins, sums), what a comparison's plot draws.
+  m.def(
+      "cumulative_difference",
+      [](const vector_in& origin_a, const vector_in& step_a, const vector_in& score_a,
+         const vector_in& origin_b, const vector_in& step_b, const vector_in& score_b,
+         int32_t step) {
+        const cumulative_difference d =
+            cumulative_log_score_difference(scores_of_columns(origin_a, step_a, score_a),
+                                            scores_of_columns(origin_b, step_b, score_b), step);
+        const std::vector<double> origins(d.origins.begin(), d.origins.end());
+        return py::make_tuple(origins, d.sum);
+      },
+      py::arg("origin_a"), py::arg("step_a"), py::arg("score_a"), py::arg("origin_b"),
+      py::arg("step_b"), py::arg("score_b"), py::arg("step"));
   m.def(
       "pit_uniformity",
       [](const std::vector<double>& pit) {

@@ -107,6 +107,19 @@ TEST(ScoreComparison, DifferencesAndTheirLongRunVarianceAreTheHandWorkedOnes) {
 
 // L = ceil(j / origin_step) - 1: forecasts overlap when their origins are
 // fewer than j days apart.
+// The plots' curve: the fixture's d summed over the origins both scored
+// (step 2 passes over origin 4, which b did not score; step 3 is in neither).
+TEST(ScoreComparison, CumulativeDifferenceSumsTheOriginsBothScored) {
+  const two_models m = fixture();
+  const cumulative_difference one = cumulative_log_score_difference(m.a, m.b, 1);
+  EXPECT_EQ(one.origins, (std::vector<arma::uword>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(one.sum, (std::vector<double>{0.5, 0.25, 1.25, 1.5, 2.25, 1.75, 2.25}));
+  const cumulative_difference two = cumulative_log_score_difference(m.a, m.b, 2);
+  EXPECT_EQ(two.origins, (std::vector<arma::uword>{1, 2, 3, 5, 6, 7}));
+  EXPECT_EQ(two.sum, (std::vector<double>{1, 1.5, 1, 1.25, 2.75, 3.5}));
+  EXPECT_TRUE(cumulative_log_score_difference(m.a, m.b, 3).origins.empty());
+}
+
 TEST(ScoreComparison, LagsCountTheOverlapOfTheForecastsDays) {
   struct lag_case {
     arma::uword origin_step;

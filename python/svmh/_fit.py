@@ -292,38 +292,15 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     NonFiniteDrawsWarning at the caller's line for a state that became
     infinite.
     """
-    if input not in ("returns", "prices", "y"):
-        raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
-    if kernel not in (None, "single", "block"):
-        raise _draws.InputError("svmh:badArgument",
-                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
+    _check_input_and_kernel(input, kernel)
     model = _returns.chosen(tails, leverage, mean, regressors)
-    if model is not None:
-        if input == "y":
-            raise _draws.InputError("svmh:badModel",
-                                    f"{_returns.OPTIONS} model the returns themselves: they need "
-                                    "input='returns' or 'prices', not 'y'")
-        if kernel == "single":
-            raise _draws.InputError("svmh:badModel",
-                                    f"{_returns.OPTIONS} are sampled by the block kernel only: "
-                                    "drop kernel='single'")
-    kernel = ("single" if model is None else "block") if kernel is None else kernel
-    values, dates, label = _frames.series_of(data, column, dates)
-    x = _draws._series(values, "data")
-    dates = _dates.checked(dates, x.size)
-    name = (label or "") if name is None else name
+    kernel = _kernel_of(model, input, kernel)
+    x, dates, name = _series_input(data, column, dates, name)
     chains = _draws._count("chains", chains)
     threads = chains if threads is None else _draws._count("threads", threads)
-    if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
-        raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
-    returns = None
-    missing_days = model is not None  # a NaN is a missing day, not a refusal
-    if input == "prices":
-        returns = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale),
-                                           missing_days)
-        dates = None if dates is None else dates[1:]
-    elif input == "returns":
-        returns = x
+    # A NaN is a missing day of a model on the returns, not a refusal.
+    values, dates = _values_of(x, dates, input, scale, model is not None)
+    returns = None if input == "y" else values
     regressor_matrix, design = None, None
     if model is not None:
         model, regressor_matrix = _returns.with_regressors(model, regressors, dates, returns.size)
@@ -399,3 +376,45 @@ def to_xarray(fit_record):
                "n_thin": fit_record.n_thin, "kernel": fit_record.kernel,
                "name": fit_record.name, "svmh_version": fit_record.version, **model_attrs},
     )
+
+
+def _check_input_and_kernel(input, kernel):
+    """Refuses an input or kernel that is none of the words the fit takes."""
+    if input not in ("returns", "prices", "y"):
+        raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
+    if kernel not in (None, "single", "block"):
+        raise _draws.InputError("svmh:badArgument",
+                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
+
+
+def _kernel_of(model, input, kernel):
+    """The kernel of a fit: a model on the returns needs returns and the block kernel."""
+    if model is not None:
+        if input == "y":
+            raise _draws.InputError("svmh:badModel",
+                                    f"{_returns.OPTIONS} model the returns themselves: they need "
+                                    "input='returns' or 'prices', not 'y'")
+        if kernel == "single":
+            raise _draws.InputError("svmh:badModel",
+                                    f"{_returns.OPTIONS} are sampled by the block kernel only: "
+                                    "drop kernel='single'")
+    return ("single" if model is None else "block") if kernel is None else kernel
+
+
+def _series_input(data, column, dates, name):
+    """(values, dates, name) of the data: an array, a Series or a DataFrame's column."""
+    values, dates, label = _frames.series_of(data, column, dates)
+    x = _draws._series(values, "data")
+    dates = _dates.checked(dates, x.size)
+    return x, dates, (label or "") if name is None else name
+
+
+def _values_of(x, dates, input, scale, missing_days):
+    """(values, dates) a fit runs on: prices made percent log returns (times
+    scale), each with its later price's date; returns or y as they are."""
+    if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
+        raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
+    if input == "prices":
+        x = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale), missing_days)
+        dates = None if dates is None else dates[1:]
+    return x, dates

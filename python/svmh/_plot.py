@@ -456,11 +456,9 @@ def _origin_axis(frame, dates):
 
 def _cumulative_difference(a, b, step):
     """(origins, cumulative sum of b's log score less a's) over the origins
-    where both scored day `step`, in the origins' order."""
-    keep = ["origin", "log_score"]
-    pair = a.loc[a["step"] == step, keep].merge(b.loc[b["step"] == step, keep], on="origin",
-                                                suffixes=("_a", "_b"))
-    pair = pair[np.isfinite(pair["log_score_a"]) & np.isfinite(pair["log_score_b"])]
-    pair = pair.sort_values("origin")
-    d = pair["log_score_b"].to_numpy() - pair["log_score_a"].to_numpy()
-    return pair["origin"].to_numpy(), np.cumsum(d)
+    where both scored day `step`, in the origins' order: the library's."""
+    origins, sums = _svmh.cumulative_difference(
+        a["origin"].to_numpy(np.float64), a["step"].to_numpy(np.float64),
+        a["log_score"].to_numpy(np.float64), b["origin"].to_numpy(np.float64),
+        b["step"].to_numpy(np.float64), b["log_score"].to_numpy(np.float64), int(step))
+    return np.asarray(origins, dtype=np.int64), np.asarray(sums, dtype=np.float64)

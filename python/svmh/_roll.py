@@ -19,7 +19,7 @@ import sys
 
 import numpy as np
 
-from . import _dates, _draws, _fit, _frames, _returns, _svmh, _tables
+from . import _dates, _draws, _fit, _returns, _svmh, _tables
 
 # The columns of a roll's table, as the library writes them.
 ROLL_COLUMNS = ["origin", "step", "log_score", "crps", "pit", "covered"]
@@ -177,32 +177,15 @@ def _as_datetime64(value):
 def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean, regressors,
               iter, burn, thin, seed, chains, kernel, setting_names, what):
     """(series, fit) as the bindings take them, with what the result keeps."""
-    if input not in ("returns", "prices", "y"):
-        raise _error("input must be 'returns', 'prices' or 'y'")
-    if kernel not in (None, "single", "block"):
-        raise _error(f"kernel is {kernel!r}, but must be 'single' or 'block'")
+    _fit._check_input_and_kernel(input, kernel)
     if regressors is not None:
         raise _error(f"{what} with regressors: a forecast needs the regressors' future values; "
                      "roll with mean='none', 'constant' or 'ar1' alone", "svmh:badModel")
     model = _returns.chosen(tails, leverage, mean, None)
-    if model is not None:
-        if input == "y":
-            raise _error(f"{_returns.OPTIONS} model the returns themselves: they need "
-                         "input='returns' or 'prices', not 'y'", "svmh:badModel")
-        if kernel == "single":
-            raise _error(f"{_returns.OPTIONS} are sampled by the block kernel only: drop "
-                         "kernel='single'", "svmh:badModel")
-    kernel = ("single" if model is None else "block") if kernel is None else kernel
-    values, dates, label = _frames.series_of(data, column, dates)
-    x = _draws._series(values, "data")
-    dates = _dates.checked(dates, x.size)
-    name = (label or "") if name is None else name
+    kernel = _fit._kernel_of(model, input, kernel)
+    x, dates, name = _fit._series_input(data, column, dates, name)
     chains = _draws._count("chains", chains)
-    if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
-        raise _error(f"scale is {scale!r}, but must be a number > 0")
-    if input == "prices":
-        x = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale), model is not None)
-        dates = None if dates is None else dates[1:]
+    x, dates = _fit._values_of(x, dates, input, scale, model is not None)
     controls = [_draws._control(n, v) for n, v in
                 (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
     try:

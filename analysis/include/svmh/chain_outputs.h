@@ -126,6 +126,10 @@ struct chains_outcome {
     chain_kernel kernel, const chain_outputs_plan& plan, text_sink progress,
     const stop_request& should_stop = {}, const returns_model* returns = nullptr);
 
+// Every chain's parameter draws, chain after chain, as the forecast of the
+// stacked chains takes them (no column of the chain). Throws only std::bad_alloc.
+[[nodiscard]] arma::mat stacked_params(const std::vector<chain_draws>& chains);
+
 // Every chain's parameter draws, chain after chain; with several chains each
 // row starts with its chain's number (from 1). Throws only std::bad_alloc.
 [[nodiscard]] arma::mat joined_params(const std::vector<chain_draws>& chains);

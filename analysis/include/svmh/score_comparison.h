@@ -67,6 +67,18 @@ struct score_difference {
                                                                const roll_scores& b,
                                                                arma::uword origin_step);
 
+// b's log score less a's on day `step` ahead, summed over the origins both
+// scored, in the origins' order: what the plots of a comparison draw. Empty
+// where they share none. Throws std::invalid_argument for columns of
+// different lengths.
+struct cumulative_difference {
+  std::vector<arma::uword> origins;
+  std::vector<double> sum;  // the sum up to and including each origin
+};
+[[nodiscard]] cumulative_difference cumulative_log_score_difference(const roll_scores& a,
+                                                                    const roll_scores& b,
+                                                                    int32_t step);
+
 // The smallest gap between two origins of the table, 1 when there is one origin.
 [[nodiscard]] arma::uword origin_step_of(const roll_scores& s);
 
