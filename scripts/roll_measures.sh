@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The figures of the README's section on rolling forecasts:
 #
-#   scripts/roll_measures.sh speed|models [THREADS]
+#   scripts/roll_measures.sh speed|models|origin [THREADS]
 #
 # speed: origins per second of the tool, Octave's svmh_roll and Python's
 #   svmh.roll on the DAX (the model on y, 42000 iterations a fit, 2000 burn-in,
@@ -13,6 +13,8 @@
 #   y, 12000 iterations a fit (2000 burn-in, thinning 10), origins from day
 #   1000 every 10 days, one day ahead; the comparison of each index's models
 #   against the normal model, and the plot of the DAX's (roll_dax.png).
+# origin: one origin of the DAX (day 1430, 4200 iterations, one core) under
+#   the model on y and each model on the returns: the seconds of each fit.
 # Run after the README's commands; it writes into a temporary folder (kept
 # in ROLL_WORK when that is set) and prints the tables.
 set -euo pipefail
@@ -87,7 +89,15 @@ elif [ "$what" = models ]; then
       [w 'y.csv'], 'names', {'normal', 't', 'leverage', 't and leverage', 'model on y'});
     svmh_roll_plot(c, 'name', 'DAX', 'file', '$work/roll_dax.png');"
   echo "(the plot of the DAX's comparison: $work/roll_dax.png)"
+elif [ "$what" = origin ]; then
+  for model in "model on y:" "normal errors:--tails normal" "leverage:--leverage" \
+    "t errors:--tails t" "t errors and leverage:--tails t --leverage"; do
+    read -r -a options <<<"${model#*:}"
+    t=$(seconds "$svmh" --quiet --prices --column DAX "${options[@]}" --iter 4200 --burn 200 \
+      --thin 2 --threads 1 --roll-from 1430 --roll-to 1430 --roll-out /dev/null "$data")
+    echo "${model%%:*}: $t s"
+  done
 else
-  echo "usage: roll_measures.sh speed|models [THREADS]" >&2
+  echo "usage: roll_measures.sh speed|models|origin [THREADS]" >&2
   exit 2
 fi
