@@ -56,6 +56,10 @@ struct run_controls {
   int32_t n_burn = 2000;   // iterations it <= n_burn are never stored
   int32_t n_thin = 20;     // after the burn-in, every n_thin-th iteration is stored
   int32_t seed = 1;        // its bit pattern, read as unsigned, seeds the chain's stream
+  // Threads the block kernel's path step runs on (its blocks are drawn from
+  // streams of their own, so the draws are the same for any count); the
+  // single kernel's sweep is sequential and ignores it.
+  int32_t threads = 1;
 };
 
 // The chain's current state.
