@@ -3,41 +3,53 @@
 #include <algorithm>
 #include <cmath>
 
+#include <boost/math/special_functions/digamma.hpp>
+#include <boost/math/special_functions/trigamma.hpp>
+
+#include "block_streams.h"
 #include "observation_models.h"
 
 namespace svmh {
 
 namespace {
 
+block_scratch make_block_scratch(int32_t block_length) {
+  const auto m = static_cast<std::size_t>(block_length);
+  block_scratch s;
+  for (std::vector<double>* v : {&s.prior, &s.mode, &s.diag, &s.factor_d, &s.factor_r, &s.gradient,
+                                 &s.proposal, &s.proposal_obs, &s.off}) {
+    v->resize(m);
+  }
+  return s;
+}
+
 template <typename Model>
 block_sweep_workspace make_workspace(const Model& model, int32_t T, const arma::vec& h,
-                                     int32_t block_length) {
-  const auto m = static_cast<std::size_t>(std::max(block_length, 1));
+                                     int32_t block_length, int32_t threads) {
   block_sweep_workspace ws;
   ws.block_length = std::max(block_length, 1);
   ws.current_obs.resize(static_cast<std::size_t>(std::max(T, 0)));
   for (int32_t t = 0; t < T; ++t) {
     ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(model, t, h(t));
   }
-  for (std::vector<double>* v : {&ws.prior, &ws.mode, &ws.diag, &ws.factor_d, &ws.factor_r,
-                                 &ws.gradient, &ws.proposal, &ws.proposal_obs, &ws.off}) {
-    v->resize(m);
-  }
+  ws.workers = start_worker_pool(threads);
+  ws.scratch.assign(static_cast<std::size_t>(worker_count(ws.workers.get())),
+                    make_block_scratch(ws.block_length));
   return ws;
 }
 
 }  // namespace
 
 block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
-                                                 int32_t block_length) {
+                                                 int32_t block_length, int32_t threads) {
   return make_workspace(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), h,
-                        block_length);
+                        block_length, threads);
 }
 
 block_sweep_workspace make_block_sweep_workspace(const normal_return_observations& returns,
                                                  int32_t T, const arma::vec& h,
-                                                 int32_t block_length) {
-  return make_workspace(returns, T, h, block_length);
+                                                 int32_t block_length, int32_t threads) {
+  return make_workspace(returns, T, h, block_length, threads);
 }
 
 namespace {
@@ -115,20 +127,81 @@ void solve_factored(int32_t n, const double* d, const double* r, double* g) {
   }
 }
 
-// Newton's method for the block's mode, from d = 0. Leaves the mode's
+// The normal law that the observation term is near to: the observation's
+// log is h_t + offset plus a normal error of precision `weight` (the mean and
+// the inverse variance of log chi-square(k)); the start of the mode search is
+// the mode under that law, which takes no exp.
+struct linear_observations {
+  double offset, weight;
+};
+
+linear_observations linear_observations_of(double half_k) {
+  return {boost::math::digamma(half_k) + std::log(2.0), 1 / boost::math::trigamma(half_k)};
+}
+
+linear_observations linear_observations_of(const log_chi_square_observations& m) {
+  return linear_observations_of(m.half_k);
+}
+
+linear_observations linear_observations_of(const normal_return_observations&) {
+  return linear_observations_of(0.5);
+}
+
+// The point's linearised observation: its weight, and its value less the
+// offset, in the deviation from mu.
+struct linear_point {
+  double weight, deviation;
+};
+
+linear_point linear_point_at(const log_chi_square_observations& m, const linear_observations& l,
+                             int32_t t, double mu) {
+  return {l.weight, (m.y[t] - l.offset) - mu};
+}
+
+// A missing day, or a zero return (whose log is -inf), gives no weight.
+linear_point linear_point_at(const normal_return_observations& m, const linear_observations& l,
+                             int32_t t, double mu) {
+  const double r = m.r[t];
+  if (is_missing_return(r) || r == 0) {
+    return {0, 0};
+  }
+  return {l.weight, (std::log(r * r) - l.offset) - mu};
+}
+
+// The start of Newton's method: the mode of the block's conditional with the
+// linearised observations, one tridiagonal solve.
+template <typename Model>
+void start_block_mode(const block_conditional<Model>& b, const double* c,
+                      const linear_observations& l, block_scratch& ws) {
+  double* x = ws.mode.data();
+  double* g = ws.gradient.data();
+  const double off = -(b.phi * b.inv_s2);
+  for (int32_t i = 0; i < b.n; ++i) {
+    const linear_point p = linear_point_at(b.model, l, b.a + i, b.mu);
+    ws.diag[i] = c[i] * b.inv_s2 + p.weight;
+    g[i] = p.weight * p.deviation;
+  }
+  g[0] += b.left_pull;
+  g[b.n - 1] += b.right_pull;
+  factor_tridiagonal(b.n, ws.diag.data(), off, ws.factor_d.data(), ws.factor_r.data());
+  solve_factored(b.n, ws.factor_d.data(), ws.factor_r.data(), g);
+  for (int32_t i = 0; i < b.n; ++i) {
+    x[i] = b.mu + g[i];
+  }
+}
+
+// Newton's method for the block's mode, from start_block_mode's. Leaves the mode's
 // estimate in ws.mode and, in ws.diag, ws.factor_d and ws.factor_r, the
 // negative Hessian of the last step and its factors: the proposal's precision.
 // Nothing here depends on the block's current values.
 // Returns whether a step met the tolerance.
 template <typename Model>
 bool find_block_mode(const block_conditional<Model>& b, const double* c,
-                     block_sweep_workspace& ws) {
+                     const linear_observations& l, block_scratch& ws) {
   double* x = ws.mode.data();
   double* g = ws.gradient.data();
   const double off = -(b.phi * b.inv_s2);
-  for (int32_t i = 0; i < b.n; ++i) {
-    x[i] = b.mu;
-  }
+  start_block_mode(b, c, l, ws);
   for (int step = 0; step < path_newton_step_limit; ++step) {
     for (int32_t i = 0; i < b.n; ++i) {
       const observation_slope s = observation_derivatives(b.model, b.a + i, x[i]);
@@ -168,11 +241,12 @@ double precision_form(int32_t n, const double* diag, double off, const double* x
 // The proposal's offset from the mode, L'^{-1} D^{-1/2} z for n standard
 // normal z, whose precision is L D L' (the factors in ws), into ws.proposal;
 // returns z'z.
-double draw_proposal_offset(int32_t n, stream& chain_rng, block_sweep_workspace& ws) {
+template <typename Rng>
+double draw_proposal_offset(int32_t n, Rng& rng, block_scratch& ws) {
   double* x = ws.proposal.data();
   double zz = 0;
   for (int32_t i = 0; i < n; ++i) {
-    x[i] = draw_normal(chain_rng);
+    x[i] = draw_normal(rng);
     zz += x[i] * x[i];
   }
   const double* d = ws.factor_d.data();
@@ -188,15 +262,15 @@ double draw_proposal_offset(int32_t n, stream& chain_rng, block_sweep_workspace&
 // the normal law with the mode's estimate as mean and the last Newton step's
 // negative Hessian as precision.
 template <typename Model>
-void update_block(const block_conditional<Model>& b, const double* c, double* h, double* obs,
-                  stream& chain_rng, block_sweep_workspace& ws) {
-  find_block_mode(b, c, ws);
+void update_block(const block_conditional<Model>& b, const double* c, const linear_observations& l,
+                  double* h, double* obs, block_stream& rng, block_scratch& ws) {
+  find_block_mode(b, c, l, ws);
   const int32_t n = b.n;
   const double off = -(b.phi * b.inv_s2);
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
   double* x_obs = ws.proposal_obs.data();
-  const double zz = draw_proposal_offset(n, chain_rng, ws);
+  const double zz = draw_proposal_offset(n, rng, ws);
   double proposal_obs = 0, current_obs = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
@@ -208,7 +282,7 @@ void update_block(const block_conditional<Model>& b, const double* c, double* h,
       (proposal_obs + block_prior_term(b, c, x)) - (current_obs + block_prior_term(b, c, h));
   const double log_proposal_ratio =
       zz * (-0.5) + precision_form(n, ws.diag.data(), off, h, m) * 0.5;
-  const double log_u = std::log(draw_uniform(chain_rng));
+  const double log_u = std::log(draw_uniform(rng));
   if (log_u < log_target_ratio - log_proposal_ratio) {
     std::copy(x, x + n, h);
     std::copy(x_obs, x_obs + n, obs);
@@ -238,6 +312,43 @@ void fill_prior_coefficients(int32_t a, int32_t n, int32_t T, double phi, double
   }
 }
 
+// The blocks of a sweep: the first [0, shift), the others L long from there,
+// the last cut at T.
+struct sweep_blocks_layout {
+  int32_t T, L, shift, count;
+
+  int32_t begin(int32_t b) const { return b == 0 ? 0 : shift + (b - 1) * L; }
+  int32_t end(int32_t b) const { return std::min(b == 0 ? shift : begin(b) + L, T); }
+};
+
+sweep_blocks_layout lay_out_blocks(int32_t T, int32_t L, stream& chain_rng) {
+  const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
+  const int32_t count = shift >= T ? 1 : 1 + (T - shift + (L - 1)) / L;
+  return {T, L, shift, count};
+}
+
+// Runs update(a, end, rng, scratch) for every block of the sweep, the even
+// ones then the odd ones, each phase shared out among the workers in
+// contiguous runs of blocks.
+template <typename Update>
+void sweep_in_phases(int32_t T, stream& chain_rng, block_sweep_workspace& ws, Update&& update) {
+  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
+  const uint64_t key = draw_sweep_key(chain_rng);
+  const int32_t workers = worker_count(ws.workers.get());
+  for (int32_t parity = 0; parity < 2; ++parity) {
+    const int64_t in_phase = (layout.count - parity + 1) / 2;
+    auto job = [&](int32_t w) {
+      const int64_t first = in_phase * w / workers, last = in_phase * (w + 1) / workers;
+      for (int64_t j = first; j < last; ++j) {
+        const auto b = static_cast<int32_t>(parity + j * 2);
+        block_stream rng = block_stream_of(key, b);
+        update(layout.begin(b), layout.end(b), rng, ws.scratch[static_cast<std::size_t>(w)]);
+      }
+    };
+    run_on_workers(ws.workers.get(), job);
+  }
+}
+
 template <typename Model>
 void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& chain_rng,
                   block_sweep_workspace& ws) {
@@ -247,15 +358,14 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
   const double inv_s2 = 1 / state.sigma2;
   double* h = state.h.memptr();
   double* obs = ws.current_obs.data();
-  double* c = ws.prior.data();
-  const int32_t L = ws.block_length;
-
-  const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
-  for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
-    const block_conditional<Model> b = make_block_conditional(model, a, end, T, state, inv_s2);
-    fill_prior_coefficients(a, b.n, T, state.phi, c);
-    update_block(b, c, h + a, obs + a, chain_rng, ws);
-  }
+  const linear_observations l = linear_observations_of(model);
+  sweep_in_phases(
+      T, chain_rng, ws, [&](int32_t a, int32_t end, block_stream& rng, block_scratch& scratch) {
+        const block_conditional<Model> b = make_block_conditional(model, a, end, T, state, inv_s2);
+        double* c = scratch.prior.data();
+        fill_prior_coefficients(a, b.n, T, state.phi, c);
+        update_block(b, c, l, h + a, obs + a, rng, scratch);
+      });
 }
 
 }  // namespace
@@ -283,9 +393,11 @@ block_mode_search find_block_mode_of(const normal_return_observations& returns, 
                                      block_sweep_workspace& ws) {
   const block_conditional<normal_return_observations> b =
       make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
-  fill_prior_coefficients(a, b.n, T, state.phi, ws.prior.data());
-  const bool converged = find_block_mode(b, ws.prior.data(), ws);
-  return {std::vector<double>(ws.mode.begin(), ws.mode.begin() + b.n), converged};
+  block_scratch& scratch = ws.scratch.front();
+  fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
+  const bool converged =
+      find_block_mode(b, scratch.prior.data(), linear_observations_of(returns), scratch);
+  return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};
 }
 
 namespace {
@@ -337,8 +449,7 @@ double precision_form(int32_t n, const double* diag, const double* off, const do
 // Newton's method from d = 0 as find_block_mode, with the days' terms of the
 // leverage model: ws.diag and ws.off hold the last step's precision.
 bool find_leverage_block_mode(const block_conditional<leverage_return_observations>& b,
-                              const leverage_block& lb, const double* c,
-                              block_sweep_workspace& ws) {
+                              const leverage_block& lb, const double* c, block_scratch& ws) {
   double* x = ws.mode.data();
   double* g = ws.gradient.data();
   double* diag = ws.diag.data();
@@ -388,13 +499,13 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
 }
 
 void update_leverage_block(const block_conditional<leverage_return_observations>& b,
-                           const leverage_block& lb, const double* c, double* h, stream& chain_rng,
-                           block_sweep_workspace& ws) {
+                           const leverage_block& lb, const double* c, double* h, block_stream& rng,
+                           block_scratch& ws) {
   find_leverage_block_mode(b, lb, c, ws);
   const int32_t n = b.n;
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
-  const double zz = draw_proposal_offset(n, chain_rng, ws);
+  const double zz = draw_proposal_offset(n, rng, ws);
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
   }
@@ -402,7 +513,7 @@ void update_leverage_block(const block_conditional<leverage_return_observations>
                                   (leverage_terms(lb, h) + block_prior_term(b, c, h));
   const double log_proposal_ratio =
       zz * (-0.5) + precision_form(n, ws.diag.data(), ws.off.data(), h, m) * 0.5;
-  const double log_u = std::log(draw_uniform(chain_rng));
+  const double log_u = std::log(draw_uniform(rng));
   if (log_u < log_target_ratio - log_proposal_ratio) {
     std::copy(x, x + n, h);
   }
@@ -423,17 +534,16 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const double inv_s2 = 1 / state.sigma2;
   double* h = state.h.memptr();
-  double* c = ws.prior.data();
-  const int32_t L = ws.block_length;
-  const auto shift = static_cast<int32_t>(1 + std::floor(draw_uniform(chain_rng) * L));
-  for (int32_t a = 0, end = std::min(shift, T); a<T; a = end, end = T - end> L ? end + L : T) {
-    const block_conditional<leverage_return_observations> b =
-        make_block_conditional(model, a, end, T, state, inv_s2);
-    fill_prior_coefficients(a, b.n, T, state.phi, c);
-    // The block's current values are h + a: the days' terms read them there.
-    const leverage_block lb{model, a, b.n, h};
-    update_leverage_block(b, lb, c, h + a, chain_rng, ws);
-  }
+  sweep_in_phases(T, chain_rng, ws,
+                  [&](int32_t a, int32_t end, block_stream& rng, block_scratch& scratch) {
+                    const block_conditional<leverage_return_observations> b =
+                        make_block_conditional(model, a, end, T, state, inv_s2);
+                    double* c = scratch.prior.data();
+                    fill_prior_coefficients(a, b.n, T, state.phi, c);
+                    // The block's current values are h + a: the days' terms read them there.
+                    const leverage_block lb{model, a, b.n, h};
+                    update_leverage_block(b, lb, c, h + a, rng, scratch);
+                  });
 }
 
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
@@ -442,10 +552,11 @@ block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, doub
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const block_conditional<leverage_return_observations> b =
       make_block_conditional(model, a, end, T, state, 1 / state.sigma2);
-  fill_prior_coefficients(a, b.n, T, state.phi, ws.prior.data());
+  block_scratch& scratch = ws.scratch.front();
+  fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
   const leverage_block lb{model, a, b.n, state.h.memptr()};
-  const bool converged = find_leverage_block_mode(b, lb, ws.prior.data(), ws);
-  return {std::vector<double>(ws.mode.begin(), ws.mode.begin() + b.n), converged};
+  const bool converged = find_leverage_block_mode(b, lb, scratch.prior.data(), scratch);
+  return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};
 }
 
 }  // namespace svmh

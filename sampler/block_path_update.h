@@ -16,6 +16,7 @@
 #include <svmh/sampler.h>
 #include "observation_models.h"
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace svmh {
 
@@ -25,30 +26,45 @@ constexpr int32_t path_block_length = 40;
 
 // Newton's method for a block's mode stops once no point moves by more than
 // this, or after path_newton_step_limit steps.
-constexpr double path_newton_tolerance = 1e-2;
+constexpr double path_newton_tolerance = 5e-2;
 constexpr int path_newton_step_limit = 30;
 
-// What the block sweeps of one run keep: the observation term of every
-// point's current value (valid for one series and for a path that only the
-// block kernel changes), and scratch space for one block.
-struct block_sweep_workspace {
-  int32_t block_length = path_block_length;
-  std::vector<double> current_obs;
+// Room for one block's mode search and proposal; a sweep keeps one for each
+// of its workers.
+struct block_scratch {
   std::vector<double> prior, mode, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
   // The precision's off-diagonal, where it varies along the block (leverage).
   std::vector<double> off;
 };
 
-// A workspace for blocks of `block_length` points (the checks of the kernel
-// use short blocks, so that short series have boundaries inside them).
-block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
-                                                 int32_t block_length = path_block_length);
+// What the block sweeps of one run keep: the observation term of every
+// point's current value (valid for one series and for a path that only the
+// block kernel changes), the workers that share out a phase's blocks, and
+// room for each of them.
+struct block_sweep_workspace {
+  int32_t block_length = path_block_length;
+  std::vector<double> current_obs;
+  std::vector<block_scratch> scratch;  // one for each worker
+  worker_pool_handle workers;
+};
 
-// One sweep over the blocks, left to right, so that each block sees its left
-// neighbour's new value. The first block is [0, shift) with shift = 1 +
-// floor(u * L) for a uniform u and the workspace's block length L, the
-// others L long from there, the last cut at T. Draws u, then per block its normals (one
-// per point, in increasing t) and one uniform. Needs T >= 1.
+// A workspace for blocks of `block_length` points (the checks of the kernel
+// use short blocks, so that short series have boundaries inside them), whose
+// phases run on `threads` threads (the calling one among them).
+block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
+                                                 int32_t block_length = path_block_length,
+                                                 int32_t threads = 1);
+
+// One sweep over the blocks in two phases: the blocks 0, 2, 4, ... given
+// their neighbours' current values, then 1, 3, 5, ... given the new ones.
+// Blocks of one phase are conditionally independent, so a phase's blocks are
+// shared out among the workspace's workers; each block draws from its own
+// stream (block_streams.h), so the draws are the same for any number of
+// workers. The first block is [0, shift) with shift = 1 + floor(u * L) for a
+// uniform u and the workspace's block length L, the others L long from
+// there, the last cut at T. Draws u and the sweep's key from chain_rng; each
+// block draws its normals (one per point, in increasing t) and one uniform
+// from its stream. Needs T >= 1.
 void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
                            block_sweep_workspace& workspace);
 
@@ -56,7 +72,8 @@ void update_path_in_blocks(const arma::vec& y, double k, model_state& state, str
 // returns.r[t] for t < T; it draws on chain_rng as the kernel above does.
 block_sweep_workspace make_block_sweep_workspace(const normal_return_observations& returns,
                                                  int32_t T, const arma::vec& h,
-                                                 int32_t block_length = path_block_length);
+                                                 int32_t block_length = path_block_length,
+                                                 int32_t threads = 1);
 void update_path_in_blocks(const normal_return_observations& returns, int32_t T, model_state& state,
                            stream& chain_rng, block_sweep_workspace& ws);
 

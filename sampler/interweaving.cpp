@@ -5,13 +5,14 @@
 
 #include <boost/math/special_functions/digamma.hpp>
 
+#include "chunked_sums.h"
 #include "observation_models.h"
 
 namespace svmh {
 
-noncentred_workspace make_noncentred_workspace(int32_t T) {
+noncentred_workspace make_noncentred_workspace(int32_t T, worker_pool* workers) {
   const auto n = static_cast<std::size_t>(std::max(T, 0));
-  return {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  return {std::vector<double>(n), std::vector<double>(n), std::vector<double>(n), {}, workers};
 }
 
 double noncentred_log_prior(const sampler_settings& s, double mu, double sigma) {
@@ -35,19 +36,27 @@ struct precision2 {
 // A start for Newton's method from eta and y alone: the least-squares line
 // of y_t - E[log chi-square(k)] on eta_t.
 // `eta_sum` is the sum of eta_t in increasing t.
-point2 least_squares_start(const double* y, const double* eta, int32_t T, double k,
-                           double eta_sum) {
-  double y_mean = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    y_mean += y[t];
-  }
-  y_mean = y_mean / T;
+point2 least_squares_start(const double* y, const double* eta, int32_t T, double k, double eta_sum,
+                           noncentred_workspace& ws) {
+  const double y_mean = sum_in_chunks<1>(ws.workers, T, ws.partials,
+                                         [&](int32_t b, int32_t e) {
+                                           double sum = 0;
+                                           for (int32_t t = b; t < e; ++t) {
+                                             sum += y[t];
+                                           }
+                                           return std::array<double, 1>{sum};
+                                         })[0] /
+                        T;
   const double eta_mean = eta_sum / T;
-  double cross = 0, squares = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    cross += (y[t] - y_mean) * (eta[t] - eta_mean);
-    squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
-  }
+  const auto [cross, squares] =
+      sum_in_chunks<2>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+        double cross = 0, squares = 0;
+        for (int32_t t = b; t < e; ++t) {
+          cross += (y[t] - y_mean) * (eta[t] - eta_mean);
+          squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
+        }
+        return std::array<double, 2>{cross, squares};
+      });
   double sigma = cross / squares;
   if (!(sigma >= 0.01)) {
     sigma = 0.01;
@@ -76,21 +85,28 @@ bool newton_step(point2& x, double g_mu, double g_sigma, const precision2& P) {
 // Newton's method for the conditional's mode; `P` is left as the negative
 // Hessian of the last step, the proposal's precision.
 point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
-                            const sampler_settings& s, precision2& P) {
-  double eta_sum = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    eta_sum += eta[t];
-  }
-  point2 x = least_squares_start(y, eta, T, s.k, eta_sum);
+                            const sampler_settings& s, precision2& P, noncentred_workspace& ws) {
+  const double eta_sum = sum_in_chunks<1>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+    double sum = 0;
+    for (int32_t t = b; t < e; ++t) {
+      sum += eta[t];
+    }
+    return std::array<double, 1>{sum};
+  })[0];
+  point2 x = least_squares_start(y, eta, T, s.k, eta_sum, ws);
   const double shape_term = s.sigma2_shape * 2 + 1;
   for (int step = 0; step < noncentred_newton_step_limit; ++step) {
-    double se = 0, see = 0, seee = 0;
-    for (int32_t t = 0; t < T; ++t) {
-      const double e = std::exp(y[t] - (x.sigma * eta[t] + x.mu));
-      se += e;
-      see += e * eta[t];
-      seee += (e * eta[t]) * eta[t];
-    }
+    const auto [se, see, seee] =
+        sum_in_chunks<3>(ws.workers, T, ws.partials, [&](int32_t b, int32_t end) {
+          double se = 0, see = 0, seee = 0;
+          for (int32_t t = b; t < end; ++t) {
+            const double e = std::exp(y[t] - (x.sigma * eta[t] + x.mu));
+            se += e;
+            see += e * eta[t];
+            seee += (e * eta[t]) * eta[t];
+          }
+          return std::array<double, 3>{se, see, seee};
+        });
     const double s2 = x.sigma * x.sigma;
     const double g_mu = (se * 0.5 - (s.k * T) * 0.5) - (x.mu - s.mu_mean) / s.mu_var;
     const double g_sigma = (see * 0.5 - (s.k * eta_sum) * 0.5) - shape_term / x.sigma +
@@ -106,38 +122,46 @@ point2 find_noncentred_mode(const double* y, const double* eta, int32_t T,
 }
 
 point2 find_noncentred_mode(const log_chi_square_observations& model, const double* eta, int32_t T,
-                            const sampler_settings& s, precision2& P) {
-  return find_noncentred_mode(model.y, eta, T, s, P);
+                            const sampler_settings& s, precision2& P, noncentred_workspace& ws) {
+  return find_noncentred_mode(model.y, eta, T, s, P, ws);
 }
 
 // The returns' start: the least-squares line of log r_t^2 - E[log chi-square(1)]
 // on eta_t over the days with a non-zero return, or mu's prior mean and
 // sigma = 0.01 where fewer than two days give a line.
 point2 least_squares_start(const normal_return_observations& model, const double* eta, int32_t T,
-                           const sampler_settings& s) {
-  double y_sum = 0, eta_sum = 0;
-  int32_t n = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    const double r = model.r[t];
-    if (!is_missing_return(r) && r != 0) {
-      y_sum += std::log(r * r);
-      eta_sum += eta[t];
-      ++n;
-    }
-  }
+                           const sampler_settings& s, noncentred_workspace& ws) {
+  const auto [y_sum, eta_sum, count] =
+      sum_in_chunks<3>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+        double y_sum = 0, eta_sum = 0, n = 0;
+        for (int32_t t = b; t < e; ++t) {
+          const double r = model.r[t];
+          if (!is_missing_return(r) && r != 0) {
+            y_sum += std::log(r * r);
+            eta_sum += eta[t];
+            n += 1;
+          }
+        }
+        return std::array<double, 3>{y_sum, eta_sum, n};
+      });
+  const auto n = static_cast<int32_t>(count);
   if (n < 2) {
     return {s.mu_mean, 0.01};
   }
   const double y_mean = y_sum / n;
   const double eta_mean = eta_sum / n;
-  double cross = 0, squares = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    const double r = model.r[t];
-    if (!is_missing_return(r) && r != 0) {
-      cross += (std::log(r * r) - y_mean) * (eta[t] - eta_mean);
-      squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
-    }
-  }
+  const auto [cross, squares] =
+      sum_in_chunks<2>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+        double cross = 0, squares = 0;
+        for (int32_t t = b; t < e; ++t) {
+          const double r = model.r[t];
+          if (!is_missing_return(r) && r != 0) {
+            cross += (std::log(r * r) - y_mean) * (eta[t] - eta_mean);
+            squares += (eta[t] - eta_mean) * (eta[t] - eta_mean);
+          }
+        }
+        return std::array<double, 2>{cross, squares};
+      });
   double sigma = cross / squares;
   if (!(sigma >= 0.01)) {
     sigma = 0.01;
@@ -150,19 +174,23 @@ point2 least_squares_start(const normal_return_observations& model, const double
 // derivatives in mu and sigma summed from each point's slope and curvature:
 // h_t = mu + sigma eta_t, so d/dmu = g_t and d/dsigma = g_t eta_t.
 point2 find_noncentred_mode(const normal_return_observations& model, const double* eta, int32_t T,
-                            const sampler_settings& s, precision2& P) {
-  point2 x = least_squares_start(model, eta, T, s);
+                            const sampler_settings& s, precision2& P, noncentred_workspace& ws) {
+  point2 x = least_squares_start(model, eta, T, s, ws);
   const double shape_term = s.sigma2_shape * 2 + 1;
   for (int step = 0; step < noncentred_newton_step_limit; ++step) {
-    double g = 0, ge = 0, c = 0, ce = 0, cee = 0;
-    for (int32_t t = 0; t < T; ++t) {
-      const observation_slope o = observation_derivatives(model, t, x.sigma * eta[t] + x.mu);
-      g += o.gradient;
-      ge += o.gradient * eta[t];
-      c += o.curvature;
-      ce += o.curvature * eta[t];
-      cee += (o.curvature * eta[t]) * eta[t];
-    }
+    const auto [g, ge, c, ce, cee] =
+        sum_in_chunks<5>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+          double g = 0, ge = 0, c = 0, ce = 0, cee = 0;
+          for (int32_t t = b; t < e; ++t) {
+            const observation_slope o = observation_derivatives(model, t, x.sigma * eta[t] + x.mu);
+            g += o.gradient;
+            ge += o.gradient * eta[t];
+            c += o.curvature;
+            ce += o.curvature * eta[t];
+            cee += (o.curvature * eta[t]) * eta[t];
+          }
+          return std::array<double, 5>{g, ge, c, ce, cee};
+        });
     const double s2 = x.sigma * x.sigma;
     const double g_mu = g - (x.mu - s.mu_mean) / s.mu_var;
     const double g_sigma = ge - shape_term / x.sigma + (s.sigma2_rate * 2) / (s2 * x.sigma);
@@ -188,11 +216,14 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   }
   double* h = state.h.memptr();
   double* eta = ws.eta.data();
-  for (int32_t t = 0; t < T; ++t) {
-    eta[t] = (h[t] - state.mu) / state.sigma;
-  }
+  sum_in_chunks<0>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+    for (int32_t t = b; t < e; ++t) {
+      eta[t] = (h[t] - state.mu) / state.sigma;
+    }
+    return std::array<double, 0>{};
+  });
   precision2 P{0, 0, 0};
-  const point2 m = find_noncentred_mode(model, eta, T, s, P);
+  const point2 m = find_noncentred_mode(model, eta, T, s, P, ws);
 
   // Proposal m + L'^{-1} z for P = L L'.
   const double l11 = std::sqrt(P.a);
@@ -208,13 +239,17 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
     return;
   }
 
-  double proposal_obs = 0, current = 0;
-  for (int32_t t = 0; t < T; ++t) {
-    ws.proposal[t] = x.sigma * eta[t] + x.mu;
-    ws.proposal_obs[t] = observation_log_density(model, t, ws.proposal[t]);
-    proposal_obs += ws.proposal_obs[t];
-    current += current_obs[t];
-  }
+  const auto [proposal_obs, current] =
+      sum_in_chunks<2>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+        double proposal_obs = 0, current = 0;
+        for (int32_t t = b; t < e; ++t) {
+          ws.proposal[t] = x.sigma * eta[t] + x.mu;
+          ws.proposal_obs[t] = observation_log_density(model, t, ws.proposal[t]);
+          proposal_obs += ws.proposal_obs[t];
+          current += current_obs[t];
+        }
+        return std::array<double, 2>{proposal_obs, current};
+      });
   const double log_target_ratio = (proposal_obs + noncentred_log_prior(s, x.mu, x.sigma)) -
                                   (current + noncentred_log_prior(s, state.mu, state.sigma));
   const double log_proposal_ratio = (z1 * z1 + z2 * z2) * (-0.5) +

@@ -16,6 +16,7 @@
 #include <svmh/sampler.h>
 #include "observation_models.h"
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace svmh {
 
@@ -26,9 +27,13 @@ constexpr int noncentred_newton_step_limit = 30;
 
 struct noncentred_workspace {
   std::vector<double> eta, proposal, proposal_obs;
+  std::vector<double> partials;    // the sums of the series' chunks (chunked_sums.h)
+  worker_pool* workers = nullptr;  // the run's, which share out the passes over the series
 };
 
-noncentred_workspace make_noncentred_workspace(int32_t T);
+// With `workers`, the passes over the series are shared out among them, with
+// the same results as on one thread.
+noncentred_workspace make_noncentred_workspace(int32_t T, worker_pool* workers = nullptr);
 
 // The log-density of the conditional law of (mu, sigma) given eta and y, up
 // to a constant, with the observation terms' sum given: the normal prior of

@@ -18,9 +18,11 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
 }
 
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
-                                                         const arma::vec& h, int32_t block_length) {
-  return {make_block_sweep_workspace(y, k, h, block_length),
-          make_noncentred_workspace(series_length(y))};
+                                                         const arma::vec& h, int32_t block_length,
+                                                         int32_t threads) {
+  block_sweep_workspace sweep = make_block_sweep_workspace(y, k, h, block_length, threads);
+  worker_pool* workers = sweep.workers.get();
+  return {std::move(sweep), make_noncentred_workspace(series_length(y), workers)};
 }
 
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
@@ -38,8 +40,10 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
 
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
                                                          int32_t T, const arma::vec& h,
-                                                         int32_t block_length) {
-  return {make_block_sweep_workspace(returns, T, h, block_length), make_noncentred_workspace(T)};
+                                                         int32_t block_length, int32_t threads) {
+  block_sweep_workspace sweep = make_block_sweep_workspace(returns, T, h, block_length, threads);
+  worker_pool* workers = sweep.workers.get();
+  return {std::move(sweep), make_noncentred_workspace(T, workers)};
 }
 
 void run_block_iteration(const normal_return_observations& returns, int32_t T,

@@ -25,9 +25,11 @@ struct block_iteration_workspace {
   noncentred_workspace noncentred;
 };
 
+// The sweep's phases run on `threads` threads.
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
                                                          const arma::vec& h,
-                                                         int32_t block_length = path_block_length);
+                                                         int32_t block_length = path_block_length,
+                                                         int32_t threads = 1);
 
 // One iteration of the block kernel: sigma = sqrt(sigma2), the block sweep of
 // the path, mu and sigma from their centred conditional steps, mu and sigma
@@ -41,7 +43,8 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
 // returns.r[t] for t < T), in the same order of steps and draws.
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
                                                          int32_t T, const arma::vec& h,
-                                                         int32_t block_length = path_block_length);
+                                                         int32_t block_length = path_block_length,
+                                                         int32_t threads = 1);
 void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          const sampler_settings& settings, model_state& state, stream& chain_rng,
                          block_iteration_workspace& workspace, const iteration_hook& poll = {});

@@ -6,11 +6,12 @@
 namespace svmh {
 
 returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_model& model,
-                                             const arma::vec& h, int32_t block_length) {
+                                             const arma::vec& h, int32_t block_length,
+                                             int32_t threads) {
   returns_state returns = make_returns_state(r, model);
   const int32_t T = series_length(r);
   block_iteration_workspace blocks = make_block_iteration_workspace(
-      normal_return_observations{returns.z.memptr()}, T, h, block_length);
+      normal_return_observations{returns.z.memptr()}, T, h, block_length, threads);
   arma::vec standardised(r.n_elem);
   return {std::move(returns), std::move(blocks), std::move(standardised)};
 }

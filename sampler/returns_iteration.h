@@ -30,7 +30,8 @@ struct returns_chain_state {
 // the iterations use allocated.
 returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_model& model,
                                              const arma::vec& h,
-                                             int32_t block_length = path_block_length);
+                                             int32_t block_length = path_block_length,
+                                             int32_t threads = 1);
 
 void run_returns_iteration(const arma::vec& r, const returns_model& model,
                            const sampler_settings& settings, model_state& state,

@@ -33,7 +33,7 @@ run_health run_on_returns(const arma::vec& r, const returns_model& model,
   // Made from the starting path, and read by the store after each stored iteration.
   std::optional<returns_chain_state> chain;
   auto make_step = [&](const arma::vec& h) {
-    chain.emplace(make_returns_chain_state(r, model, h));
+    chain.emplace(make_returns_chain_state(r, model, h, path_block_length, controls.threads));
     return [&](model_state& state, stream& chain_rng, const iteration_hook& poll) {
       if (state.extra_parameters.n_elem != extra) {
         state.extra_parameters.zeros(extra);

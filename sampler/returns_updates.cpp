@@ -127,7 +127,6 @@ double unit_t_normaliser(double nu) {
          std::log(pi * (nu - 2)) * 0.5;
 }
 
-
 void draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng) {
   const double u = std::log(state.nu - 2);
   const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));

@@ -55,13 +55,15 @@ void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
 
 // The kernel of a run on the chi-square model: its step, with the workspaces
 // made for y and the starting path.
-auto chi_square_step(const arma::vec& y, const sampler_settings& settings, chain_kernel kernel) {
-  return [&y, &settings, kernel](const arma::vec& h) {
+auto chi_square_step(const arma::vec& y, const sampler_settings& settings, chain_kernel kernel,
+                     int32_t threads) {
+  return [&y, &settings, kernel, threads](const arma::vec& h) {
     const bool single = kernel == chain_kernel::single;
     path_sweep_workspace sweep =
         single ? make_path_sweep_workspace(y, settings.k, h) : path_sweep_workspace{};
     block_iteration_workspace blocks =
-        single ? block_iteration_workspace{} : make_block_iteration_workspace(y, settings.k, h);
+        single ? block_iteration_workspace{}
+               : make_block_iteration_workspace(y, settings.k, h, path_block_length, threads);
     return [&y, &settings, single, sweep = std::move(sweep), blocks = std::move(blocks)](
                model_state& state, stream& chain_rng, const iteration_hook& hook) mutable {
       if (single) {
@@ -81,14 +83,14 @@ run_health run_sampler_into(const arma::vec& y, sampler_settings settings, run_c
   const int32_t T = series_length(y);
   check_result_sizes(compute_n_keep(controls), T, param_draws, path_draws);
   path_block block = make_path_block(path_draws != nullptr ? static_cast<arma::uword>(T) : 0);
-  const run_health health =
-      run_chain(T, settings, controls, sink, hook, chi_square_step(y, settings, kernel),
-                [&](arma::uword row, const model_state& state) {
-                  store_parameters(state, row, param_draws);
-                  if (path_draws != nullptr) {
-                    store_path(state.h, row, block, *path_draws);
-                  }
-                });
+  const run_health health = run_chain(T, settings, controls, sink, hook,
+                                      chi_square_step(y, settings, kernel, controls.threads),
+                                      [&](arma::uword row, const model_state& state) {
+                                        store_parameters(state, row, param_draws);
+                                        if (path_draws != nullptr) {
+                                          store_path(state.h, row, block, *path_draws);
+                                        }
+                                      });
   if (path_draws != nullptr) {
     flush_path_block(block, *path_draws);
   }
@@ -99,13 +101,14 @@ run_health run_sampler_streamed(const arma::vec& y, sampler_settings settings,
                                 run_controls controls, text_sink sink, iteration_hook hook,
                                 draw_consumer consumer, chain_kernel kernel) {
   static_cast<void>(compute_n_keep(controls));  // refuses what has no 32-bit row count
-  const run_health health = run_chain(
-      series_length(y), settings, controls, sink, hook, chi_square_step(y, settings, kernel),
-      [&](arma::uword row, const model_state& state) {
-        if (consumer.take != nullptr) {  // an empty consumer takes nothing
-          consumer.take(consumer.target, row, state);
-        }
-      });
+  const run_health health =
+      run_chain(series_length(y), settings, controls, sink, hook,
+                chi_square_step(y, settings, kernel, controls.threads),
+                [&](arma::uword row, const model_state& state) {
+                  if (consumer.take != nullptr) {  // an empty consumer takes nothing
+                    consumer.take(consumer.target, row, state);
+                  }
+                });
   return health;
 }
 

@@ -96,9 +96,11 @@ const golden block_goldens[] = {
      968726715619383917u},
 };
 
-void expect_pinned(const golden& g, chain_kernel kernel) {
+void expect_pinned(const golden& g, chain_kernel kernel, int32_t threads = 1) {
   text_log log;
-  const sampler_result r = run_sampler(lcg_series(g.T, g.series_seed), g.settings, g.controls,
+  run_controls controls = g.controls;
+  controls.threads = threads;
+  const sampler_result r = run_sampler(lcg_series(g.T, g.series_seed), g.settings, controls,
                                        text_sink_to(log), {}, kernel);
   const arma::uword last = r.param_draws.n_rows - 1;
   const bool same =
@@ -129,6 +131,17 @@ TEST(GoldenRun, ChainsAreBitForBitAsPinned) {
 TEST(GoldenRun, BlockKernelChainsAreBitForBitAsPinned) {
   for (const golden& g : block_goldens) {
     expect_pinned(g, chain_kernel::block);
+  }
+}
+
+// The path's blocks draw from streams of their own: the same chain on any
+// number of threads, more threads than blocks among them.
+TEST(GoldenRun, BlockKernelChainsAreTheSameOnAnyNumberOfThreads) {
+  for (const golden& g : block_goldens) {
+    for (const int32_t threads : {2, 3, 8}) {
+      SCOPED_TRACE(threads);
+      expect_pinned(g, chain_kernel::block, threads);
+    }
   }
 }
 
