@@ -13,6 +13,13 @@ namespace svmh {
 
 namespace {
 
+// Up to this many blocks of one phase search for their modes side by side:
+// the recursions of their tridiagonal solves are independent, so that the
+// processor overlaps them instead of waiting on each division in turn. Each
+// block's arithmetic is what it would be alone, so the draws do not depend on
+// which blocks share a search.
+constexpr int block_lanes = 4;
+
 block_scratch make_block_scratch(int32_t block_length) {
   const auto m = static_cast<std::size_t>(block_length);
   block_scratch s;
@@ -33,7 +40,7 @@ block_sweep_workspace make_workspace(const Model& model, int32_t T, const arma::
     ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(model, t, h(t));
   }
   ws.workers = start_worker_pool(threads);
-  ws.scratch.assign(static_cast<std::size_t>(worker_count(ws.workers.get())),
+  ws.scratch.assign(static_cast<std::size_t>(worker_count(ws.workers.get()) * block_lanes),
                     make_block_scratch(ws.block_length));
   return ws;
 }
@@ -65,7 +72,7 @@ namespace {
 template <typename Model>
 struct block_conditional {
   int32_t a, n;
-  const Model& model;
+  Model model;  // a view of the caller's series
   double mu, phi, inv_s2;
   double left_pull, right_pull;
 };
@@ -102,18 +109,6 @@ double block_prior_term(const block_conditional<Model>& b, const double* c, cons
   }
   return (quadratic * (-0.5) + cross * b.phi) * b.inv_s2 + b.left_pull * (x[0] - b.mu) +
          b.right_pull * (x[b.n - 1] - b.mu);
-}
-
-// The factors L D L' of the symmetric tridiagonal matrix with diagonal `diag`
-// and every off-diagonal element `off`: D in `d`, and L's subdiagonal in `r`
-// (r[0] unused; L has a unit diagonal). No roots, one division a row on the
-// recursion.
-void factor_tridiagonal(int32_t n, const double* diag, double off, double* d, double* r) {
-  d[0] = diag[0];
-  for (int32_t i = 1; i < n; ++i) {
-    r[i] = off / d[i - 1];
-    d[i] = diag[i] - r[i] * off;
-  }
 }
 
 // Solves L D L' x = g in place of g.
@@ -168,14 +163,53 @@ linear_point linear_point_at(const normal_return_observations& m, const linear_o
   return {l.weight, (std::log(r * r) - l.offset) - mu};
 }
 
-// The start of Newton's method: the mode of the block's conditional with the
-// linearised observations, one tridiagonal solve.
+// The tridiagonal systems of `count` blocks, each in its scratch, factored
+// and solved side by side, their rows taken in turn: the diagonal in diag,
+// every off-diagonal element `off`; the factors L D L' out (D in factor_d,
+// L's subdiagonal in factor_r, factor_r[0] unused; L has a unit diagonal, so
+// no roots and one division a row on the recursion), and the gradient solved
+// in place (as solve_factored does).
+void factor_and_solve_side_by_side(int count, block_scratch* const* lanes, const int32_t* n,
+                                   double off) {
+  const double* diag[block_lanes];
+  double *d[block_lanes], *r[block_lanes], *g[block_lanes];
+  int32_t longest = 0;
+  for (int l = 0; l < count; ++l) {
+    diag[l] = lanes[l]->diag.data();
+    d[l] = lanes[l]->factor_d.data();
+    r[l] = lanes[l]->factor_r.data();
+    g[l] = lanes[l]->gradient.data();
+    d[l][0] = diag[l][0];
+    longest = std::max(longest, n[l]);
+  }
+  for (int32_t i = 1; i < longest; ++i) {
+    for (int l = 0; l < count; ++l) {
+      if (i < n[l]) {
+        r[l][i] = off / d[l][i - 1];
+        d[l][i] = diag[l][i] - r[l][i] * off;
+        g[l][i] = g[l][i] - r[l][i] * g[l][i - 1];
+      }
+    }
+  }
+  for (int l = 0; l < count; ++l) {
+    g[l][n[l] - 1] = g[l][n[l] - 1] / d[l][n[l] - 1];
+  }
+  for (int32_t i = longest - 2; i >= 0; --i) {
+    for (int l = 0; l < count; ++l) {
+      if (i < n[l] - 1) {
+        g[l][i] = g[l][i] / d[l][i] - r[l][i + 1] * g[l][i + 1];
+      }
+    }
+  }
+}
+
+// The system of the start of Newton's method: the mode of the block's
+// conditional with the linearised observations.
 template <typename Model>
-void start_block_mode(const block_conditional<Model>& b, const double* c,
-                      const linear_observations& l, block_scratch& ws) {
-  double* x = ws.mode.data();
+void set_start_system(const block_conditional<Model>& b, const linear_observations& l,
+                      block_scratch& ws) {
+  const double* c = ws.prior.data();
   double* g = ws.gradient.data();
-  const double off = -(b.phi * b.inv_s2);
   for (int32_t i = 0; i < b.n; ++i) {
     const linear_point p = linear_point_at(b.model, l, b.a + i, b.mu);
     ws.diag[i] = c[i] * b.inv_s2 + p.weight;
@@ -183,45 +217,78 @@ void start_block_mode(const block_conditional<Model>& b, const double* c,
   }
   g[0] += b.left_pull;
   g[b.n - 1] += b.right_pull;
-  factor_tridiagonal(b.n, ws.diag.data(), off, ws.factor_d.data(), ws.factor_r.data());
-  solve_factored(b.n, ws.factor_d.data(), ws.factor_r.data(), g);
-  for (int32_t i = 0; i < b.n; ++i) {
-    x[i] = b.mu + g[i];
-  }
 }
 
-// Newton's method for the block's mode, from start_block_mode's. Leaves the mode's
-// estimate in ws.mode and, in ws.diag, ws.factor_d and ws.factor_r, the
-// negative Hessian of the last step and its factors: the proposal's precision.
-// Nothing here depends on the block's current values.
-// Returns whether a step met the tolerance.
+// The system of a Newton step from the mode's estimate x: the gradient of the
+// block's log-density and its negative Hessian.
 template <typename Model>
-bool find_block_mode(const block_conditional<Model>& b, const double* c,
-                     const linear_observations& l, block_scratch& ws) {
-  double* x = ws.mode.data();
+void set_newton_system(const block_conditional<Model>& b, block_scratch& ws) {
+  const double* c = ws.prior.data();
+  const double* x = ws.mode.data();
   double* g = ws.gradient.data();
-  const double off = -(b.phi * b.inv_s2);
-  start_block_mode(b, c, l, ws);
-  for (int step = 0; step < path_newton_step_limit; ++step) {
-    for (int32_t i = 0; i < b.n; ++i) {
-      const observation_slope s = observation_derivatives(b.model, b.a + i, x[i]);
-      g[i] = s.gradient + prior_slope(b, c, x, i);
-      ws.diag[i] = c[i] * b.inv_s2 + s.curvature;
-    }
-    g[0] += b.left_pull;
-    g[b.n - 1] += b.right_pull;
-    factor_tridiagonal(b.n, ws.diag.data(), off, ws.factor_d.data(), ws.factor_r.data());
-    solve_factored(b.n, ws.factor_d.data(), ws.factor_r.data(), g);
-    double largest = 0;
-    for (int32_t i = 0; i < b.n; ++i) {
-      x[i] += g[i];
-      largest = std::max(largest, std::fabs(g[i]));
-    }
-    if (largest < path_newton_tolerance) {
-      return true;
-    }
+  for (int32_t i = 0; i < b.n; ++i) {
+    const observation_slope s = observation_derivatives(b.model, b.a + i, x[i]);
+    g[i] = s.gradient + prior_slope(b, c, x, i);
+    ws.diag[i] = c[i] * b.inv_s2 + s.curvature;
   }
-  return false;
+  g[0] += b.left_pull;
+  g[b.n - 1] += b.right_pull;
+}
+
+// Newton's method for the modes of `count` blocks of one sweep (the prior
+// coefficients of each in its scratch's prior), side by side, each from the
+// mode with the linearised observations. Leaves each mode's estimate in its
+// scratch's mode and, in diag, factor_d and factor_r, the negative Hessian of
+// its last step and its factors: the proposal's precision. Nothing here
+// depends on the blocks' current values. Sets whether a step of each met the
+// tolerance.
+template <typename Model>
+void find_block_modes(int count, const block_conditional<Model>* b, block_scratch* const* ws,
+                      const linear_observations& l, bool* converged) {
+  const double off = count > 0 ? -(b[0].phi * b[0].inv_s2) : 0.0;
+  int32_t n[block_lanes] = {};
+  for (int k = 0; k < count; ++k) {
+    set_start_system(b[k], l, *ws[k]);
+    n[k] = b[k].n;
+    converged[k] = false;
+  }
+  factor_and_solve_side_by_side(count, ws, n, off);
+  int active[block_lanes] = {};  // the lanes still searching
+  int n_active = count;
+  for (int k = 0; k < count; ++k) {
+    double* x = ws[k]->mode.data();
+    const double* g = ws[k]->gradient.data();
+    for (int32_t i = 0; i < b[k].n; ++i) {
+      x[i] = b[k].mu + g[i];
+    }
+    active[k] = k;
+  }
+  for (int step = 0; step < path_newton_step_limit && n_active > 0; ++step) {
+    block_scratch* lanes[block_lanes] = {};
+    int32_t lane_n[block_lanes] = {};
+    for (int j = 0; j < n_active; ++j) {
+      set_newton_system(b[active[j]], *ws[active[j]]);
+      lanes[j] = ws[active[j]];
+      lane_n[j] = b[active[j]].n;
+    }
+    factor_and_solve_side_by_side(n_active, lanes, lane_n, off);
+    int kept = 0;
+    for (int j = 0; j < n_active; ++j) {
+      double* x = lanes[j]->mode.data();
+      const double* g = lanes[j]->gradient.data();
+      double largest = 0;
+      for (int32_t i = 0; i < lane_n[j]; ++i) {
+        x[i] += g[i];
+        largest = std::max(largest, std::fabs(g[i]));
+      }
+      if (largest < path_newton_tolerance) {
+        converged[active[j]] = true;
+      } else {
+        active[kept++] = active[j];
+      }
+    }
+    n_active = kept;
+  }
 }
 
 // (x - m)' P (x - m) for the tridiagonal precision P (diagonal `diag`,
@@ -238,39 +305,62 @@ double precision_form(int32_t n, const double* diag, double off, const double* x
   return sum + (cross * off) * 2;
 }
 
-// The proposal's offset from the mode, L'^{-1} D^{-1/2} z for n standard
-// normal z, whose precision is L D L' (the factors in ws), into ws.proposal;
-// returns z'z.
+// n standard normal z into ws.proposal; returns z'z.
 template <typename Rng>
-double draw_proposal_offset(int32_t n, Rng& rng, block_scratch& ws) {
+double draw_standard_normals(int32_t n, Rng& rng, block_scratch& ws) {
   double* x = ws.proposal.data();
   double zz = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = draw_normal(rng);
     zz += x[i] * x[i];
   }
-  const double* d = ws.factor_d.data();
-  const double* r = ws.factor_r.data();
-  x[n - 1] = x[n - 1] / std::sqrt(d[n - 1]);
-  for (int32_t i = n - 2; i >= 0; --i) {
-    x[i] = x[i] / std::sqrt(d[i]) - r[i + 1] * x[i + 1];
-  }
   return zz;
 }
 
-// One Metropolis-Hastings step for the block: an independence proposal from
-// the normal law with the mode's estimate as mean and the last Newton step's
-// negative Hessian as precision.
+// The proposals' offsets from the modes, L'^{-1} D^{-1/2} z for the normals z
+// in each lane's proposal, whose precision is L D L' (the factors in its
+// scratch): `count` blocks side by side, as factor_and_solve_side_by_side.
+void scale_offsets_side_by_side(int count, block_scratch* const* lanes, const int32_t* n) {
+  double* x[block_lanes];
+  const double *d[block_lanes], *r[block_lanes];
+  int32_t longest = 0;
+  for (int l = 0; l < count; ++l) {
+    x[l] = lanes[l]->proposal.data();
+    d[l] = lanes[l]->factor_d.data();
+    r[l] = lanes[l]->factor_r.data();
+    x[l][n[l] - 1] = x[l][n[l] - 1] / std::sqrt(d[l][n[l] - 1]);
+    longest = std::max(longest, n[l]);
+  }
+  for (int32_t i = longest - 2; i >= 0; --i) {
+    for (int l = 0; l < count; ++l) {
+      if (i < n[l] - 1) {
+        x[l][i] = x[l][i] / std::sqrt(d[l][i]) - r[l][i + 1] * x[l][i + 1];
+      }
+    }
+  }
+}
+
+// The proposal's offset of one block, into ws.proposal; returns z'z.
+template <typename Rng>
+double draw_proposal_offset(int32_t n, Rng& rng, block_scratch& ws) {
+  const double zz = draw_standard_normals(n, rng, ws);
+  block_scratch* lane = &ws;
+  scale_offsets_side_by_side(1, &lane, &n);
+  return zz;
+}
+
+// One Metropolis-Hastings step for the block, once its mode is found: an
+// independence proposal from the normal law with the mode's estimate as mean
+// and the last Newton step's negative Hessian as precision.
+// The offset from the mode is in ws.proposal, and zz is z'z of its normals.
 template <typename Model>
-void update_block(const block_conditional<Model>& b, const double* c, const linear_observations& l,
-                  double* h, double* obs, block_stream& rng, block_scratch& ws) {
-  find_block_mode(b, c, l, ws);
+void propose_block(const block_conditional<Model>& b, const double* c, double* h, double* obs,
+                   double zz, block_stream& rng, block_scratch& ws) {
   const int32_t n = b.n;
   const double off = -(b.phi * b.inv_s2);
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
   double* x_obs = ws.proposal_obs.data();
-  const double zz = draw_proposal_offset(n, rng, ws);
   double proposal_obs = 0, current_obs = 0;
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
@@ -327,22 +417,22 @@ sweep_blocks_layout lay_out_blocks(int32_t T, int32_t L, stream& chain_rng) {
   return {T, L, shift, count};
 }
 
-// Runs update(a, end, rng, scratch) for every block of the sweep, the even
-// ones then the odd ones, each phase shared out among the workers in
-// contiguous runs of blocks.
+// Runs update(count, first_block, scratch) for the blocks of the sweep, the
+// even ones then the odd ones: each phase shared out among the workers in
+// contiguous runs of blocks, and each run in groups of up to block_lanes
+// (blocks first_block, first_block + 2, ...), with one scratch a block.
 template <typename Update>
-void sweep_in_phases(int32_t T, stream& chain_rng, block_sweep_workspace& ws, Update&& update) {
-  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
-  const uint64_t key = draw_sweep_key(chain_rng);
+void sweep_in_phases(const sweep_blocks_layout& layout, block_sweep_workspace& ws,
+                     Update&& update) {
   const int32_t workers = worker_count(ws.workers.get());
   for (int32_t parity = 0; parity < 2; ++parity) {
     const int64_t in_phase = (layout.count - parity + 1) / 2;
     auto job = [&](int32_t w) {
       const int64_t first = in_phase * w / workers, last = in_phase * (w + 1) / workers;
-      for (int64_t j = first; j < last; ++j) {
-        const auto b = static_cast<int32_t>(parity + j * 2);
-        block_stream rng = block_stream_of(key, b);
-        update(layout.begin(b), layout.end(b), rng, ws.scratch[static_cast<std::size_t>(w)]);
+      block_scratch* scratch = &ws.scratch[static_cast<std::size_t>(w) * block_lanes];
+      for (int64_t j = first; j < last; j += block_lanes) {
+        const auto count = static_cast<int>(std::min<int64_t>(block_lanes, last - j));
+        update(count, static_cast<int32_t>(parity + j * 2), scratch);
       }
     };
     run_on_workers(ws.workers.get(), job);
@@ -359,13 +449,34 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
   double* h = state.h.memptr();
   double* obs = ws.current_obs.data();
   const linear_observations l = linear_observations_of(model);
-  sweep_in_phases(
-      T, chain_rng, ws, [&](int32_t a, int32_t end, block_stream& rng, block_scratch& scratch) {
-        const block_conditional<Model> b = make_block_conditional(model, a, end, T, state, inv_s2);
-        double* c = scratch.prior.data();
-        fill_prior_coefficients(a, b.n, T, state.phi, c);
-        update_block(b, c, l, h + a, obs + a, rng, scratch);
-      });
+  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
+  const uint64_t key = draw_sweep_key(chain_rng);
+  sweep_in_phases(layout, ws, [&](int count, int32_t first_block, block_scratch* scratch) {
+    block_conditional<Model> b[block_lanes] = {};
+    block_scratch* lanes[block_lanes] = {};
+    for (int k = 0; k < count; ++k) {
+      const int32_t block = first_block + k * 2;
+      b[k] =
+          make_block_conditional(model, layout.begin(block), layout.end(block), T, state, inv_s2);
+      lanes[k] = &scratch[k];
+      fill_prior_coefficients(b[k].a, b[k].n, T, state.phi, scratch[k].prior.data());
+    }
+    bool converged[block_lanes];
+    find_block_modes(count, b, lanes, l, converged);
+    block_stream rng[block_lanes];
+    double zz[block_lanes] = {};
+    int32_t n[block_lanes] = {};
+    for (int k = 0; k < count; ++k) {
+      rng[k] = block_stream_of(key, first_block + k * 2);
+      zz[k] = draw_standard_normals(b[k].n, rng[k], scratch[k]);
+      n[k] = b[k].n;
+    }
+    scale_offsets_side_by_side(count, lanes, n);
+    for (int k = 0; k < count; ++k) {
+      propose_block(b[k], scratch[k].prior.data(), h + b[k].a, obs + b[k].a, zz[k], rng[k],
+                    scratch[k]);
+    }
+  });
 }
 
 }  // namespace
@@ -393,11 +504,11 @@ block_mode_search find_block_mode_of(const normal_return_observations& returns, 
                                      block_sweep_workspace& ws) {
   const block_conditional<normal_return_observations> b =
       make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
-  block_scratch& scratch = ws.scratch.front();
-  fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
-  const bool converged =
-      find_block_mode(b, scratch.prior.data(), linear_observations_of(returns), scratch);
-  return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};
+  block_scratch* scratch = &ws.scratch.front();
+  fill_prior_coefficients(a, b.n, T, state.phi, scratch->prior.data());
+  bool converged = false;
+  find_block_modes(1, &b, &scratch, linear_observations_of(returns), &converged);
+  return {std::vector<double>(scratch->mode.begin(), scratch->mode.begin() + b.n), converged};
 }
 
 namespace {
@@ -534,16 +645,21 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const double inv_s2 = 1 / state.sigma2;
   double* h = state.h.memptr();
-  sweep_in_phases(T, chain_rng, ws,
-                  [&](int32_t a, int32_t end, block_stream& rng, block_scratch& scratch) {
-                    const block_conditional<leverage_return_observations> b =
-                        make_block_conditional(model, a, end, T, state, inv_s2);
-                    double* c = scratch.prior.data();
-                    fill_prior_coefficients(a, b.n, T, state.phi, c);
-                    // The block's current values are h + a: the days' terms read them there.
-                    const leverage_block lb{model, a, b.n, h};
-                    update_leverage_block(b, lb, c, h + a, rng, scratch);
-                  });
+  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
+  const uint64_t key = draw_sweep_key(chain_rng);
+  sweep_in_phases(layout, ws, [&](int count, int32_t first_block, block_scratch* scratch) {
+    for (int k = 0; k < count; ++k) {
+      const int32_t block = first_block + k * 2;
+      const block_conditional<leverage_return_observations> b =
+          make_block_conditional(model, layout.begin(block), layout.end(block), T, state, inv_s2);
+      double* c = scratch[k].prior.data();
+      fill_prior_coefficients(b.a, b.n, T, state.phi, c);
+      // The block's current values are h + a: the days' terms read them there.
+      const leverage_block lb{model, b.a, b.n, h};
+      block_stream rng = block_stream_of(key, block);
+      update_leverage_block(b, lb, c, h + b.a, rng, scratch[k]);
+    }
+  });
 }
 
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
