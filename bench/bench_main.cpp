@@ -131,6 +131,7 @@ void print_kernel_summary(const recording_reporter& r) {
     runs[name] = e.counters;
   }
   svmh::print_kernel_efficiency_targets(runs);
+  svmh::print_kernel_cost_targets(runs);
 }
 
 }  // namespace

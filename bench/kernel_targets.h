@@ -16,6 +16,11 @@ using run_counters = std::map<std::string, std::map<std::string, double>>;
 // Effective draws per second of both kernels on the four series
 // (kernel_efficiency_bench.cpp).
 void print_kernel_efficiency_targets(const run_counters& runs);
+
+// The block kernel's cost per iteration against the single kernel's, and its
+// speed-up on every core (kernel_cost_bench.cpp).
+void print_kernel_cost_targets(const run_counters& runs);
+
 }  // namespace svmh
 
 #endif
