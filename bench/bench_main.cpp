@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "kernel_targets.h"
+
 namespace {
 
 // Keeps each run's time per iteration (ns) and counters, by benchmark name.
@@ -108,24 +110,6 @@ void print_summary(recording_reporter& r) {
                   none > 0 ? csv / none : 0.0, one_core ? " (target <= 1.5)" : "");
     }
   }
-  const std::string single = "BM_KernelEfficiency/0/iterations:1/manual_time";
-  const std::string block = "BM_KernelEfficiency/1/iterations:1/manual_time";
-  if (ran(r, single) && ran(r, block)) {
-    std::printf(
-        "  the block kernel against the single one, effective draws per second, T = 1000:\n");
-    const char* names[5] = {"phi", "mu", "sigma", "h_500", "min_h"};
-    const double required[5] = {1.6, 0.0, 2.1, 5.2, 5.9};
-    for (int q = 0; q < 5; ++q) {
-      const double a = counter(r, single, names[q]);
-      const double b = counter(r, block, names[q]);
-      std::printf("    %-6s single %8.0f, block %8.0f: %5.2f x", names[q], a, b,
-                  a > 0 ? b / a : 0.0);
-      if (required[q] > 0) {
-        std::printf(" (required >= %.1f, goal >= %.1f)", required[q], 2 * required[q]);
-      }
-      std::printf("\n");
-    }
-  }
   const std::string octave = "BM_OctaveWholeCall/";
   const std::string suffix = "/iterations:1/manual_time";
   if (ran(r, octave + "0" + suffix) && ran(r, octave + "3" + suffix)) {
@@ -140,6 +124,16 @@ void print_summary(recording_reporter& r) {
   }
 }
 
+// The kernels' targets, from every run's counters.
+void print_kernel_summary(const recording_reporter& r) {
+  svmh::run_counters runs;
+  for (const auto& [name, e] : r.entries) {
+    runs[name] = e.counters;
+  }
+  svmh::print_kernel_efficiency_targets(runs);
+  svmh::print_kernel_cost_targets(runs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +141,7 @@ int main(int argc, char** argv) {
   recording_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter);
+  print_kernel_summary(reporter);
   benchmark::Shutdown();
   return 0;
 }
