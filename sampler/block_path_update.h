@@ -26,7 +26,7 @@ constexpr int32_t path_block_length = 40;
 
 // Newton's method for a block's mode stops once no point moves by more than
 // this, or after path_newton_step_limit steps.
-constexpr double path_newton_tolerance = 5e-2;
+constexpr double path_newton_tolerance = 0.5;
 constexpr int path_newton_step_limit = 30;
 
 // Room for one block's mode search and proposal; a sweep keeps one for each
