@@ -6,8 +6,7 @@ function octave_threads(svmh_binary, series_file)
 y = load(series_file);
 y = y(1:600);  % many blocks of the path
 s = svmh_settings(y);
-quietly = @(f) evalc('f();');
-[p, h] = svmh_block(y, s, 40, 10, 2, 7);
+[~, p, h] = evalc_draws(@() svmh_block(y, s, 40, 10, 2, 7));
 [p_tool, h_tool] = svmh_tool_draws(svmh_binary, y, s, [40 10 2 7], '--kernel block --threads 4');
 assert(bits(p_tool), bits(p));
 assert(bits(h_tool), bits(h));
