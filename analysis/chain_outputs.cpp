@@ -27,6 +27,10 @@ std::vector<int32_t> chain_seeds(int32_t seed, int chains) {
   return seeds;
 }
 
+int32_t path_threads_of_chains(int32_t threads, int32_t chains) {
+  return chains < 1 ? std::max<int32_t>(threads, 1) : std::max<int32_t>(threads / chains, 1);
+}
+
 std::string chain_paths_name(const std::string& path, int chain) {
   const auto slash = path.find_last_of('/');
   const auto base = slash == std::string::npos ? 0 : slash + 1;

@@ -257,19 +257,22 @@ cli_options parse_options(int argc, const char* const* argv) {
       } else if (arg == "--roll-to") {
         o.roll_to = value;
         roll_options.push_back(arg);
-      } else if (arg == "--roll-step" || arg == "--window" || arg == "--horizon" ||
-                 arg == "--threads") {
+      } else if (arg == "--roll-step" || arg == "--window" || arg == "--horizon") {
         const int32_t v = parse_int32(value, arg);
         const int32_t least = arg == "--window" ? 0 : 1;
         if (v < least || v > max_roll_days) {
           refuse(arg + " is " + std::to_string(v) + ", but must be " + std::to_string(least) +
                  " to " + std::to_string(max_roll_days));
         }
-        (arg == "--roll-step" ? o.roll_step
-         : arg == "--window"  ? o.window
-         : arg == "--horizon" ? o.roll_horizon
-                              : o.threads) = v;
+        (arg == "--roll-step" ? o.roll_step : arg == "--window" ? o.window : o.roll_horizon) = v;
         roll_options.push_back(arg);
+      } else if (arg == "--threads") {
+        o.threads = parse_int32(value, arg);
+        const auto most = static_cast<int32_t>(shared_constant_value("max_threads"));
+        if (o.threads < 1 || o.threads > most) {
+          refuse("--threads is " + std::to_string(o.threads) + ", but must be 1 to " +
+                 std::to_string(most));
+        }
       } else if (arg == "--names") {
         o.compare_names = split_names(value);
         names_given = true;
@@ -401,6 +404,11 @@ cli_options parse_options(int argc, const char* const* argv) {
   if (o.chains > 1 && o.paths_out == "-") {
     refuse("--paths-out - cannot hold several chains: name a file, which becomes one per chain");
   }
+  // A fit's chains run side by side, sharing the threads among their path
+  // steps; a roll's threads are its origins', each origin's chains on one.
+  if (o.roll_from.empty() && o.threads > 0) {
+    o.controls.threads = path_threads_of_chains(o.threads, o.chains);
+  }
   return o;
 }
 
@@ -522,6 +530,13 @@ std::string usage_text() {
       "                         conditional's mode, with mu and sigma drawn again in the\n"
       "                         non-centred form: about 3 x the time per iteration, far\n"
       "                         less dependent draws; each has its own draws per seed\n"
+      "  --threads N            the most threads the run uses, 1 to %d: the chains run\n"
+      "                         side by side, the block kernel's path step of each on\n"
+      "                         N / chains threads (at least 1) [1], its draws the same\n"
+      "                         for any N (the single kernel's sweep is sequential and\n"
+      "                         ignores it); with --roll-from, the origins fitted at a\n"
+      "                         time, each in a thread of its own [one a processor],\n"
+      "                         each origin's chains on one\n"
       "  --tails normal|t       a model of the returns themselves instead of their log\n"
       "                         squares: r_t = x_t' beta + exp(h_t/2) e_t, e_t normal or a\n"
       "                         Student-t of nu degrees of freedom with unit variance,\n"
@@ -586,8 +601,6 @@ std::string usage_text() {
       "  --roll-share I/N       only the I-th of every N origins (0 <= I < N), for a run\n"
       "                         split over machines: the shares' tables, their rows put\n"
       "                         in order (scripts/merge_rolls.sh), are the whole run's\n"
-      "  --threads N            origins fitted at a time, each in a thread of its own\n"
-      "                         [one a processor]\n"
       "  --compare              SERIES... are two or more --roll-out tables of the same\n"
       "                         origins (models, kernels or settings): prints, a row a\n"
       "                         table and day ahead, the rows scored, the sum of log\n"
@@ -627,8 +640,9 @@ std::string usage_text() {
     return std::snprintf(
         to, size, format, d.price_scale, d.price_scale, settings.c_str(), d.controls.n_iter,
         d.controls.n_burn, d.controls.n_thin, d.controls.seed, d.chains,
-        shared_constant_value("rhat_warning"), model.nu_rate, model.rho_a, model.rho_b,
-        model.beta_mean, model.beta_var, shared_constant_value("annualize_min"),
+        shared_constant_value("rhat_warning"),
+        static_cast<int>(shared_constant_value("max_threads")), model.nu_rate, model.rho_a,
+        model.rho_b, model.beta_mean, model.beta_var, shared_constant_value("annualize_min"),
         shared_constant_value("annualize_max"), shared_constant_value("log_square_offset"));
   };
   std::string text(static_cast<std::size_t>(fill(nullptr, 0)) + 1, '\0');

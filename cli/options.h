@@ -44,7 +44,10 @@ struct cli_options {
   std::string roll_out;      // the table of scores; empty: standard output
   int32_t share_index = 0;   // --roll-share I/N: the I-th of every N origins
   int32_t share_count = 1;
-  int32_t threads = 0;       // origins at a time; 0: one a processor
+  // --threads: the most threads the run uses; 0: not given. A roll's
+  // origins at a time (0: one a processor); a fit's chains' (0: one a
+  // chain), shared among their path steps in controls.threads.
+  int32_t threads = 0;
   // --compare: the tables of rolls compared, with the models' names (the
   // files' by default), in place of a fit.
   bool compare = false;

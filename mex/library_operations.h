@@ -50,6 +50,9 @@ void returns_design_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// The block kernel's chain on y given threads (library_chains.cpp).
+void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void path_threads_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Rolling forecasts out of sample (library_rolling.cpp).
 void roll_origins_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -89,6 +92,8 @@ inline constexpr library_operation library_operations[] = {
     {"returns_chain", returns_chain_operation, 2},
     {"returns_forecast", returns_forecast_operation, 2},
     {"regressor_table", regressor_table_operation, 1},
+    {"block_chain", block_chain_operation, 2},
+    {"path_threads", path_threads_operation, 1},
     {"roll_origins", roll_origins_operation, 1},
     {"roll", roll_operation, 2},
     {"roll_origin", roll_origin_operation, 1},

@@ -21,6 +21,7 @@
 #include <svmh/run_failure.h>
 #include <svmh/run_health.h>
 #include <svmh/sampler.h>
+#include <svmh/shared_constants.h>
 #include <svmh/table_input.h>
 #include "library_arrays.h"
 #include "library_operations.h"
@@ -164,6 +165,16 @@ int32_t control_of(const mxArray* a, const char* name) {
   return static_cast<int32_t>(v);
 }
 
+int32_t threads_of(const mxArray* a) {
+  const auto most = static_cast<int32_t>(shared_constant_value("max_threads"));
+  const double v = scalar_of(a, "threads");
+  if (!(v >= 1 && v <= most && v == std::trunc(v))) {
+    refuse("threads is " + number_text(v) + ", but must be a whole number from 1 to " +
+           std::to_string(most));
+  }
+  return static_cast<int32_t>(v);
+}
+
 namespace {
 
 // Octave copies the output arrays on return, so at its peak it holds them twice.
@@ -193,20 +204,24 @@ void returns_design_operation(int, mxArray* plhs[], int nrhs, const mxArray* prh
 }
 
 // [param_draws, path_draws] = svmh_library('returns_chain', returns, model,
-// settings, n_iter, n_burn, n_thin, seed): one chain of the block kernel on
-// the returns, checked as the tool checks it, its progress in the console and
-// Ctrl-C stopping it as it stops svmh.
+// settings, n_iter, n_burn, n_thin, seed[, threads]): one chain of the block
+// kernel on the returns, its path step on `threads` threads (1 if not given),
+// checked as the tool checks it, its progress in the console and Ctrl-C
+// stopping it as it stops svmh.
 void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 8) {
+  if (nrhs != 8 && nrhs != 9) {
     refuse(
-        "'returns_chain' takes the returns, the model, the settings, n_iter, n_burn, n_thin and "
-        "the seed");
+        "'returns_chain' takes the returns, the model, the settings, n_iter, n_burn, n_thin, "
+        "the seed and, if given, the threads");
   }
   run_controls controls;
   controls.n_iter = control_of(prhs[4], "n_iter");
   controls.n_burn = control_of(prhs[5], "n_burn");
   controls.n_thin = control_of(prhs[6], "n_thin");
   controls.seed = control_of(prhs[7], "seed");
+  if (nrhs == 9) {
+    controls.threads = threads_of(prhs[8]);
+  }
   const mxArray* s = prhs[3];
   if (!real_full_double(s) || mxGetNumberOfElements(s) < static_cast<std::size_t>(n_settings)) {
     throw operation_error{"svmh:badSettings",

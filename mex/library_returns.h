@@ -28,6 +28,10 @@ choice_and_priors choice_of(const mxArray* s);
 // in the 32-bit range.
 int32_t control_of(const mxArray* a, const char* name);
 
+// A run's threads: a whole number from 1 to the shared table's max_threads
+// (svmh:badArgument).
+int32_t threads_of(const mxArray* a);
+
 // The host's console and its Ctrl-C, a few times a second at most. Both are
 // called on the host's own thread only; what the host raises in them (its
 // interrupt) leaves as host_exception.

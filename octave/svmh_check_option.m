@@ -8,6 +8,8 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %   caller and the argument. Kinds:
 %     'flag'   true or false (logical, or the numbers 0 and 1)
 %     'count'  a whole number >= 1
+%     'threads' a whole number from 1 to max_threads of the library's
+%              shared table, as the tool's --threads
 %     'file'   a file to write: a non-empty text that does not name a folder
 %     'text'   a text (one row of characters), or empty: returned as ''
 %     'positive'  a finite number > 0
@@ -28,6 +30,14 @@ switch kind
   case 'count'
     ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v == fix(v);
     what = 'a whole number >= 1';
+  case 'threads'
+    shared = svmh_library('shared_constants');
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
+         v <= shared.max_threads && v == fix(v);
+    what = sprintf('a whole number from 1 to %d', shared.max_threads);
+    if ok
+      v = double(v);
+    end
   case 'file'
     ok = ischar(v) && ~isempty(v) && rows(v) == 1 && all(v ~= 0);
     what = 'a file name (with no NUL character)';

@@ -21,6 +21,12 @@ function fit = svmh_fit(data, varargin)
 %   (the defaults of svmh and svmh.fit, from the library's shared table:
 %   svmh_library('shared_constants'))
 %     'workers'  1; processes for the chains (see SVMH_MANY)
+%     'threads'  the most threads the fit uses, 1 to 1024 [one a chain]: the
+%                block kernel's path step of each chain on its share of them:
+%                all of them when the chains run one after another, threads /
+%                workers (at least 1) when they run on several workers; the
+%                draws are the same for any number (svmh's sweep is
+%                sequential and ignores it)
 %     'kernel'   'single' (svmh, the default) or 'block' (svmh_block)
 %     'quiet'    false; true shows no progress
 %     'dates'    one date a value of the input (datenum or decimal years),
@@ -73,7 +79,7 @@ model_options = {'tails', 'leverage', 'mean', 'regressors'};
 prior_options = {'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean', 'beta_var'};
 defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 'burn', c.n_burn, ...
                   'thin', c.n_thin, 'seed', c.seed, 'chains', c.chains, 'workers', 1, ...
-                  'kernel', 'single', 'quiet', false, 'dates', [], 'name', '');
+                  'kernel', 'single', 'quiet', false, 'dates', [], 'name', '', 'threads', []);
 for name = [model_options, prior_options]
   defaults.(name{1}) = [];
 end
@@ -85,6 +91,9 @@ kernel = svmh_check_option('svmh_fit', 'kernel', opts.kernel, 'kernel');
 quiet = svmh_check_option('svmh_fit', 'quiet', opts.quiet, 'flag');
 chains = svmh_check_option('svmh_fit', 'chains', opts.chains, 'count');
 workers = svmh_check_option('svmh_fit', 'workers', opts.workers, 'count');
+if ~isempty(opts.threads)
+  opts.threads = svmh_check_option('svmh_fit', 'threads', opts.threads, 'threads');
+end
 if ~(ischar(opts.input) && any(strcmp(opts.input, {'returns', 'prices', 'y'})))
   error('svmh:badArgument', 'svmh_fit: ''input'' must be ''returns'', ''prices'' or ''y''');
 end
@@ -147,7 +156,7 @@ else
 end
 settings = svmh_settings(y, setting_args{:});
 results = svmh_many(series, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
-                    'kernel', kernel, 'quiet', quiet, 'model', model);
+                    'kernel', kernel, 'quiet', quiet, 'model', model, 'threads', opts.threads);
 failed = find(~[results.ok], 1);
 if ~isempty(failed)
   message = results(failed).message;

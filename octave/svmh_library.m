@@ -40,8 +40,8 @@
 %       day; csv the bytes of svmh --predict-out.
 %   c = svmh_library('shared_constants')
 %       The numbers every front end shares, a field each: n_iter, n_burn,
-%       n_thin, seed, chains, rhat_warning, ess_warning, log_square_offset,
-%       price_scale, annualize_min, annualize_max.
+%       n_thin, seed, chains, max_threads, rhat_warning, ess_warning,
+%       log_square_offset, price_scale, annualize_min, annualize_max.
 %   s = svmh_library('default_settings')
 %       The ten settings' defaults in slot order (SVMH_SETTINGS).
 %   seed = svmh_library('default_forecast_seed', run_seed)
@@ -64,6 +64,14 @@
 %       mu_init from the series: mean(y) less E[log chi-square(k)].
 %   seeds = svmh_library('chain_seeds', seed, chains)
 %       Chain i's seed, seed + i - 1, refused outside the 32-bit range.
+%   [param_draws, path_draws] = svmh_library('block_chain', y, settings, n_iter, n_burn, n_thin, seed, threads)
+%       The chain of svmh_block, its path step on threads threads (1 to
+%       max_threads): the draws of svmh_block(y, settings, n_iter, n_burn,
+%       n_thin, seed), bit for bit, for any threads, with its refusals,
+%       progress and Ctrl-C.
+%   n = svmh_library('path_threads', threads, chains)
+%       The threads of each chain's path step when chains chains run side by
+%       side on threads threads at most: max(1, floor(threads / chains)).
 %
 %
 %   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',
@@ -82,10 +90,11 @@
 %       previous return, then model.regressors), beta_terms (what each
 %       beta_j multiplies), names (the draws' columns: phi, mu, sigma, nu,
 %       rho, beta_0, ...), described_names and observed (days kept).
-%   [param_draws, path_draws] = svmh_library('returns_chain', returns, model, settings, n_iter, n_burn, n_thin, seed)
+%   [param_draws, path_draws] = svmh_library('returns_chain', returns, model, settings, n_iter, n_burn, n_thin, seed, threads)
 %       One chain of the block kernel on the returns, as svmh --returns runs
 %       chain i with seed + i - 1: the same draws, bit for bit; progress in
-%       the console, Ctrl-C stops it as it stops svmh.
+%       the console, Ctrl-C stops it as it stops svmh. threads (1 when left
+%       out) are its path step's, the draws the same for any number.
 %   [h, returns] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
 %       The forecast stream of svmh --predict for that model (SVMH_PREDICT).
 %   t = svmh_library('regressor_table', file)

@@ -3,6 +3,7 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %
 %   results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds)
 %   results = svmh_many(..., 'workers', 4, 'outputs', 1, 'kernel', 'block', 'quiet', true)
+%   results = svmh_many(..., 'kernel', 'block', 'threads', 8)
 %
 %   ys is a cell array of series (or one series, run with every seed); seeds
 %   holds one seed per chain (or one for all). Every call stands alone and is
@@ -22,6 +23,13 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   runs svmh_block, the block kernel's chain for the same posterior (see
 %   help svmh_block).
 %
+%   'threads' is the most threads the chains use, 1 to max_threads of
+%   svmh_library('shared_constants') [one a chain]: the chains run one after
+%   another, or one a worker at a time, and the block kernel's path step of
+%   each on its share of the threads, svmh_library('path_threads', threads,
+%   chains at a time) (all of them one after another). The draws are the
+%   same for any threads; svmh's sweep is sequential and takes none.
+%
 %   'model' runs the model on the returns instead (a struct as svmh_fit
 %   makes it, see help svmh_library, 'returns_chain'): ys are then the
 %   returns themselves, NaN on a missing day, and the kernel the block one.
@@ -31,7 +39,7 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   a chain that fails carries its error as data instead of ending the others.
 
 opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false, ...
-                                        'model', []), varargin);
+                                        'model', [], 'threads', []), varargin);
 quiet = svmh_check_option('svmh_many', 'quiet', opts.quiet, 'flag');
 workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
@@ -56,8 +64,13 @@ end
 pick = @(c, i) c{min(i, numel(c))};
 seed_cells = num2cell(seeds);
 parallel = workers > 1 && n > 1 && svmh_parallel_available();
+threads = 1;  % each chain's path step
+if ~isempty(opts.threads)
+  threads = svmh_check_option('svmh_many', 'threads', opts.threads, 'threads');
+  threads = svmh_library('path_threads', threads, chains_at_once(parallel, workers, n));
+end
 chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), ...
-                            outputs, kernel, quiet || parallel, model);
+                            outputs, kernel, quiet || parallel, model, threads);
 if parallel
   % The chain is a function of its own file: a worker process cannot call a
   % subfunction of this one.
@@ -73,4 +86,12 @@ else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end
 results = [cells{:}];
+end
+
+% The chains side by side: one a worker, or one at a time.
+function k = chains_at_once(parallel, workers, n)
+k = 1;
+if parallel
+  k = min(workers, n);
+end
 end

@@ -1,17 +1,26 @@
 % SVMH_ONE_CHAIN  One chain of SVMH_MANY: svmh's draws, or its error as data.
 %
-%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model)
+%   r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model, threads)
 %
 %   kernel 'single' calls svmh, 'block' calls svmh_block; quiet drops the
 %   progress text. With a model on the returns (not []), y holds the returns
-%   and svmh_library('returns_chain') runs the chain.
-function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model)
+%   and svmh_library('returns_chain') runs the chain. threads (1 when left
+%   out) are the block kernel's path step's: above 1, the chain on y runs
+%   through svmh_library('block_chain'), which takes them (the modules take
+%   six inputs), with the same draws; svmh's sweep takes none.
+function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model, threads)
 r = struct('param_draws', [], 'path_draws', [], 'ok', true, 'identifier', '', 'message', '');
+if nargin < 11
+  threads = 1;
+end
 if nargin >= 10 && ~isempty(model)
   sampler = @(y, s, n_iter, n_burn, n_thin, seed) ...
-            svmh_library('returns_chain', y, model, s, n_iter, n_burn, n_thin, seed);
+            svmh_library('returns_chain', y, model, s, n_iter, n_burn, n_thin, seed, threads);
 elseif nargin < 8 || strcmp(kernel, 'single')
   sampler = @svmh;
+elseif threads > 1
+  sampler = @(y, s, n_iter, n_burn, n_thin, seed) ...
+            svmh_library('block_chain', y, s, n_iter, n_burn, n_thin, seed, threads);
 else
   sampler = @svmh_block;
 end

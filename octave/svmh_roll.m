@@ -25,9 +25,10 @@ function r = svmh_roll(data, varargin)
 %     'step'     days between origins [1]
 %     'window'   fit on the last W days up to each origin [0: all of them]
 %     'horizon'  days scored after each origin [1]
-%     'threads'  origins fitted at a time, each in a thread of its own [one
-%                a processor]; the progress "origins done 5/172, about 3 min
-%                left" is shown as they end, and Ctrl-C stops the run
+%     'threads'  origins fitted at a time, each in a thread of its own, 1 to
+%                1024 [one a processor], each origin's chains on one; the
+%                progress "origins done 5/172, about 3 min left" is shown as
+%                they end, and Ctrl-C stops the run
 %     'workers'  1; more runs the origins in that many processes (Octave's
 %                parallel package, as SVMH_MANY), each origin alone, for the
 %                same bits
@@ -83,7 +84,7 @@ chains = svmh_check_option('svmh_roll', 'chains', opts.chains, 'count');
 workers = svmh_check_option('svmh_roll', 'workers', opts.workers, 'count');
 threads = 0;  % a processor each
 if ~isempty(opts.threads)
-  threads = svmh_check_option('svmh_roll', 'threads', opts.threads, 'count');
+  threads = svmh_check_option('svmh_roll', 'threads', opts.threads, 'threads');
 end
 out = opts.out;
 if ~isempty(out)

@@ -63,11 +63,11 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
 // an interrupt.
 py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter, int32_t n_burn,
               int32_t n_thin, int32_t seed, const std::string& kernel_name, bool progress,
-              bool paths) {
+              bool paths, int32_t threads) {
   const chain_kernel kernel = kernel_named(kernel_name);
   const arma::vec y = vector_of(y_in);
   const sampler_settings settings = settings_of(settings_in);
-  const run_controls controls = {n_iter, n_burn, n_thin, seed};
+  const run_controls controls = {n_iter, n_burn, n_thin, seed, threads};
   const int32_t n_keep = compute_n_keep(controls);
   const auto rows = static_cast<py::ssize_t>(n_keep);
   const auto T = static_cast<py::ssize_t>(y.n_elem);
@@ -118,7 +118,8 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
 }
 
 // Several chains side by side, chain i seeded by seeds[i], on up to
-// `threads` threads, through the library's chains with their outputs, with
+// `threads` threads (each chain's path step on its share of them,
+// path_threads_of_chains), through the library's chains with their outputs, with
 // the interpreter's lock released: the paths go straight into one stacked
 // array (chain after chain, row-major, so that a chain's block is
 // contiguous), with no second copy. Ctrl-C stops every chain within a
@@ -141,7 +142,9 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   const auto columns = static_cast<py::ssize_t>(
       design ? returns_parameter_names(design->model).size() : std::size_t{3});
   const sampler_settings settings = settings_of(settings_in);
-  const run_controls controls = {n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0]};
+  const run_controls controls = {
+      n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0],
+      path_threads_of_chains(threads, static_cast<int32_t>(seeds.size()))};
   const auto rows = static_cast<py::ssize_t>(compute_n_keep(controls));
   const auto T = static_cast<py::ssize_t>(y.n_elem);
   const auto total = rows * static_cast<py::ssize_t>(seeds.size());
@@ -208,7 +211,7 @@ void add_run_bindings(py::module_& m) {
         py::arg("chains") = 1);
   m.def("run", &run, py::arg("y"), py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"),
         py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
-        py::arg("paths"));
+        py::arg("paths"), py::arg("threads") = 1);
   m.def("run_chains", &run_chains_of, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
         py::arg("n_burn"), py::arg("n_thin"), py::arg("seeds"), py::arg("kernel"),
         py::arg("progress"), py::arg("paths"), py::arg("threads"), py::arg("model") = py::none());

@@ -59,6 +59,19 @@ TEST(ChainOutputs, ChainIRunsWithSeedPlusIMinusOneInsideThe32BitRange) {
   }
 }
 
+// A run's threads shared among its chains' path steps: what is left to each,
+// never none, whatever the counts.
+TEST(ChainOutputs, EachChainsPathStepGetsItsShareOfTheRunsThreads) {
+  const struct {
+    int32_t threads, chains, each;
+  } cases[] = {{1, 1, 1}, {8, 1, 8},  {8, 2, 4},       {8, 3, 2}, {7, 4, 1},
+               {2, 4, 1}, {1, 64, 1}, {1024, 1, 1024}, {0, 1, 1}, {4, 0, 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(path_threads_of_chains(c.threads, c.chains), c.each)
+        << c.threads << " / " << c.chains;
+  }
+}
+
 TEST(ChainOutputs, EachChainsFileOfPathsIsTaggedBeforeTheLastDotOfItsName) {
   const std::pair<std::string, std::string> names[] = {
       {"h.csv", "h.chain2.csv"},

@@ -58,6 +58,8 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
       {"--iter", "svmh: --iter needs a value\n"},
       {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
+      {"--threads 0 " + y, "svmh: --threads is 0, but must be 1 to 1024\n"},
+      {"--threads 2.5 " + y, "svmh: --threads '2.5' is not an integer\n"},
       {"--returns " + nan_y, "svmh: return 2 is nan, but every return must be finite\n"},
       {"--returns " + one, "svmh: at least two returns are needed, but there is only 1\n"},
       {"", "svmh: no SERIES given (see --help)\n"},
@@ -398,7 +400,7 @@ TEST(SvmhTool, HelpDocumentsEveryOption) {
         "--mu-mean", "--mu-var",      "--sigma2-shape", "--sigma2-rate", "--phi01-init",
         "--mu-init", "--sigma2-init", "--iter",         "--burn",        "--thin",
         "--seed",    "--params-out",  "--paths-out",    "--format",      "--quiet",
-        "--returns", "--summary",     "--help"}) {
+        "--returns", "--summary",     "--threads",      "--help"}) {
     EXPECT_NE(o.out.find(option), std::string::npos) << option;
   }
 }
@@ -449,6 +451,32 @@ TEST(SvmhTool, ChainsInThreadsAreTheSingleRunsOfTheirSeeds) {
     }
   }
   EXPECT_EQ(std::system(("test -z \"$(ls -A " + dir.path + "/out)\"").c_str()), 0);
+}
+
+// The block kernel's path step on any number of threads gives the draws of
+// one thread, bit for bit: one chain, chains sharing the threads, the model
+// on the returns; the single kernel's sweep takes no threads and is unmoved.
+TEST(SvmhTool, ThreadsLeaveEveryChainsDrawsAsOnOneThread) {
+  scratch_dir dir;
+  const std::string y = dir.file("y.txt", series_text(400));
+  const std::string run = "--quiet --iter 60 --burn 10 --thin 2 --params-out " + dir.path +
+                          "/p.csv --paths-out " + dir.path + "/h.csv ";
+  const std::string runs[] = {"--kernel block --seed 3 " + y, "--kernel block --chains 2 " + y,
+                              "--returns --tails t --mean constant " + y, "--kernel single " + y};
+  for (const std::string& args : runs) {
+    const outcome alone = run_svmh(dir, run + "--threads 1 " + args);
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const bool chains = args.find("--chains 2") != std::string::npos;
+    const std::string h = dir.path + (chains ? "/h.chain2.csv" : "/h.csv");
+    const std::string params = contents_of(dir.path + "/p.csv"), paths = contents_of(h);
+    ASSERT_GT(paths.size(), 400u * 30 * 10) << args;
+    for (const char* threads : {"4", "8"}) {
+      const outcome o = run_svmh(dir, run + "--threads " + threads + " " + args);
+      ASSERT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(contents_of(dir.path + "/p.csv"), params) << threads << " threads: " << args;
+      EXPECT_EQ(contents_of(h), paths) << threads << " threads: " << args;
+    }
+  }
 }
 
 // The forecast and the volatility table of a tiny run are those of the run's

@@ -9,6 +9,7 @@
 
 #include <svmh/number_text.h>
 #include <svmh/settings_table.h>
+#include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
 #include "options.h"
 
@@ -99,6 +100,46 @@ TEST(Options, OneSlotOptionsWinOverSettingsInAnyOrder) {
   EXPECT_EQ(o.controls.n_iter, 500);
   EXPECT_EQ(o.controls.seed, -7);
   EXPECT_EQ(o.series_path, "y.txt");
+}
+
+// --threads is the most threads a run uses: a fit's chains share them among
+// their path steps (at least one each), a roll's origins take them and leave
+// each origin's chains one; a count out of 1..max_threads is refused.
+TEST(Options, ThreadsAreSharedAmongAFitsChainsAndAreARollsOrigins) {
+  struct row {
+    std::vector<const char*> args;
+    int32_t path_threads;  // controls.threads
+    std::string refusal;   // "" when accepted
+  };
+  const row rows[] = {
+      {{"svmh", "y.txt"}, 1, ""},
+      {{"svmh", "--chains", "4", "y.txt"}, 1, ""},
+      {{"svmh", "--threads", "8", "y.txt"}, 8, ""},
+      {{"svmh", "--threads=8", "--chains", "2", "y.txt"}, 4, ""},
+      {{"svmh", "--chains", "3", "--threads", "8", "y.txt"}, 2, ""},
+      {{"svmh", "--threads", "2", "--chains", "4", "y.txt"}, 1, ""},
+      {{"svmh", "--kernel", "block", "--threads", "1024", "y.txt"}, 1024, ""},
+      {{"svmh", "--threads", "8", "--roll-from", "50", "y.txt"}, 1, ""},
+      {{"svmh", "--threads", "0", "y.txt"}, 0, "--threads is 0, but must be 1 to 1024"},
+      {{"svmh", "--threads", "1025", "y.txt"}, 0, "--threads is 1025, but must be 1 to 1024"},
+      {{"svmh", "--threads", "-3", "--roll-from", "50", "y.txt"},
+       0,
+       "--threads is -3, but must be 1 to 1024"},
+  };
+  for (const row& r : rows) {
+    std::string refusal;
+    try {
+      const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+      EXPECT_EQ(o.controls.threads, r.path_threads) << r.args[1] << " " << r.args[2];
+    } catch (const std::invalid_argument& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, r.refusal) << r.args[1] << " " << r.args[2];
+  }
+  // The limit is the shared table's.
+  EXPECT_EQ(shared_constant_value("max_threads"), 1024);
+  const char* roll[] = {"svmh", "--threads", "6", "--roll-from", "50", "y.txt"};
+  EXPECT_EQ(parse_options(6, roll).threads, 6);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The shared constants against what cannot be made from them: the tool's
-// defaults and --help, the help of svmh_fit, the docstring of svmh.fit and
-// the README's statements of the run lengths.
+// defaults and --help (its run lengths and most threads), the help of svmh_fit, the docstring of
+// svmh.fit and the README's statements of the run lengths.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include <svmh/number_text.h>
 #include <svmh/shared_constants.h>
-#include "options.h"
 #include "file_support.h"
+#include "options.h"
 #include "test_support.h"
 
 using namespace svmh;
@@ -83,6 +83,8 @@ TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
   expect_states(help, "--chains N [^\\[]*\\[" + value("chains") + "\\]", "--help");
   expect_states(help, "--price-scale X [^\\[]*\\[" + value("price_scale") + "\\]", "--help");
   expect_states(help, "R-hat above " + value("rhat_warning"), "--help");
+  expect_states(help, "--threads N the most threads the run uses, 1 to " + value("max_threads"),
+                "--help");
   expect_states(help, "c = " + value("log_square_offset") + "\\*mean", "--help");
 
   const std::string fit_m = contents_of(SVMH_OCTAVE_FIT);
@@ -94,6 +96,8 @@ TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
   expect_states(fit_m, "'seed' " + value("seed") + "; chain i runs with seed \\+ i - 1",
                 "help svmh_fit");
   expect_states(fit_m, "'chains' " + value("chains") + ";", "help svmh_fit");
+  expect_states(fit_m, "'threads' the most threads the fit uses, 1 to " + value("max_threads"),
+                "help svmh_fit");
   expect_states(fit_m, "'scale' the factor of those log returns \\(" + value("price_scale"),
                 "help svmh_fit");
 
@@ -106,6 +110,8 @@ TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
   expect_states(fit_py, "seed " + value("seed") + "; chain i runs with seed \\+ i - 1",
                 "svmh.fit's docstring");
   expect_states(fit_py, "chains " + value("chains") + ";", "svmh.fit's docstring");
+  expect_states(fit_py, "threads the most threads the fit uses, 1 to " + value("max_threads"),
+                "svmh.fit's docstring");
   expect_states(
       fit_py,
       "scale the factor of the log returns of prices \\(" + value("price_scale") + ": percent\\)",

@@ -122,6 +122,16 @@ def _count(name, v):
     return int(v)
 
 
+def _threads(v):
+    """A count of threads: a whole number from 1 to the shared table's max_threads."""
+    most = int(_svmh.shared_constants()["max_threads"])
+    if (not _is_real_scalar(v) or not math.isfinite(float(v)) or float(v) != int(v)
+            or not 1 <= int(v) <= most):
+        raise InputError("svmh:badArgument",
+                         f"threads is {v!r}, but must be a whole number from 1 to {most}")
+    return int(v)
+
+
 def _settings_vector(s):
     a = np.asarray(s)
     if a.dtype.kind not in "iuf" or a.size < 10:
@@ -138,7 +148,7 @@ def _run_error(e):
 
 
 def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progress=True,
-           paths=True):
+           paths=True, threads=1):
     """Runs the chain; returns (param_draws, path_draws).
 
     y        the observations, a 1-D array (see log_squared for returns)
@@ -148,6 +158,9 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
     kernel   "single" (the module's chain) or "block" (the block kernel's)
     progress the progress ruler on standard error
     paths    False returns path_draws as None and stores no paths
+    threads  the threads of the block kernel's path step (1): its draws are
+             the same for any number; the single kernel's sweep is
+             sequential and ignores it
 
     param_draws is n_keep x 3 (phi, mu, sigma), path_draws n_keep x T, both
     float64, n_keep = (n_iter - n_burn) // n_thin, the draws bit for bit those
@@ -161,6 +174,7 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
         raise InputError("svmh:badArgument", f"kernel is {kernel!r}, but must be 'single' or 'block'")
     controls = [_control(name, v) for name, v in
                 (("n_iter", n_iter), ("n_burn", n_burn), ("n_thin", n_thin), ("seed", seed))]
+    threads = _threads(threads)
     series = _series(y)
     slots = _settings_vector(settings)
     problem = _svmh.check_inputs(series, slots, *controls, bool(paths))
@@ -168,7 +182,7 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
         raise InputError(*problem)
     try:
         params, path_draws, warning = _svmh.run(series, slots, *controls, kernel, bool(progress),
-                                                bool(paths))
+                                                bool(paths), threads)
     except RuntimeError as e:
         raise _run_error(e) from None
     if warning:

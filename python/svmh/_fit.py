@@ -253,6 +253,11 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
     seed      1; chain i runs with seed + i - 1
     chains    1; several run in threads, side by side (`threads` at a time)
+    threads   the most threads the fit uses, 1 to 1024 (`chains` by default):
+              the chains run side by side, up to `threads` at a time, and the
+              block kernel's path step of each on threads // chains threads
+              (at least 1); the draws are the same for any number (the single
+              kernel's sweep is sequential and ignores it)
     kernel    "single" or "block"; "single" by default, "block" for a model
               on the returns (which "single" cannot sample)
     progress  chain 1's ruler on standard error
@@ -297,7 +302,7 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     kernel = _kernel_of(model, input, kernel)
     x, dates, name = _series_input(data, column, dates, name)
     chains = _draws._count("chains", chains)
-    threads = chains if threads is None else _draws._count("threads", threads)
+    threads = chains if threads is None else _draws._threads(threads)
     # A NaN is a missing day of a model on the returns, not a refusal.
     values, dates = _values_of(x, dates, input, scale, model is not None)
     returns = None if input == "y" else values

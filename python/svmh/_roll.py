@@ -296,8 +296,9 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
     step      days between origins (1)
     window    0: each fit on all the days up to its origin; W: on the last W
     horizon   days scored after each origin (1)
-    threads   origins fitted at a time, each in a thread of its own (one a
-              processor by default); the tables are the same for any number
+    threads   origins fitted at a time, each in a thread of its own, 1 to
+              1024 (one a processor by default), each origin's chains on one;
+              the tables are the same for any number
     tails, leverage, mean   a model of the returns themselves, as svmh.fit's
               (no regressors: their future values are not known)
     iter, burn, thin, seed, chains, kernel   each origin's fit, as svmh.fit's
@@ -321,7 +322,7 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
                             chains=chains, kernel=kernel, setting_names=setting_names,
                             what="svmh.roll")
     request = _request(series, roll_from, to, step, window, horizon)
-    n_threads = 0 if threads is None else _draws._count("threads", threads)
+    n_threads = 0 if threads is None else _draws._threads(threads)
     origins = _svmh.roll_origins(request, series["values"].size)
     if progress is not None and not callable(progress):
         raise _error(f"progress is {progress!r}, but must be a callable of done, total and "

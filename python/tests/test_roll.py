@@ -212,6 +212,7 @@ REFUSED = [  # (svmh.roll's arguments, the argument its message names)
     (dict(roll_from=30, step=0), "step"),
     (dict(roll_from=30, horizon=1.5), "horizon"),
     (dict(roll_from=30, threads=0), "threads"),
+    (dict(roll_from=30, threads=1025), "threads"),
     (dict(roll_from=30, windw=5), "windw"),
     (dict(roll_from=30, regressors=np.ones((T, 1))), "regressors"),
     (dict(roll_from=30, tails="cauchy"), "tails"),

@@ -36,6 +36,12 @@ namespace svmh {
 // chains < 0.
 [[nodiscard]] std::vector<int32_t> chain_seeds(int32_t seed, int chains);
 
+// The threads of each chain's path step (run_controls::threads) in a run of
+// `chains` chains given `threads` threads at most, the chains side by side
+// (up to `threads` of them at a time): the threads left to each,
+// max(1, threads / chains). Throws nothing.
+[[nodiscard]] int32_t path_threads_of_chains(int32_t threads, int32_t chains);
+
 // The file of chain i's paths (i from 1) when `path` names the paths of the
 // run: a tag before the last dot of the file's name, or at its end: h.csv
 // gives h.chain1.csv, h gives h.chain1, run.d/h gives run.d/h.chain1.

@@ -2,12 +2,12 @@
 #define SVMH_SHARED_CONSTANTS_H
 
 // The numbers every front end shares, once: the run lengths of a fit by
-// default, the levels at which the summaries warn, the offset of the log
-// squares, the scale of returns from prices, the range of the annualising
-// factor. The tool's defaults and --help, the Octave functions (through
-// svmh_library('shared_constants')) and the Python package
-// (svmh.shared_constants()) take them from this table, as the settings come
-// from settings_table.
+// default, the most threads a run may be given, the levels at which the
+// summaries warn, the offset of the log squares, the scale of returns from
+// prices, the range of the annualising factor. The tool's defaults and
+// --help, the Octave functions (through svmh_library('shared_constants')) and
+// the Python package (svmh.shared_constants()) take them from this table, as
+// the settings come from settings_table.
 
 #include <cstdint>
 #include <string_view>
@@ -28,6 +28,7 @@ inline constexpr shared_constant shared_constants[] = {
     {"n_thin", 20, "every n_thin-th iteration after the burn-in is stored"},
     {"seed", 1, "seed of the first chain; chain i runs with seed + i - 1"},
     {"chains", 1, "chains of a run"},
+    {"max_threads", 1024, "the most threads a run may be given (its chains' or its origins')"},
     {"rhat_warning", 1.01, "an R-hat above it warns that the chains disagree"},
     {"ess_warning", 100, "an effective sample size below it warns"},
     {"log_square_offset", 0.001,

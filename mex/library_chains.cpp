@@ -1,0 +1,78 @@
+// svmh_library's chain of the block kernel on y with its path step on
+// threads of the caller's choice, and the threads of each chain of a run:
+// the sampler modules keep their six inputs, so a chain given threads runs
+// here, read and checked as the module reads and checks it.
+
+#include <cstdint>
+#include <exception>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/run_failure.h>
+#include <svmh/run_health.h>
+#include <svmh/sampler.h>
+#include "gateway_inputs.h"
+#include "library_arrays.h"
+#include "library_operations.h"
+#include "library_returns.h"
+
+namespace svmh {
+
+// [param_draws, path_draws] = svmh_library('block_chain', y, settings,
+// n_iter, n_burn, n_thin, seed, threads): svmh_block's chain, its path step
+// on `threads` threads; its draws, refusals, progress and Ctrl-C are
+// svmh_block's for any threads.
+void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 8) {
+    refuse("'block_chain' takes y, the settings, n_iter, n_burn, n_thin, the seed and the threads");
+  }
+  gateway_inputs in;
+  if (const auto problem = read_gateway_inputs(nlhs, 6, prhs + 1, in)) {
+    throw operation_error{problem->id, problem->message};
+  }
+  in.controls.threads = threads_of(prhs[7]);
+  const int32_t T = series_length(in.y);
+  plhs[0] = mxCreateDoubleMatrix(static_cast<mwSize>(in.n_keep), 3, mxREAL);
+  // Over the host's zero-filled, column-major arrays: nothing is copied.
+  const auto rows = static_cast<arma::uword>(in.n_keep);
+  arma::mat params(mxGetPr(plhs[0]), rows, 3, false, true);
+  arma::mat paths;
+  if (nlhs >= 2) {
+    plhs[1] = mxCreateDoubleMatrix(static_cast<mwSize>(in.n_keep), static_cast<mwSize>(T), mxREAL);
+    if (rows > 0 && T > 0) {
+      paths = arma::mat(mxGetPr(plhs[1]), rows, static_cast<arma::uword>(T), false, true);
+    } else {
+      paths.zeros(rows, static_cast<arma::uword>(T));
+    }
+  }
+  host_console console;
+  auto show = [&console](const char* text) { console.show(text); };
+  auto poll = [&console] { console.poll(); };
+  run_health health;
+  try {
+    health = run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show),
+                              iteration_hook_to(poll), params, nlhs >= 2 ? &paths : nullptr,
+                              chain_kernel::block);
+  } catch (const host_exception&) {
+    throw;
+  } catch (...) {
+    const input_problem named = describe_run_failure(std::current_exception());
+    throw operation_error{named.id, named.message};
+  }
+  if (health.first_non_finite_iteration > 0) {
+    const std::string text = non_finite_draws_warning(health);
+    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
+  }
+}
+
+// n = svmh_library('path_threads', threads, chains): the threads of each
+// chain's path step when `chains` chains run side by side on `threads`.
+void path_threads_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'path_threads' takes the threads and the chains side by side");
+  }
+  const int32_t threads = threads_of(prhs[1]);
+  const int32_t chains = int32_of(prhs[2], "the chains", 1);
+  plhs[0] = mxCreateDoubleScalar(path_threads_of_chains(threads, chains));
+}
+
+}  // namespace svmh
