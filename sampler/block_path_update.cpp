@@ -244,7 +244,7 @@ void set_newton_system(const block_conditional<Model>& b, block_scratch& ws) {
 // tolerance.
 template <typename Model>
 void find_block_modes(int count, const block_conditional<Model>* b, block_scratch* const* ws,
-                      const linear_observations& l, bool* converged) {
+                      const linear_observations& l, double tolerance, bool* converged) {
   const double off = count > 0 ? -(b[0].phi * b[0].inv_s2) : 0.0;
   int32_t n[block_lanes] = {};
   for (int k = 0; k < count; ++k) {
@@ -281,7 +281,7 @@ void find_block_modes(int count, const block_conditional<Model>* b, block_scratc
         x[i] += g[i];
         largest = std::max(largest, std::fabs(g[i]));
       }
-      if (largest < path_newton_tolerance) {
+      if (largest < tolerance) {
         converged[active[j]] = true;
       } else {
         active[kept++] = active[j];
@@ -462,7 +462,7 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
       fill_prior_coefficients(b[k].a, b[k].n, T, state.phi, scratch[k].prior.data());
     }
     bool converged[block_lanes];
-    find_block_modes(count, b, lanes, l, converged);
+    find_block_modes(count, b, lanes, l, path_newton_tolerance, converged);
     block_stream rng[block_lanes];
     double zz[block_lanes] = {};
     int32_t n[block_lanes] = {};
@@ -501,13 +501,13 @@ void refresh_observation_terms(const normal_return_observations& returns, int32_
 
 block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,
                                      const model_state& state, int32_t a, int32_t end,
-                                     block_sweep_workspace& ws) {
+                                     block_sweep_workspace& ws, double tolerance) {
   const block_conditional<normal_return_observations> b =
       make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
   block_scratch* scratch = &ws.scratch.front();
   fill_prior_coefficients(a, b.n, T, state.phi, scratch->prior.data());
   bool converged = false;
-  find_block_modes(1, &b, &scratch, linear_observations_of(returns), &converged);
+  find_block_modes(1, &b, &scratch, linear_observations_of(returns), tolerance, &converged);
   return {std::vector<double>(scratch->mode.begin(), scratch->mode.begin() + b.n), converged};
 }
 
@@ -557,10 +557,11 @@ double precision_form(int32_t n, const double* diag, const double* off, const do
   return sum + cross * 2;
 }
 
-// Newton's method from d = 0 as find_block_mode, with the days' terms of the
-// leverage model: ws.diag and ws.off hold the last step's precision.
+// Newton's method from d = 0, with the days' terms of the leverage model:
+// ws.diag and ws.off hold the last step's precision.
 bool find_leverage_block_mode(const block_conditional<leverage_return_observations>& b,
-                              const leverage_block& lb, const double* c, block_scratch& ws) {
+                              const leverage_block& lb, const double* c, block_scratch& ws,
+                              double tolerance) {
   double* x = ws.mode.data();
   double* g = ws.gradient.data();
   double* diag = ws.diag.data();
@@ -602,7 +603,7 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
       x[i] += g[i];
       largest = std::max(largest, std::fabs(g[i]));
     }
-    if (largest < path_newton_tolerance) {
+    if (largest < tolerance) {
       return true;
     }
   }
@@ -612,7 +613,7 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
 void update_leverage_block(const block_conditional<leverage_return_observations>& b,
                            const leverage_block& lb, const double* c, double* h, block_stream& rng,
                            block_scratch& ws) {
-  find_leverage_block_mode(b, lb, c, ws);
+  find_leverage_block_mode(b, lb, c, ws, leverage_newton_tolerance);
   const int32_t n = b.n;
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
@@ -664,14 +665,14 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
 
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
                                                 const model_state& state, int32_t a, int32_t end,
-                                                block_sweep_workspace& ws) {
+                                                block_sweep_workspace& ws, double tolerance) {
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const block_conditional<leverage_return_observations> b =
       make_block_conditional(model, a, end, T, state, 1 / state.sigma2);
   block_scratch& scratch = ws.scratch.front();
   fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
   const leverage_block lb{model, a, b.n, state.h.memptr()};
-  const bool converged = find_leverage_block_mode(b, lb, scratch.prior.data(), scratch);
+  const bool converged = find_leverage_block_mode(b, lb, scratch.prior.data(), scratch, tolerance);
   return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};
 }
 

@@ -24,9 +24,14 @@ namespace svmh {
 // random shift, so that no point stays at a block's edge.
 constexpr int32_t path_block_length = 40;
 
-// Newton's method for a block's mode stops once no point moves by more than
-// this, or after path_newton_step_limit steps.
+// Newton's method for a block's mode stops once a step moves no point by
+// this much, or after path_newton_step_limit steps. It starts at the mode
+// with the linearised observations, from which one step mostly suffices for
+// the proposal (whose acceptance corrects the rest); a block far from that
+// start takes more. With leverage the search starts from mu, and stops at the
+// tighter leverage_newton_tolerance.
 constexpr double path_newton_tolerance = 0.5;
+constexpr double leverage_newton_tolerance = 1e-2;
 constexpr int path_newton_step_limit = 30;
 
 // Room for one block's mode search and proposal; a sweep keeps one for each
@@ -83,15 +88,16 @@ void refresh_observation_terms(const normal_return_observations& returns, int32_
                                const arma::vec& h, block_sweep_workspace& ws);
 
 // The mode search of the block [a, end) given the rest of state.h, as the
-// sweep makes it: the mode's estimate, and whether a Newton step met
-// path_newton_tolerance within path_newton_step_limit steps.
+// sweep makes it but for the tolerance: the mode's estimate, and whether a
+// Newton step met the tolerance within path_newton_step_limit steps.
 struct block_mode_search {
   std::vector<double> mode;
   bool converged;
 };
 block_mode_search find_block_mode_of(const normal_return_observations& returns, int32_t T,
                                      const model_state& state, int32_t a, int32_t end,
-                                     block_sweep_workspace& ws);
+                                     block_sweep_workspace& ws,
+                                     double tolerance = path_newton_tolerance);
 
 // The kernel on the returns with leverage (observation_models.h): each day's
 // term couples h_t and h_{t+1}, so a block [a, end) sees the terms of days
@@ -105,7 +111,8 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
                                          stream& chain_rng, block_sweep_workspace& ws);
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
                                                 const model_state& state, int32_t a, int32_t end,
-                                                block_sweep_workspace& ws);
+                                                block_sweep_workspace& ws,
+                                                double tolerance = leverage_newton_tolerance);
 
 }  // namespace svmh
 

@@ -216,7 +216,9 @@ TEST(NormalReturns, BlockModeSearchConvergesToTheConditionalsMode) {
     model_state state{p.phi, p.mu, std::sqrt(p.sigma2), p.sigma2, arma::vec(h)};
     const normal_return_observations returns{r.data()};
     block_sweep_workspace ws = make_block_sweep_workspace(returns, 20, state.h, 8);
-    const block_mode_search found = find_block_mode_of(returns, 20, state, 5, 13, ws);
+    // The sweep's tolerance leaves the mode for the proposal rough; a tight
+    // one shows the search's way to it.
+    const block_mode_search found = find_block_mode_of(returns, 20, state, 5, 13, ws, 1e-6);
     EXPECT_TRUE(found.converged) << c.name;
     const std::vector<double> expected = reference_mode(r, h, p, 5, 13);
     for (int i = 0; i < 8; ++i) {
