@@ -255,8 +255,11 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   const double log_proposal_ratio = (z1 * z1 + z2 * z2) * (-0.5) +
                                     precision_form(P, state.mu - m.mu, state.sigma - m.sigma) * 0.5;
   if (log_u < log_target_ratio - log_proposal_ratio) {
-    std::copy(ws.proposal.begin(), ws.proposal.begin() + T, h);
-    std::copy(ws.proposal_obs.begin(), ws.proposal_obs.begin() + T, current_obs.begin());
+    sum_in_chunks<0>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+      std::copy(ws.proposal.begin() + b, ws.proposal.begin() + e, h + b);
+      return std::array<double, 0>{};
+    });
+    current_obs.swap(ws.proposal_obs);
     state.mu = x.mu;
     state.sigma = x.sigma;
     state.sigma2 = x.sigma * x.sigma;

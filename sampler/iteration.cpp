@@ -17,6 +17,31 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
   draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
 }
 
+namespace {
+
+// mu and sigma from their conditional laws given the path, the sums over it
+// shared out among the sweep's workers.
+void draw_centred_mu_sigma(int32_t T, const sampler_settings& settings, model_state& state,
+                           stream& chain_rng, block_iteration_workspace& workspace) {
+  worker_pool* workers = workspace.sweep.workers.get();
+  std::vector<double>& partials = workspace.noncentred.partials;
+  draw_mu(state, T, settings.mu_mean, settings.mu_var,
+          sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate,
+             sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials), chain_rng);
+}
+
+void draw_centred_phi(int32_t T, const sampler_settings& settings, model_state& state,
+                      stream& chain_rng, block_iteration_workspace& workspace,
+                      const iteration_hook& poll) {
+  draw_phi(state, T, settings.phi_a, settings.phi_b,
+           sum_path_deviations(state.h, T, state.mu, state.phi, workspace.sweep.workers.get(),
+                               workspace.noncentred.partials),
+           chain_rng, poll);
+}
+
+}  // namespace
+
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
                                                          const arma::vec& h, int32_t block_length,
                                                          int32_t threads) {
@@ -31,11 +56,10 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   const int32_t T = series_length(y);
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
-  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+  draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
   interweave_mu_sigma(y, settings, state, chain_rng, workspace.sweep.current_obs,
                       workspace.noncentred);
-  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+  draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
 }
 
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
@@ -51,11 +75,10 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          block_iteration_workspace& workspace, const iteration_hook& poll) {
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
-  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
+  draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
   interweave_mu_sigma(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
                       workspace.noncentred);
-  draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+  draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
 }
 
 }  // namespace svmh

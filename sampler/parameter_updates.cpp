@@ -1,13 +1,27 @@
 #include "parameter_updates.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 #include <svmh/run_error.h>
+#include "chunked_sums.h"
 
 namespace svmh {
 
 void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng) {
+  const arma::vec& h = state.h;
+  const double phi = state.phi;
+  double S1 = 0;
+  for (int32_t t = 0; t < T - 1; ++t) {
+    S1 += h(t + 1) - phi * h(t);
+  }
+  draw_mu(state, T, mu_mean, mu_var, S1, chain_rng);
+}
+
+void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, double S1,
+             stream& chain_rng) {
   const arma::vec& h = state.h;
   const double phi = state.phi;
   // The square of sqrt(sigma2), which can differ from sigma2 in the last bit.
@@ -17,10 +31,6 @@ void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, strea
   const double P = a * (T - 1) * a / s2 + b / s2 + 1 / mu_var;
   const double sd = 1 / std::sqrt(P);
   const double c0 = b * h(0) / s2;
-  double S1 = 0;
-  for (int32_t t = 0; t < T - 1; ++t) {
-    S1 += h(t + 1) - phi * h(t);
-  }
   const double z = draw_normal(chain_rng);
   state.mu = z * sd + (a * S1 / s2 + c0 + mu_mean / mu_var) * (sd * sd);
 }
@@ -37,6 +47,36 @@ path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu
     sums.Q1 += d_prev * dt;
   }
   return sums;
+}
+
+path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi,
+                                        worker_pool* workers, std::vector<double>& partials) {
+  const auto s = sum_in_chunks<3>(workers, T, partials, [&](int32_t begin, int32_t end) {
+    // The first chunk starts where the plain loop does.
+    const double d0 = h(0) - mu;
+    path_deviation_sums sums{0, begin == 0 ? d0 * d0 : 0.0, 0};
+    for (int32_t t = std::max(begin, 1); t < end; ++t) {
+      const double d_prev = h(t - 1) - mu;
+      const double dt = h(t) - mu;
+      const double e = dt - d_prev * phi;
+      sums.SS += e * e;
+      sums.Q0 += dt * dt;
+      sums.Q1 += d_prev * dt;
+    }
+    return std::array<double, 3>{sums.SS, sums.Q0, sums.Q1};
+  });
+  return {s[0], s[1], s[2]};
+}
+
+double sum_mu_innovations(const arma::vec& h, int32_t T, double phi, worker_pool* workers,
+                          std::vector<double>& partials) {
+  return sum_in_chunks<1>(workers, T - 1, partials, [&](int32_t begin, int32_t end) {
+    double S1 = 0;
+    for (int32_t t = begin; t < end; ++t) {
+      S1 += h(t + 1) - phi * h(t);
+    }
+    return std::array<double, 1>{S1};
+  })[0];
 }
 
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <svmh/sampler.h>
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace svmh {
 
@@ -15,6 +17,9 @@ namespace svmh {
 
 // mu from its normal conditional law; uses phi and sigma from the iteration's start.
 void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng);
+// The same with S1, the sum of h_{t+1} - phi h_t over t < T-1, given.
+void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, double S1,
+             stream& chain_rng);
 
 // The sums over the path that the sigma and phi steps need, with d_t = h_t - mu,
 // each added in increasing t: SS of (d_t - d_{t-1}*phi)^2 for t >= 1, Q0 of
@@ -27,6 +32,15 @@ struct path_deviation_sums {
 };
 
 path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi);
+
+// The same sums, and mu's S1, over a long path shared out among `workers` in
+// fixed chunks (chunked_sums.h): the same results on any number of them, and
+// those of the plain loops for a path of one chunk. `partials` is room of the
+// caller's.
+path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi,
+                                        worker_pool* workers, std::vector<double>& partials);
+double sum_mu_innovations(const arma::vec& h, int32_t T, double phi, worker_pool* workers,
+                          std::vector<double>& partials);
 
 // 1/sigma2 from its gamma conditional law; sets sigma = 1/sqrt(g) and sigma2 = sigma*sigma.
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,

@@ -1,5 +1,6 @@
 #include "worker_pool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -8,19 +9,33 @@
 
 namespace svmh {
 
+// The round's start and end are first waited for by spinning, for about the
+// time the passes between rounds take, so that short rounds do not pay for a
+// thread's wake-up; then by sleeping.
+constexpr int worker_spin_limit = 4000;
+
 struct worker_pool {
   std::mutex lock;
   std::condition_variable work_given, work_done;
+  // Set before a round starts, read by the workers once they see it.
   void (*job)(void*, int32_t) = nullptr;
   void* context = nullptr;
-  uint64_t round = 0;   // counts the calls; a worker runs each round once
-  int32_t running = 0;  // workers other than the caller still on this round
-  bool stop = false;
-  std::exception_ptr error;
+  std::atomic<uint64_t> round{0};   // counts the calls; a worker runs each round once
+  std::atomic<int32_t> running{0};  // workers other than the caller still on this round
+  std::atomic<bool> stop{false};
+  std::exception_ptr error;  // the first a worker threw this round, under `lock`
   std::vector<std::thread> threads;
 };
 
 namespace {
+
+void pause_briefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 void run_job(worker_pool& pool, int32_t worker, std::exception_ptr& error) {
   try {
@@ -30,26 +45,54 @@ void run_job(worker_pool& pool, int32_t worker, std::exception_ptr& error) {
   }
 }
 
-void serve(worker_pool& pool, int32_t worker) {
-  uint64_t seen = 0;
-  std::unique_lock<std::mutex> held(pool.lock);
-  for (;;) {
-    pool.work_given.wait(held, [&] { return pool.stop || pool.round != seen; });
-    if (pool.stop) {
+// Waits until a round after `seen` has started or the pool stops.
+void wait_for_round(worker_pool& pool, uint64_t seen) {
+  for (int spin = 0; spin < worker_spin_limit; ++spin) {
+    if (pool.round.load(std::memory_order_acquire) != seen ||
+        pool.stop.load(std::memory_order_acquire)) {
       return;
     }
-    seen = pool.round;
-    held.unlock();
+    pause_briefly();
+  }
+  std::unique_lock<std::mutex> held(pool.lock);
+  pool.work_given.wait(held, [&] {
+    return pool.stop.load(std::memory_order_acquire) ||
+           pool.round.load(std::memory_order_acquire) != seen;
+  });
+}
+
+void serve(worker_pool& pool, int32_t worker) {
+  uint64_t seen = 0;
+  for (;;) {
+    wait_for_round(pool, seen);
+    if (pool.stop.load(std::memory_order_acquire)) {
+      return;
+    }
+    seen = pool.round.load(std::memory_order_acquire);
     std::exception_ptr error;
     run_job(pool, worker, error);
-    held.lock();
-    if (error && !pool.error) {
-      pool.error = error;
+    if (error) {
+      const std::lock_guard<std::mutex> held(pool.lock);
+      if (!pool.error) {
+        pool.error = error;
+      }
     }
-    if (--pool.running == 0) {
+    if (pool.running.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      const std::lock_guard<std::mutex> held(pool.lock);
       pool.work_done.notify_one();
     }
   }
+}
+
+void wait_for_workers(worker_pool& pool) {
+  for (int spin = 0; spin < worker_spin_limit; ++spin) {
+    if (pool.running.load(std::memory_order_acquire) == 0) {
+      return;
+    }
+    pause_briefly();
+  }
+  std::unique_lock<std::mutex> held(pool.lock);
+  pool.work_done.wait(held, [&] { return pool.running.load(std::memory_order_acquire) == 0; });
 }
 
 }  // namespace
@@ -57,7 +100,7 @@ void serve(worker_pool& pool, int32_t worker) {
 void worker_pool_ending::operator()(worker_pool* pool) const {
   {
     const std::lock_guard<std::mutex> held(pool->lock);
-    pool->stop = true;
+    pool->stop.store(true, std::memory_order_release);
   }
   pool->work_given.notify_all();
   for (std::thread& t : pool->threads) {
@@ -88,21 +131,24 @@ void run_on_workers(worker_pool* pool, void (*job)(void*, int32_t), void* contex
     job(context, 0);
     return;
   }
+  pool->job = job;
+  pool->context = context;
+  pool->running.store(static_cast<int32_t>(pool->threads.size()), std::memory_order_relaxed);
   {
+    // Under the lock, so that a worker about to sleep sees the round.
     const std::lock_guard<std::mutex> held(pool->lock);
-    pool->job = job;
-    pool->context = context;
-    pool->running = static_cast<int32_t>(pool->threads.size());
     pool->error = nullptr;
-    ++pool->round;
+    pool->round.fetch_add(1, std::memory_order_release);
   }
   pool->work_given.notify_all();
   std::exception_ptr own;
   run_job(*pool, 0, own);
-  std::unique_lock<std::mutex> held(pool->lock);
-  pool->work_done.wait(held, [&] { return pool->running == 0; });
-  std::exception_ptr error = own ? own : pool->error;
-  held.unlock();
+  wait_for_workers(*pool);
+  std::exception_ptr error;
+  {
+    const std::lock_guard<std::mutex> held(pool->lock);
+    error = own ? own : pool->error;
+  }
   if (error) {
     std::rethrow_exception(error);
   }
