@@ -76,7 +76,8 @@ void BM_PathsCost(benchmark::State& bench) {
     args.insert(args.end(),
                 {"--format", format == 1 ? "csv" : "binary", "--paths-out", out + ".h"});
   }
-  args.push_back(series_file_of(T));
+  const std::string series = series_file_of(T);
+  args.push_back(series);
   std::vector<std::string> dd = prefix;
   dd.insert(dd.end(), {"/bin/dd", "if=" + out + ".h", "of=" + out + ".dd", "bs=1M", "conv=fsync"});
   for (auto _ : bench) {
@@ -111,6 +112,7 @@ void BM_PathsCost(benchmark::State& bench) {
     bench.counters["peak_MB"] = *std::max_element(peaks.begin(), peaks.end());
     bench.counters["file_MB"] = megabytes;
   }
+  std::remove(series.c_str());
   const char* formats[3] = {"no paths", "csv paths", "binary paths"};
   bench.SetLabel("T = " + std::to_string(T) + ", " + std::to_string(n_keep) + " draws, " +
                  formats[format] + (one_core ? ", one core" : ", all processors"));
