@@ -25,10 +25,19 @@ struct text_buffer {
   std::vector<char> piece = std::vector<char>(1 << 20);
   std::size_t used = 0;
   int error = 0;  // errno of the first write that failed
+  // Where the next write lands in a regular file whose writing to the disk is
+  // started as it is written, or -1.
+  long long writeback_at = -1;
 };
 
 // Writes all of [p, p + n) to fd; returns 0 or the errno value of the write that failed.
 int write_all(int fd, const char* p, std::size_t n);
+
+// For a regular file out.fd, has the system start writing each piece to the
+// disk as soon as it is written, without waiting for it, so that the flush
+// before the file is renamed onto its name finds little left to write while
+// the run goes on meanwhile. Does nothing for anything else (a pipe, say).
+void start_writeback_as_written(text_buffer& out);
 
 // Writes [p, p + n) to out.fd straight, unless a write has failed.
 void write_straight(text_buffer& out, const char* p, std::size_t n);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <svmh/number_text.h>
@@ -27,9 +29,25 @@ int write_all(int fd, const char* p, std::size_t left) {
   return 0;
 }
 
+void start_writeback_as_written(text_buffer& out) {
+  struct stat st;
+  if (out.fd < 0 || ::fstat(out.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  const off_t at = ::lseek(out.fd, 0, SEEK_CUR);
+  out.writeback_at = at < 0 ? -1 : static_cast<long long>(at);
+}
+
 void write_straight(text_buffer& out, const char* p, std::size_t n) {
-  if (out.error == 0) {
-    out.error = write_all(out.fd, p, n);
+  if (out.error != 0) {
+    return;
+  }
+  out.error = write_all(out.fd, p, n);
+  if (out.error == 0 && out.writeback_at >= 0 && n > 0) {
+    // Only a request: a refusal changes nothing but when the bytes reach the disk.
+    ::sync_file_range(out.fd, static_cast<off_t>(out.writeback_at), static_cast<off_t>(n),
+                      SYNC_FILE_RANGE_WRITE);
+    out.writeback_at += static_cast<long long>(n);
   }
 }
 

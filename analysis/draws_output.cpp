@@ -13,6 +13,7 @@ int write_draws(int fd, draws_format format, const std::string& csv_header,
                 const arma::mat& draws) {
   text_buffer out;
   out.fd = fd;
+  start_writeback_as_written(out);
   if (format == draws_format::csv) {
     put_csv(out, csv_header, draws, csv_threads());
   } else {

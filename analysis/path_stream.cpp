@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <svmh/number_text.h>
 #include "binary_layout.h"
 #include "csv_writing.h"
 
@@ -19,14 +20,13 @@ namespace svmh {
 struct block_writer {
   draws_format format = draws_format::csv;
   int fd = -1;
-  arma::uword file_rows = 0, cols = 0;
-  text_buffer text;                     // CSV
+  arma::uword cols = 0;
+  text_buffer text;                     // the file's bytes go through it
   std::vector<std::string> part_texts;  // CSV: a block's parts formatted side by side
-  std::vector<double> columns;          // binary: a block turned column-major
   std::mutex lock;
   std::condition_variable changed;
   std::vector<double> rows;  // the block handed over, row after row
-  arma::uword n = 0, first_row = 0;
+  arma::uword n = 0;
   bool busy = false, stop = false;
   int error = 0;  // errno of the first write that failed
   std::thread thread;
@@ -46,38 +46,57 @@ void block_writer_ending::operator()(block_writer* w) const {
 
 namespace {
 
-// Formats rows [begin, end) of a block kept row after row into `text`
-// (whose capacity is kept from block to block).
-void format_block_rows(const double* rows, arma::uword begin, arma::uword end, arma::uword cols,
-                       std::string& text) {
-  text.resize((end - begin) * csv_line_room(cols));
+// Formats values [begin, end) of a block kept row after row (value i is
+// column i % cols of row i / cols) into `text` (whose capacity is kept from
+// block to block), each followed by a comma, or by a newline at the end of
+// its row: the block's CSV lines cut anywhere between two numbers.
+void format_block_values(const double* values, arma::uword begin, arma::uword end, arma::uword cols,
+                         std::string& text) {
+  text.resize((end - begin) * (max_number_text_chars + 1));
   char* const first = &text[0];
   char* at = first;
-  for (arma::uword r = begin; r < end; ++r) {
-    at = put_csv_line(at, rows + r * cols, cols);
+  arma::uword c = begin % cols;
+  for (arma::uword i = begin; i < end; ++i) {
+    at = put_number_text(at, values[i]);
+    if (++c == cols) {
+      *at++ = '\n';
+      c = 0;
+    } else {
+      *at++ = ',';
+    }
   }
   text.resize(static_cast<std::size_t>(at - first));
 }
 
-// Writes a block's n rows as CSV lines: cut into consecutive parts formatted
-// side by side (one part on one processor) and written in their order.
+// Writes a block's n rows as CSV lines: its numbers cut into consecutive
+// parts of about the same count, whatever the rows' length, formatted side
+// by side (one part on one processor) and written in their order.
 void write_csv_rows(block_writer& w, const double* rows, arma::uword n) {
-  const arma::uword parts = std::max<arma::uword>(1, std::min<arma::uword>(csv_threads(), n / 16));
+  if (w.cols == 0) {
+    const std::string empty_lines(n, '\n');
+    put_text(w.text, empty_lines.data(), empty_lines.size());
+    flush_text(w.text);
+    return;
+  }
+  const arma::uword values = n * w.cols;
+  const arma::uword parts =
+      std::max<arma::uword>(1, std::min<arma::uword>(csv_threads(), values / 4096));
   put_parts_in_order(w.text, w.part_texts, parts, [&](arma::uword k, std::string& text) {
-    format_block_rows(rows, n * k / parts, n * (k + 1) / parts, w.cols, text);
+    format_block_values(rows, values * k / parts, values * (k + 1) / parts, w.cols, text);
   });
   flush_text(w.text);
 }
 
-// Writes n rows of a block, the first of them row first_row of the file;
-// returns 0 or the errno value of a failed write.
-int write_block(block_writer& w, const double* rows, arma::uword n, arma::uword first_row) {
+// Writes the n rows of a block; returns 0 or the errno value of a failed
+// write. Binary rows are the file's bytes as they are, written straight.
+int write_block(block_writer& w, const double* rows, arma::uword n) {
   try {
     if (w.format == draws_format::csv) {
       write_csv_rows(w, rows, n);
-      return w.text.error;
+    } else {
+      write_straight(w.text, reinterpret_cast<const char*>(rows), n * w.cols * sizeof(double));
     }
-    return write_binary_rows(w.fd, rows, n, w.cols, w.file_rows, first_row, w.columns);
+    return w.text.error;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }
@@ -93,7 +112,7 @@ void run_block_writer(block_writer& w) {
       return;
     }
     held.unlock();
-    const int error = write_block(w, w.rows.data(), w.n, w.first_row);
+    const int error = write_block(w, w.rows.data(), w.n);
     held.lock();
     if (w.error == 0) {
       w.error = error;
@@ -108,10 +127,9 @@ void run_block_writer(block_writer& w) {
 // buffer to fill next.
 void hand_over_block(path_stream& s) {
   block_writer& w = *s.writer;
-  const arma::uword first_row = s.next_row - s.in_block;
   if (!w.thread.joinable()) {
     if (s.error == 0 && s.in_block > 0) {
-      s.error = write_block(w, s.block.data(), s.in_block, first_row);
+      s.error = write_block(w, s.block.data(), s.in_block);
     }
     s.in_block = 0;
     return;
@@ -121,7 +139,6 @@ void hand_over_block(path_stream& s) {
   if (w.error == 0 && s.in_block > 0) {
     std::swap(w.rows, s.block);
     w.n = s.in_block;
-    w.first_row = first_row;
     w.busy = true;
     w.changed.notify_all();
   }
@@ -141,36 +158,34 @@ void wait_for_writer(path_stream& s) {
   }
 }
 
-int write_csv_header(int fd, const std::string& csv_header) {
-  const std::string line = csv_header + "\n";
-  return write_all(fd, line.data(), line.size());
-}
-
 }  // namespace
 
 path_stream start_path_stream(int fd, draws_format format, const std::string& csv_header,
                               arma::uword rows, arma::uword cols) {
   path_stream s;
   s.cols = cols;
-  if (format == draws_format::csv) {
-    s.error = write_csv_header(fd, csv_header);
-  } else {
-    const binary_header header = binary_header_of(rows, cols);
-    s.error = write_at(fd, header.bytes, sizeof header.bytes, 0);
-  }
-  // About 4 MB of rows a block for binary, so that each column's piece is a
-  // long write; 1 MB for CSV, whose text is up to four times as large.
-  const arma::uword block_bytes =
-      format == draws_format::csv ? arma::uword{1} << 20 : arma::uword{4} << 20;
-  s.block_rows = std::max<arma::uword>(1, block_bytes / (8 * std::max<arma::uword>(cols, 1)));
-  s.block.assign(s.block_rows * cols, 0.0);
   s.writer.reset(new block_writer);
   block_writer& w = *s.writer;
   w.format = format;
   w.fd = fd;
   w.text.fd = fd;
-  w.file_rows = rows;
   w.cols = cols;
+  start_writeback_as_written(w.text);
+  if (format == draws_format::csv) {
+    put_text(w.text, csv_header.data(), csv_header.size());
+    put_text(w.text, "\n", 1);
+  } else {
+    const binary_header header = binary_header_of(rows, cols);
+    put_text(w.text, header.bytes, sizeof header.bytes);
+  }
+  flush_text(w.text);
+  s.error = w.text.error;
+  // About 4 MB of rows a block for binary, each block one long write; 1 MB
+  // for CSV, whose text is up to four times as large.
+  const arma::uword block_bytes =
+      format == draws_format::csv ? arma::uword{1} << 20 : arma::uword{4} << 20;
+  s.block_rows = std::max<arma::uword>(1, block_bytes / (8 * std::max<arma::uword>(cols, 1)));
+  s.block.assign(s.block_rows * cols, 0.0);
   if (available_processors() > 1) {
     w.rows.assign(s.block_rows * cols, 0.0);
     w.thread = std::thread([&w] { run_block_writer(w); });

@@ -134,6 +134,52 @@ void print_kernel_summary(const recording_reporter& r) {
   svmh::print_kernel_cost_targets(runs);
 }
 
+// The paths' cost (paths_cost_bench.cpp): each run with paths against the run
+// without plus the raw write of the same bytes with fsync plus 10%.
+void print_paths_cost_summary(recording_reporter& r) {
+  auto name = [](int log_T, int format, int one_core) {
+    return "BM_PathsCost/" + std::to_string(log_T) + "/" + std::to_string(format) + "/" +
+           std::to_string(one_core) + "/iterations:1/manual_time";
+  };
+  bool header = false;
+  for (const int log_T : {3, 4, 5}) {
+    for (const int one_core : {1, 0}) {
+      if (!ran(r, name(log_T, 0, one_core))) {
+        continue;
+      }
+      const double without = r.entries[name(log_T, 0, one_core)].ns / 1e9;
+      for (const int format : {1, 2}) {
+        const std::string with_name = name(log_T, format, one_core);
+        if (!ran(r, with_name)) {
+          continue;
+        }
+        if (!header) {
+          std::printf(
+              "  paths to the disk (1e7 points stored): run without, with, dd conv=fsync of the "
+              "same bytes; target: with <= without + dd + 10%% of without\n");
+          header = true;
+        }
+        const double with = r.entries[with_name].ns / 1e9;
+        const double dd = counter(r, with_name, "dd_s");
+        const double target = without + dd + 0.1 * without;
+        std::printf(
+            "    T = 1e%d, %-7s %-16s without %6.3f s, with %6.3f s, dd %6.3f s "
+            "(%4.0f MB): target <= %6.3f s %s\n",
+            log_T, format == 1 ? "csv," : "binary,",
+            one_core ? "one core:" : "all processors:", without, with, dd,
+            counter(r, with_name, "file_MB"), target, with <= target ? "pass" : "FAIL");
+      }
+      if (log_T == 3) {
+        std::printf(
+            "    T = 1e3, %s peak %.1f MB with csv paths, %.1f MB with binary "
+            "(target < 32 MB)\n",
+            one_core ? "one core:" : "all processors:", counter(r, name(3, 1, one_core), "peak_MB"),
+            counter(r, name(3, 2, one_core), "peak_MB"));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +188,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter);
   print_kernel_summary(reporter);
+  print_paths_cost_summary(reporter);
   benchmark::Shutdown();
   return 0;
 }

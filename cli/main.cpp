@@ -94,29 +94,19 @@ void discard_outputs(outputs& out) {
   discard_pending_file(out.vol);
 }
 
-// How the paths reach their file: streamed as they are made, so that the tool
-// holds none of them; or, for the binary layout (column after column) into a
-// pipe or device, which cannot be written at offsets, held and written at the
-// end.
-bool streams_paths(const cli_options& o, const outputs& out) {
-  return !out.paths.empty() &&
-         (o.format == draws_format::csv || out.paths[0].kind == output_kind::replaced);
-}
-
-// What each chain keeps: its paths held where they cannot be streamed or
-// their quantiles are asked for, the summary's columns, the last points for
-// a forecast, and the points that never moved whenever paths are stored or
+// What each chain keeps: its paths held where their quantiles are asked for
+// (a file of paths is streamed as they are made, in either format and into
+// any kind of file, both being written from start to end, so that the tool
+// holds none of them for it), the summary's columns, the last points for a
+// forecast, and the points that never moved whenever paths are stored or
 // summarised.
 chain_outputs_plan plan_of(const cli_options& o, const outputs& out, arma::uword T) {
   chain_outputs_plan plan;
   plan.seeds = chain_seeds(o.controls.seed, o.chains);
   plan.threads = o.chains;
-  const bool stream = streams_paths(o, out);
-  plan.hold_paths = (!out.paths.empty() && !stream) || !o.vol_out.empty();
-  if (stream) {
-    for (const pending_file& f : out.paths) {
-      plan.path_files.push_back({f.fd, f.path});
-    }
+  plan.hold_paths = !o.vol_out.empty();
+  for (const pending_file& f : out.paths) {
+    plan.path_files.push_back({f.fd, f.path});
   }
   plan.path_format = o.format;
   plan.columns = o.summary ? summary_times(T) : std::vector<arma::uword>{};
@@ -142,19 +132,11 @@ void write_text_file(pending_file& file, const std::string& text) {
 // renamed at once, so that a failure leaves none of them looking like a
 // finished result.
 void finish_results(const cli_options& o, std::vector<chain_draws>& chains,
-                    const chain_outputs_plan& plan, const std::vector<std::string>& names,
-                    const std::string& forecast_table, const arma::mat& forecast_h,
-                    const std::string& vol_table, outputs& out) {
+                    const std::vector<std::string>& names, const std::string& forecast_table,
+                    const arma::mat& forecast_h, const std::string& vol_table, outputs& out) {
   std::vector<pending_file*> files;
   for (std::size_t i = 0; i < out.paths.size(); ++i) {
-    chain_draws& c = chains[i];
-    if (!plan.path_files.empty()) {
-      write_pending_file(out.paths[i], [&](int) { return finish_path_stream(c.streamed); });
-    } else {
-      const std::string header = path_header(c.paths.n_cols);
-      write_pending_file(out.paths[i],
-                         [&](int fd) { return write_draws(fd, o.format, header, c.paths); });
-    }
+    write_pending_file(out.paths[i], [&](int) { return finish_path_stream(chains[i].streamed); });
     files.push_back(&out.paths[i]);
   }
   const arma::mat params = joined_params(chains);
@@ -321,7 +303,7 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
     if (!o.vol_out.empty()) {
       vol_table = volatility_table_csv(held_paths_of(run.chains), input.dates, o.annualize);
     }
-    finish_results(o, run.chains, plan, names, forecast_table, forecast.h, vol_table, out);
+    finish_results(o, run.chains, names, forecast_table, forecast.h, vol_table, out);
     if (o.summary) {
       print_report(o, summary_text(run.chains, plan.columns, names, design));
     }

@@ -285,8 +285,8 @@ TEST(SvmhTool, OutputsGoWhereTheirNamesPointAllOrNone) {
   EXPECT_EQ(paths.out.substr(0, 8), "h_1,h_2,");
 }
 
-// The paths are written as they are made; in either format the bytes are those
-// of the whole matrix written at once (binary to a pipe is held and written so).
+// The paths are written as they are made; in either format, into a file or a
+// pipe, the bytes are those of the whole matrix written at once.
 TEST(SvmhTool, StreamedPathsHaveTheBytesOfTheWholeMatrix) {
   scratch_dir dir;
   const std::string y = dir.file("y.txt", series_text(3000));  // 174 rows a binary block

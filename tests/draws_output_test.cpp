@@ -46,12 +46,23 @@ TEST(DrawsOutput, CsvAsTextAndBinaryInTheDocumentedLayout) {
   binary.close();
   const std::string bytes = contents_of(binary.path);
   ASSERT_EQ(bytes.size(), 24 + m.n_elem * 8);
-  EXPECT_EQ(bytes.substr(0, 8), "SVMHBIN1");
+  EXPECT_EQ(bytes.substr(0, 8), "SVMHBIN2");
   EXPECT_EQ(u64_at(bytes, 8), 19u);
   EXPECT_EQ(u64_at(bytes, 16), 3u);
-  for (arma::uword i = 0; i < m.n_elem; ++i) {  // column after column
-    EXPECT_EQ(u64_at(bytes, 24 + 8 * i), bits_of(m(i))) << i;
+  for (arma::uword r = 0; r < m.n_rows; ++r) {  // row after row
+    for (arma::uword c = 0; c < m.n_cols; ++c) {
+      EXPECT_EQ(u64_at(bytes, 24 + 8 * (r * m.n_cols + c)), bits_of(m(r, c))) << r << ", " << c;
+    }
   }
+}
+
+// The fixture the Octave and Python readers read is what the writer writes.
+TEST(DrawsOutput, BinaryIsTheReadersFixture) {
+  const arma::mat m = {{-1.5, 2.25}, {0.1, -0.0}, {4.9406564584124654e-324, -INFINITY}};
+  scratch_file binary;
+  ASSERT_EQ(write_draws(binary.fd, draws_format::binary, "", m), 0);
+  binary.close();
+  EXPECT_TRUE(contents_of(binary.path) == contents_of(SVMH_BINARY_DRAWS "/draws_v2.bin"));
 }
 
 TEST(DrawsOutput, AFailedWriteIsItsErrno) {

@@ -28,6 +28,7 @@ regressors, and missing days (NaN), is chosen by any of svmh.fit's tails=,
 leverage=, mean= and regressors= and sampled by the block kernel.
 """
 
+from ._binary import read_binary
 from ._draws import (
     FrozenPointsWarning,
     HighRhatWarning,
@@ -62,6 +63,7 @@ __all__ = [
     "load_fit",
     "log_squared",
     "predict",
+    "read_binary",
     "sample",
     "roll",
     "roll_origin",

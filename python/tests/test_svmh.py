@@ -25,11 +25,12 @@ def y():
 
 
 def tool(tmp_path, *args):
-    """Runs the tool; returns (status, stderr, params, paths)."""
+    """Runs the tool; returns (status, stderr, params, paths), the draws as
+    None when they are not CSV."""
     p, h = tmp_path / "p.csv", tmp_path / "h.csv"
     done = subprocess.run([SVMH, "--quiet", "--params-out", str(p), "--paths-out", str(h), *args],
                           capture_output=True, text=True)
-    if done.returncode != 0:
+    if done.returncode != 0 or "binary" in args:
         return done.returncode, done.stderr, None, None
     return 0, done.stderr, np.loadtxt(p, delimiter=",", skiprows=1, ndmin=2), \
         np.loadtxt(h, delimiter=",", skiprows=1, ndmin=2)
@@ -53,6 +54,11 @@ def test_draws_are_the_tools_bit_for_bit(tmp_path, y, kernel):
     p_only, none = svmh.sample(y, svmh.settings(y), 400, 100, 3, 11, kernel=kernel,
                                progress=False, paths=False)
     assert none is None and same_bits(p_only, p)
+    status, err, _, _ = tool(tmp_path, "--iter", "400", "--burn", "100", "--thin", "3", "--seed",
+                             "11", "--kernel", kernel, "--format", "binary", str(series))
+    assert status == 0, err
+    assert same_bits(svmh.read_binary(tmp_path / "p.csv"), p)
+    assert same_bits(svmh.read_binary(tmp_path / "h.csv"), h)
 
 
 @pytest.mark.skipif(not MODULE_DIR or shutil.which("octave-cli") is None,

@@ -1,8 +1,8 @@
 function [p, h, h_binary] = svmh_tool_draws(svmh_binary, y, s, controls, extra)
 % The draws of the svmh tool, run in a process of its own, for the series y,
 % the settings s and controls = [n_iter n_burn n_thin seed]: the parameters
-% and the paths from CSV, and the paths again from the binary format, read as
-% the tool's help says. `extra` holds further options (e.g. '--kernel block').
+% and the paths from CSV, and the paths again from the binary format, read by
+% svmh_read_binary. `extra` holds further options (e.g. '--kernel block').
 dir = tempname();
 mkdir(dir);
 cleanup = onCleanup(@() confirm_recursive_rmdir(false) || rmdir(dir, 's'));
@@ -23,11 +23,9 @@ h = dlmread(fullfile(dir, 'h.csv'), ',', 1, 0);
 if nargout > 2
   [status, out] = system([command ' --format binary']);
   assert(status == 0, '%s', out);
-  f = fopen(fullfile(dir, 'h.csv'), 'r', 'ieee-le');
-  magic = fread(f, 8, '*char')';
-  d = fread(f, 2, 'uint64');
-  h_binary = fread(f, [d(1) d(2)], 'double');
+  f = fopen(fullfile(dir, 'h.csv'), 'r');
+  assert(fread(f, [1 8], '*char'), 'SVMHBIN2');
   fclose(f);
-  assert(magic, 'SVMHBIN1');
+  h_binary = svmh_read_binary(fullfile(dir, 'h.csv'));
 end
 end

@@ -16,13 +16,17 @@ enum class draws_format { csv, binary };
 // Writes the draws to the file descriptor in the given format, through a
 // large buffer: CSV as draws_csv gives them (the header line first), or the
 // binary layout, all little-endian:
-//   bytes 0-7    the ASCII text SVMHBIN1
+//   bytes 0-7    the ASCII text SVMHBIN2
 //   bytes 8-15   the row count, an unsigned 64-bit integer
 //   bytes 16-23  the column count, an unsigned 64-bit integer
-//   then         rows x cols IEEE-754 doubles, column after column
-// In Octave or MATLAB:
+//   then         rows x cols IEEE-754 doubles, row after row (a draw's
+//                values, a path say, side by side)
+// so that a file is written from its start to its end, as the paths are made.
+// Files of the earlier layout, SVMHBIN1, differ only in the doubles' order:
+// column after column. In Octave or MATLAB, svmh_read_binary(name) reads
+// either (in Python, svmh.read_binary), or for SVMHBIN2:
 //   f = fopen(name, 'r', 'ieee-le'); fread(f, 8, '*char');
-//   d = fread(f, 2, 'uint64'); X = fread(f, [d(1) d(2)], 'double'); fclose(f);
+//   d = fread(f, 2, 'uint64'); X = fread(f, [d(2) d(1)], 'double')'; fclose(f);
 // Returns 0, or the errno value of the write that failed. Throws
 // std::bad_alloc, and std::system_error when a thread cannot be started.
 int write_draws(int fd, draws_format format, const std::string& csv_header, const arma::mat& draws);

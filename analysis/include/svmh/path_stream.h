@@ -23,10 +23,12 @@ struct block_writer_ending {
 };
 
 // The paths of a run written as they are made, in the bytes that write_draws
-// gives the whole n_keep x T matrix: CSV through a large buffer; binary into
-// a file written at offsets (its layout is column after column), so the file
-// must be a regular one. Paths are gathered a block of rows at a time, and
-// each full block is formatted and written by the writer. Move-only.
+// gives the whole n_keep x T matrix, from the file's start to its end, so
+// into any kind of file (a pipe too): CSV through a large buffer, binary
+// (row after row) a block at a time. Paths are gathered a block of rows at a
+// time, and each full block is formatted and written by the writer; the
+// writing of a regular file to the disk is started as it is written.
+// Move-only.
 struct path_stream {
   arma::uword cols = 0;
   std::vector<double> block;  // up to block_rows paths, row after row
