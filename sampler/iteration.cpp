@@ -20,7 +20,8 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
                                                          const arma::vec& h, int32_t block_length) {
   return {make_block_sweep_workspace(y, k, h, block_length),
-          make_noncentred_workspace(series_length(y))};
+          make_noncentred_workspace(series_length(y)),
+          make_phi_noncentred_workspace(series_length(y))};
 }
 
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
@@ -34,12 +35,15 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   interweave_mu_sigma(y, settings, state, chain_rng, workspace.sweep.current_obs,
                       workspace.noncentred);
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+  interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
+                 workspace.phi_noncentred);
 }
 
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
                                                          int32_t T, const arma::vec& h,
                                                          int32_t block_length) {
-  return {make_block_sweep_workspace(returns, T, h, block_length), make_noncentred_workspace(T)};
+  return {make_block_sweep_workspace(returns, T, h, block_length), make_noncentred_workspace(T),
+          make_phi_noncentred_workspace(T)};
 }
 
 void run_block_iteration(const normal_return_observations& returns, int32_t T,
@@ -52,6 +56,8 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
   interweave_mu_sigma(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
                       workspace.noncentred);
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
+  interweave_phi(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
+                 workspace.phi_noncentred);
 }
 
 }  // namespace svmh

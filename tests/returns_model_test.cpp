@@ -334,11 +334,11 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.71472055972391857, 0.76468037973700254, 0.11059893493204775,
-                           0.67616914735405376, 0.8692222998390986};
+  const double pinned[] = {0.77032849548073812, 0.8002241294703234, 0.057282770583351912,
+                           0.96020413910082114, 0.98099313758388651};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 506089325415326425u);
-  EXPECT_EQ(bits_hash(r.path_draws), 10234931603666750441u);
+  EXPECT_EQ(bits_hash(r.param_draws), 10105672240098449415u);
+  EXPECT_EQ(bits_hash(r.path_draws), 3453615371402815205u);
 }
 
 // Student-t errors, a constant and a regressor in the mean, and the missing
@@ -354,11 +354,11 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 5), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.92279656871260907, 22.735963035779154, -0.15402661021729208,
-                           -0.37806089493824435, 0.48697809109027745};
+  const double pinned[] = {0.88014916085817019, 6.1637473779600906, -0.41818916120356131,
+                           -0.23115044788030586, 0.95035983233564647};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 4551148477228728132u);
-  EXPECT_EQ(bits_hash(r.path_draws), 11975346701513421940u);
+  EXPECT_EQ(bits_hash(r.param_draws), 573324403440611691u);
+  EXPECT_EQ(bits_hash(r.path_draws), 10888282329043126099u);
 }
 
 // Leverage on the normal model, on the returns of the pinned chains above.
