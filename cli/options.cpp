@@ -520,7 +520,7 @@ std::string usage_text() {
       "                         for each point of the path in turn; or block, the path\n"
       "                         in blocks of about 40 points proposed jointly at their\n"
       "                         conditional's mode, with mu, sigma and phi drawn again in\n"
-      "                         non-centred forms: about 3 x the time per iteration, far\n"
+      "                         the non-centred form: about 3 x the time per iteration, far\n"
       "                         less dependent draws; each has its own draws per seed\n"
       "  --tails normal|t       a model of the returns themselves instead of their log\n"
       "                         squares: r_t = x_t' beta + exp(h_t/2) e_t, e_t normal or a\n"

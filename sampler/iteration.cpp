@@ -20,7 +20,6 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
 block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, double k,
                                                          const arma::vec& h, int32_t block_length) {
   return {make_block_sweep_workspace(y, k, h, block_length),
-          make_noncentred_workspace(series_length(y)),
           make_phi_noncentred_workspace(series_length(y))};
 }
 
@@ -32,8 +31,6 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
   draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
-  interweave_mu_sigma(y, settings, state, chain_rng, workspace.sweep.current_obs,
-                      workspace.noncentred);
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
   interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
                  workspace.phi_noncentred);
@@ -42,7 +39,7 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
                                                          int32_t T, const arma::vec& h,
                                                          int32_t block_length) {
-  return {make_block_sweep_workspace(returns, T, h, block_length), make_noncentred_workspace(T),
+  return {make_block_sweep_workspace(returns, T, h, block_length),
           make_phi_noncentred_workspace(T)};
 }
 
@@ -53,8 +50,6 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
   update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
   draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, chain_rng);
-  interweave_mu_sigma(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
-                      workspace.noncentred);
   draw_phi(state, T, settings.phi_a, settings.phi_b, chain_rng, poll);
   interweave_phi(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
                  workspace.phi_noncentred);

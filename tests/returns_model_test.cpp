@@ -334,11 +334,11 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.77032849548073812, 0.8002241294703234, 0.057282770583351912,
-                           0.96020413910082114, 0.98099313758388651};
+  const double pinned[] = {0.8813669030851814, 0.67965888482432113, 0.10805839940749577,
+                           0.45833638589417902, 0.80967100032447581};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 10105672240098449415u);
-  EXPECT_EQ(bits_hash(r.path_draws), 3453615371402815205u);
+  EXPECT_EQ(bits_hash(r.param_draws), 2317642710157776585u);
+  EXPECT_EQ(bits_hash(r.path_draws), 15666402820538971503u);
 }
 
 // Student-t errors, a constant and a regressor in the mean, and the missing
@@ -354,11 +354,11 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 5), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.88014916085817019, 6.1637473779600906, -0.41818916120356131,
-                           -0.23115044788030586, 0.95035983233564647};
+  const double pinned[] = {0.93906950112208387, 21.936332898082345, -0.20053708815022878,
+                           -0.19309755429362904, 0.40533276406679219};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 573324403440611691u);
-  EXPECT_EQ(bits_hash(r.path_draws), 10888282329043126099u);
+  EXPECT_EQ(bits_hash(r.param_draws), 8367302697411576853u);
+  EXPECT_EQ(bits_hash(r.path_draws), 13029107293608199134u);
 }
 
 // Leverage on the normal model, on the returns of the pinned chains above.
