@@ -111,7 +111,14 @@ TEST(PhiInterweaving, SamplesTheConditionalGivenTheInnovations) {
       const double sigma = (j + 0.5) * 2.5 / n;
       for (int l = 0; l < n; ++l) {
         const double phi = (l + 0.5) / n;
-        double lp = phi_noncentred_log_prior(s, mu, sigma, phi);
+        // The prior from the model's laws: mu normal, 1/sigma^2 gamma (the
+        // density of sigma carries 2/sigma^3), (phi + 1)/2 Beta.
+        const double g = 1 / (sigma * sigma);
+        double lp =
+            -(mu - s.mu_mean) * (mu - s.mu_mean) / (2 * s.mu_var) +
+            ((s.sigma2_shape - 1) * std::log(g) - s.sigma2_rate * g) +
+            std::log(2 / (sigma * sigma * sigma)) +
+            ((s.phi_a - 1) * std::log((phi + 1) / 2) + (s.phi_b - 1) * std::log((1 - phi) / 2));
         double w = u[0] / std::sqrt(1 - phi * phi);
         for (int t = 0; t < 3; ++t) {
           if (t > 0) {
