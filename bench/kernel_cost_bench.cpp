@@ -31,18 +31,20 @@ struct timed_chain {
   arma::vec last_path;               // the path after the last iteration (kept on request)
 };
 
-// A chain of n_iter >= 2 iterations, every one a draw handed to a consumer
-// that stores nothing unless `keep` says so.
+// A chain of n_iter iterations, every one a draw handed to a consumer that
+// stores nothing unless `keep` says so, timed from draw `first` (0-based,
+// first < n_iter - 1) to the last.
 timed_chain run_timed(const arma::vec& y, chain_kernel kernel, int32_t n_iter, int32_t threads,
-                      bool keep) {
+                      bool keep, int32_t first = 0) {
   timed_chain c;
   if (keep) {
     c.params.set_size(static_cast<arma::uword>(n_iter), 3);
   }
   const auto last = static_cast<arma::uword>(n_iter - 1);
   bench_clock::time_point first_at, last_at;
+  const auto first_row = static_cast<arma::uword>(first);
   auto take = [&](arma::uword row, const model_state& state) {
-    if (row == 0) {
+    if (row == first_row) {
       first_at = bench_clock::now();
     } else if (row == last) {
       last_at = bench_clock::now();
@@ -60,8 +62,8 @@ timed_chain run_timed(const arma::vec& y, chain_kernel kernel, int32_t n_iter, i
   controls.threads = threads;
   run_sampler_streamed(y, bench_settings(), controls, text_sink{}, {}, draw_consumer_to(take),
                        kernel);
-  c.seconds_per_iteration =
-      std::chrono::duration<double>(last_at - first_at).count() / static_cast<double>(last);
+  c.seconds_per_iteration = std::chrono::duration<double>(last_at - first_at).count() /
+                            static_cast<double>(last - first_row);
   return c;
 }
 
@@ -90,9 +92,13 @@ void BM_KernelIterationCost(benchmark::State& bench) {
 
 constexpr int32_t long_T = 1000000;
 constexpr int32_t many_threads = 8;
+// The chains run 16 iterations and are timed from the sixth draw on: the
+// first iterations, far from the posterior, are not what a long run costs.
+constexpr int32_t long_iterations = 16;
+constexpr int32_t long_warm_up = 5;
 
 // The block kernel at T = 1e6 on one thread and on many_threads: the faster
-// of two chains of 6 iterations each, and whether both counts give the same
+// of two chains each, and whether both counts give the same
 // parameter draws and the same last path, bit for bit.
 void BM_LongChainThreads(benchmark::State& bench) {
   const arma::vec y = bench_series(long_T);
@@ -102,9 +108,10 @@ void BM_LongChainThreads(benchmark::State& bench) {
     double total = 0;
     for (int repeat = 0; repeat < 2; ++repeat) {
       for (int i = 0; i < 2; ++i) {
-        chains[i] = run_timed(y, chain_kernel::block, 6, i == 0 ? 1 : many_threads, true);
+        chains[i] = run_timed(y, chain_kernel::block, long_iterations, i == 0 ? 1 : many_threads,
+                              true, long_warm_up);
         seconds[i] = std::min(seconds[i], chains[i].seconds_per_iteration);
-        total += chains[i].seconds_per_iteration * 5;
+        total += chains[i].seconds_per_iteration * (long_iterations - 1 - long_warm_up);
       }
     }
     bench.SetIterationTime(total);

@@ -10,10 +10,11 @@
 %       approximation of its exact conditional law given its two neighbours,
 %       at that law's mode (found by Newton's method); the proposal is accepted
 %       or not on the exact densities, so the chain is exact for every k;
-%     - draws mu and sigma given the path, then again given the standardised
-%       path (h_t - mu)/sigma and y, by a Metropolis-Hastings step, and moves
-%       the path with them (interweaving of the centred and non-centred forms);
-%     - gives phi the same step as svmh.
+%     - draws mu, sigma and phi given the path as svmh does, then again given
+%       the path's standardised innovations (h_0 - mu)sqrt(1-phi^2)/sigma and
+%       (h_t - mu - phi(h_{t-1} - mu))/sigma and y, by a Metropolis-Hastings
+%       step, and rebuilds the path from them (interweaving of the centred and
+%       non-centred forms).
 %   An iteration costs about three times one of svmh, but its draws are far
 %   less dependent (on a simulated series of 1000 points, about 5 times the
 %   effective draws of phi, 10 times those of sigma and 25 times those of the

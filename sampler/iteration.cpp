@@ -24,7 +24,7 @@ namespace {
 void draw_centred_mu_sigma(int32_t T, const sampler_settings& settings, model_state& state,
                            stream& chain_rng, block_iteration_workspace& workspace) {
   worker_pool* workers = workspace.sweep.workers.get();
-  std::vector<double>& partials = workspace.noncentred.partials;
+  std::vector<double>& partials = workspace.phi_noncentred.partials;
   draw_mu(state, T, settings.mu_mean, settings.mu_var,
           sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng);
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate,
@@ -36,7 +36,7 @@ void draw_centred_phi(int32_t T, const sampler_settings& settings, model_state& 
                       const iteration_hook& poll) {
   draw_phi(state, T, settings.phi_a, settings.phi_b,
            sum_path_deviations(state.h, T, state.mu, state.phi, workspace.sweep.workers.get(),
-                               workspace.noncentred.partials),
+                               workspace.phi_noncentred.partials),
            chain_rng, poll);
 }
 
@@ -47,7 +47,7 @@ block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, dou
                                                          int32_t threads) {
   block_sweep_workspace sweep = make_block_sweep_workspace(y, k, h, block_length, threads);
   worker_pool* workers = sweep.workers.get();
-  return {std::move(sweep), make_noncentred_workspace(series_length(y), workers)};
+  return {std::move(sweep), make_phi_noncentred_workspace(series_length(y), workers)};
 }
 
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
@@ -57,9 +57,9 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
   draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
-  interweave_mu_sigma(y, settings, state, chain_rng, workspace.sweep.current_obs,
-                      workspace.noncentred);
   draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
+  interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
+                 workspace.phi_noncentred);
 }
 
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
@@ -67,7 +67,7 @@ block_iteration_workspace make_block_iteration_workspace(const normal_return_obs
                                                          int32_t block_length, int32_t threads) {
   block_sweep_workspace sweep = make_block_sweep_workspace(returns, T, h, block_length, threads);
   worker_pool* workers = sweep.workers.get();
-  return {std::move(sweep), make_noncentred_workspace(T, workers)};
+  return {std::move(sweep), make_phi_noncentred_workspace(T, workers)};
 }
 
 void run_block_iteration(const normal_return_observations& returns, int32_t T,
@@ -76,9 +76,9 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
   draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
-  interweave_mu_sigma(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
-                      workspace.noncentred);
   draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
+  interweave_phi(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
+                 workspace.phi_noncentred);
 }
 
 }  // namespace svmh

@@ -5,8 +5,8 @@
 
 #include <svmh/sampler.h>
 #include "block_path_update.h"
-#include "interweaving.h"
 #include "path_update.h"
+#include "phi_interweaving.h"
 #include "streams.h"
 
 namespace svmh {
@@ -19,10 +19,10 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll = {});
 
 // What the block kernel's iterations keep (see block_path_update.h and
-// interweaving.h); made for one series and a path that only they change.
+// phi_interweaving.h); made for one series and a path that only they change.
 struct block_iteration_workspace {
   block_sweep_workspace sweep;
-  noncentred_workspace noncentred;
+  phi_noncentred_workspace phi_noncentred;
 };
 
 // The sweep's phases run on `threads` threads.
@@ -32,9 +32,9 @@ block_iteration_workspace make_block_iteration_workspace(const arma::vec& y, dou
                                                          int32_t threads = 1);
 
 // One iteration of the block kernel: sigma = sqrt(sigma2), the block sweep of
-// the path, mu and sigma from their centred conditional steps, mu and sigma
-// again in the non-centred parameterisation (which moves the path with them),
-// then phi's step, all drawing on chain_rng in that order.
+// the path, mu, sigma and phi from their centred conditional steps, then
+// (mu, sigma, phi) again given the path's standardised innovations (which
+// moves the path with them), all drawing on chain_rng in that order.
 void run_block_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                          stream& chain_rng, block_iteration_workspace& workspace,
                          const iteration_hook& poll = {});

@@ -19,7 +19,7 @@ returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_m
 namespace {
 
 // With leverage the path's terms depend on mu, phi, sigma and rho, so the
-// sweep keeps no terms between iterations; the interweaving step, whose
+// sweep keeps no terms between iterations; the non-centred step, whose
 // proposal ignores the leverage terms, is left out.
 void run_leverage_iteration(const arma::vec& r, const returns_model& model,
                             const sampler_settings& settings, model_state& state,

@@ -2,7 +2,8 @@
 #define SVMH_SAMPLER_RETURNS_ITERATION_H
 
 // One iteration of the block kernel on a model of the returns: the path, mu,
-// sigma, their interweaving and phi on the z-scores the path sees, then nu
+// sigma, phi, and (mu, sigma, phi) again given the path's innovations, on the
+// z-scores the path sees, then nu
 // with the scales, then beta, and the z-scores anew. With leverage: the path
 // (each day's term coupling h_t and h_{t+1}), mu, sigma and phi accepted on
 // the leverage terms, rho, then nu given the scales, the scales and beta

@@ -336,11 +336,11 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.71472055972391857, 0.76468037973700254, 0.11059893493204775,
-                           0.67616914735405376, 0.8692222998390986};
+  const double pinned[] = {0.8813669030851814, 0.67965888482432113, 0.10805839940749577,
+                           0.45833638589417902, 0.80967100032447581};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 506089325415326425u);
-  EXPECT_EQ(bits_hash(r.path_draws), 10234931603666750441u);
+  EXPECT_EQ(bits_hash(r.param_draws), 2317642710157776585u);
+  EXPECT_EQ(bits_hash(r.path_draws), 15666402820538971503u);
 }
 
 // Student-t errors, a constant and a regressor in the mean, and the missing
@@ -356,11 +356,11 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 5), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.92279656871260907, 22.735963035779154, -0.15402661021729208,
-                           -0.37806089493824435, 0.48697809109027745};
+  const double pinned[] = {0.93906950112208387, 21.936332898082345, -0.20053708815022878,
+                           -0.19309755429362904, 0.40533276406679219};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 4551148477228728132u);
-  EXPECT_EQ(bits_hash(r.path_draws), 11975346701513421940u);
+  EXPECT_EQ(bits_hash(r.param_draws), 8367302697411576853u);
+  EXPECT_EQ(bits_hash(r.path_draws), 13029107293608199134u);
 }
 
 // Leverage on the normal model, on the returns of the pinned chains above.

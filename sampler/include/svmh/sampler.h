@@ -44,9 +44,9 @@ constexpr int n_settings = 10;
 
 // Which Markov chain a run makes. `single` is the module's chain, a
 // Metropolis-Hastings step for every point of the path in turn; `block` moves
-// the path in blocks and draws mu and sigma a second time in the
-// non-centred parameterisation: another chain for the same posterior, with
-// its own draws for a given seed.
+// the path in blocks and draws mu, sigma and phi a second time in the
+// non-centred parameterisation of the path's innovations: another chain for
+// the same posterior, with its own draws for a given seed.
 enum class chain_kernel { single, block };
 
 // The run lengths by default are those of a fit (the shared constants'

@@ -1,0 +1,393 @@
+#include "phi_interweaving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "chunked_sums.h"
+#include "observation_models.h"
+
+namespace svmh {
+
+phi_noncentred_workspace make_phi_noncentred_workspace(int32_t T, worker_pool* workers) {
+  const auto n = static_cast<std::size_t>(std::max(T, 0));
+  phi_noncentred_workspace ws;
+  ws.u.resize(n);
+  ws.proposal.resize(n);
+  ws.proposal_obs.resize(n);
+  ws.workers = workers;
+  return ws;
+}
+
+namespace {
+
+bool in_support(double sigma, double phi) {
+  return sigma > 0 && phi > 0 && phi < 1;
+}
+
+}  // namespace
+
+double phi_noncentred_log_prior(const sampler_settings& s, double mu, double sigma, double phi) {
+  if (!in_support(sigma, phi)) {
+    return -std::numeric_limits<double>::infinity();
+  }
+  const double dm = mu - s.mu_mean;
+  return (((dm * (-0.5)) * dm) / s.mu_var - (s.sigma2_shape * 2 + 1) * std::log(sigma) -
+          s.sigma2_rate / (sigma * sigma)) +
+         ((s.phi_a - 1) * std::log(1 + phi) + (s.phi_b - 1) * std::log(1 - phi));
+}
+
+namespace {
+
+// The coordinates x = (mu, sigma, phi), at indices 0, 1, 2.
+constexpr int n_coordinates = 3;
+using point3 = double[n_coordinates];
+using matrix3 = double[n_coordinates][n_coordinates];
+
+// The lower Cholesky factor L of the symmetric P (lower triangle read), P = L L';
+// false where P is not positive definite.
+bool cholesky(const matrix3& P, matrix3& L) {
+  for (int i = 0; i < n_coordinates; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double v = P[i][j];
+      for (int k = 0; k < j; ++k) {
+        v -= L[i][k] * L[j][k];
+      }
+      if (i == j) {
+        if (!(v > 0)) {
+          return false;
+        }
+        L[i][i] = std::sqrt(v);
+      } else {
+        L[i][j] = v / L[j][j];
+      }
+    }
+    for (int j = i + 1; j < n_coordinates; ++j) {
+      L[i][j] = 0;
+    }
+  }
+  return true;
+}
+
+// x = P^{-1} b for P = L L'.
+void cholesky_solve(const matrix3& L, const point3& b, point3& x) {
+  point3 z;
+  for (int i = 0; i < n_coordinates; ++i) {
+    double v = b[i];
+    for (int k = 0; k < i; ++k) {
+      v -= L[i][k] * z[k];
+    }
+    z[i] = v / L[i][i];
+  }
+  for (int i = n_coordinates - 1; i >= 0; --i) {
+    double v = z[i];
+    for (int k = i + 1; k < n_coordinates; ++k) {
+      v -= L[k][i] * x[k];
+    }
+    x[i] = v / L[i][i];
+  }
+}
+
+// A point's observation term and its derivatives from one exponential, the
+// same bits as observation_log_density and observation_derivatives.
+struct observation_value {
+  double log_density;
+  observation_slope slope;
+};
+
+inline observation_value observation_value_and_slope(const log_chi_square_observations& m,
+                                                     int32_t t, double x) {
+  const double e = std::exp(m.y[t] - x);
+  return {m.half_k * (m.y[t] - x) - e * 0.5, {e * 0.5 - m.half_k, e * 0.5}};
+}
+
+inline observation_value observation_value_and_slope(const normal_return_observations& m, int32_t t,
+                                                     double x) {
+  const double r = m.r[t];
+  if (is_missing_return(r)) {
+    return {0, {0, 0}};
+  }
+  if (r == 0) {
+    return {x * (-0.5), {-0.5, 0}};
+  }
+  const double e = ((r * r) * std::exp(-x)) * 0.5;
+  return {x * (-0.5) - e, {e - 0.5, e}};
+}
+
+// Where a pass over the path at x keeps the rebuilt path, its observation
+// terms and their sum.
+struct path_record {
+  double* h;
+  double* obs;
+  double obs_sum;
+};
+
+// The gradient of the conditional's log-density at x and the factor of its
+// precision there: the negative Hessian where it is positive definite, else
+// the Gauss-Newton part (the observations' curvature times the path's
+// derivatives squared, and the prior's curvature where it is positive).
+// With c_t and g_t the observation term's curvature and slope at h_t, and
+// J_t = dh_t/dx = (1, w_t, sigma w'_t), the negative Hessian is
+//   sum_t c_t J_t J_t' - sum_t g_t d^2h_t/dx^2 - (the prior's Hessian),
+// where d^2h_t/dx^2 has w'_t at (sigma, phi) and sigma w''_t at (phi, phi).
+// The recursions in phi: w'_0 = w_0 phi / (1 - phi^2),
+// w''_0 = w_0 (1 + 2 phi^2) / (1 - phi^2)^2, w'_t = w_{t-1} + phi w'_{t-1},
+// w''_t = 2 w'_{t-1} + phi w''_{t-1}. False where neither is positive definite.
+// From point t-1 to point t, with u_t: the recursions in phi of
+// conditional_slope.
+innovation_state next_state(const innovation_state& v, double phi, double u) {
+  return {phi * v.w + u, v.w + phi * v.w1, v.w1 * 2 + phi * v.w2};
+}
+
+// The state of each chunk's last point (chunked_sums.h) for the recursion
+// from `first` (the state at t = 0), into ws.chunk_ends: the chunks' own
+// recursions from 0 side by side, then each end carried into the next by the
+// recursion's linear map over a chunk's length, so that the ends do not
+// depend on the number of workers.
+void find_chunk_ends(const double* u, int32_t T, double phi, const innovation_state& first,
+                     phi_noncentred_workspace& ws) {
+  const int64_t chunks = chunk_count(T);
+  ws.chunk_ends.resize(static_cast<std::size_t>(chunks));
+  for_each_chunk(ws.workers, T, [&](int64_t c, int32_t begin, int32_t end) {
+    innovation_state v = c == 0 ? first : innovation_state{0, 0, 0};
+    for (int32_t t = c == 0 ? 1 : begin; t < end; ++t) {
+      v = next_state(v, phi, u[t]);
+    }
+    ws.chunk_ends[static_cast<std::size_t>(c)] = v;
+  });
+  // The map over a whole chunk with no innovations, column by column.
+  innovation_state columns[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (innovation_state& column : columns) {
+    for (int32_t t = 0; t < sum_chunk_points; ++t) {
+      column = next_state(column, phi, 0.0);
+    }
+  }
+  for (std::size_t c = 1; c < ws.chunk_ends.size(); ++c) {
+    const innovation_state& before = ws.chunk_ends[c - 1];
+    innovation_state& own = ws.chunk_ends[c];
+    own.w =
+        ((columns[0].w * before.w + columns[1].w * before.w1) + columns[2].w * before.w2) + own.w;
+    own.w1 = ((columns[0].w1 * before.w + columns[1].w1 * before.w1) + columns[2].w1 * before.w2) +
+             own.w1;
+    own.w2 = ((columns[0].w2 * before.w + columns[1].w2 * before.w1) + columns[2].w2 * before.w2) +
+             own.w2;
+  }
+}
+
+// The gradient of the conditional's log-density at x and the factor of its
+// precision there: the negative Hessian where it is positive definite, else
+// the Gauss-Newton part (the observations' curvature times the path's
+// derivatives squared, and the prior's curvature where it is positive).
+// With c_t and g_t the observation term's curvature and slope at h_t, and
+// J_t = dh_t/dx = (1, w_t, sigma w'_t), the negative Hessian is
+//   sum_t c_t J_t J_t' - sum_t g_t d^2h_t/dx^2 - (the prior's Hessian),
+// where d^2h_t/dx^2 has w'_t at (sigma, phi) and sigma w''_t at (phi, phi).
+// The recursions in phi: w'_0 = w_0 phi / (1 - phi^2),
+// w''_0 = w_0 (1 + 2 phi^2) / (1 - phi^2)^2, w'_t = w_{t-1} + phi w'_{t-1},
+// w''_t = 2 w'_{t-1} + phi w''_{t-1}. The pass over the path is shared out
+// among the workspace's workers in fixed chunks, each started from the
+// recursion's state at its predecessor's end. False where neither is
+// positive definite.
+template <typename Model>
+bool conditional_slope(const Model& model, const double* u, int32_t T, const sampler_settings& s,
+                       const point3& x, point3& gradient, matrix3& factor, path_record* record,
+                       phi_noncentred_workspace& ws) {
+  const double mu = x[0], sigma = x[1], phi = x[2];
+  const double q = 1 - phi * phi;
+  const double w_first = u[0] / std::sqrt(q);
+  const innovation_state first{w_first, (w_first * phi) / q,
+                               (w_first * (phi * phi * 2 + 1)) / (q * q)};
+  if (chunk_count(T) > 1) {
+    find_chunk_ends(u, T, phi, first, ws);
+  }
+  const auto sums = sum_in_chunks<12>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+    innovation_state v =
+        b == 0 ? first : ws.chunk_ends[static_cast<std::size_t>(b / sum_chunk_points - 1)];
+    double g0 = 0, g1 = 0, g2 = 0;
+    double c00 = 0, c01 = 0, c02 = 0, c11 = 0, c12 = 0, c22 = 0;
+    double r12 = 0, r22 = 0, obs_sum = 0;
+    for (int32_t t = b; t < e; ++t) {
+      if (t > 0) {
+        v = next_state(v, phi, u[t]);
+      }
+      const double w = v.w;
+      const double h = sigma * w + mu;
+      const observation_value ov = observation_value_and_slope(model, t, h);
+      const observation_slope& o = ov.slope;
+      if (record != nullptr) {
+        record->h[t] = h;
+        record->obs[t] = ov.log_density;
+        obs_sum += ov.log_density;
+      }
+      const double jp = sigma * v.w1;
+      g0 += o.gradient;
+      g1 += o.gradient * w;
+      g2 += o.gradient * jp;
+      c00 += o.curvature;
+      c01 += o.curvature * w;
+      c02 += o.curvature * jp;
+      c11 += (o.curvature * w) * w;
+      c12 += (o.curvature * w) * jp;
+      c22 += (o.curvature * jp) * jp;
+      r12 += o.gradient * v.w1;
+      r22 += o.gradient * (sigma * v.w2);
+    }
+    return std::array<double, 12>{g0, g1, g2, c00, c01, c02, c11, c12, c22, r12, r22, obs_sum};
+  });
+  const double g0 = sums[0], g1 = sums[1], g2 = sums[2];
+  const double c00 = sums[3], c01 = sums[4], c02 = sums[5], c11 = sums[6], c12 = sums[7],
+               c22 = sums[8];
+  const double r12 = sums[9], r22 = sums[10];
+  if (record != nullptr) {
+    record->obs_sum = sums[11];
+  }
+  const double shape_term = s.sigma2_shape * 2 + 1;
+  const double s2 = sigma * sigma;
+  gradient[0] = g0 - (mu - s.mu_mean) / s.mu_var;
+  gradient[1] = g1 - shape_term / sigma + (s.sigma2_rate * 2) / (s2 * sigma);
+  gradient[2] = g2 + (s.phi_a - 1) / (1 + phi) - (s.phi_b - 1) / (1 - phi);
+  const double prior_sigma = (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2;
+  const double prior_phi =
+      (s.phi_a - 1) / ((1 + phi) * (1 + phi)) + (s.phi_b - 1) / ((1 - phi) * (1 - phi));
+  matrix3 P = {{c00 + 1 / s.mu_var, 0, 0},
+               {c01, c11 + prior_sigma, 0},
+               {c02, c12 - r12, c22 - r22 + prior_phi}};
+  if (cholesky(P, factor)) {
+    return true;
+  }
+  P[1][1] = c11 + std::max(0.0, prior_sigma);
+  P[2][1] = c12;
+  P[2][2] = c22 + std::max(0.0, prior_phi);
+  return cholesky(P, factor);
+}
+
+// The proposal's law from x: the normal law centred at the end of one Newton
+// step from x, x + P^{-1} g with the gradient g and the precision P of
+// conditional_slope, the step halved until sigma > 0 and 0 < phi < 1, with P
+// as its precision (L its factor). False where P is not positive definite or
+// no halving lands inside. `record`, when given, takes the path at x.
+template <typename Model>
+bool newton_proposal(const Model& model, const double* u, int32_t T, const sampler_settings& s,
+                     const point3& x, point3& centre, matrix3& factor, path_record* record,
+                     phi_noncentred_workspace& ws) {
+  point3 g, d;
+  if (!conditional_slope(model, u, T, s, x, g, factor, record, ws)) {
+    return false;
+  }
+  cholesky_solve(factor, g, d);
+  for (int halving = 0; halving < 60 && !in_support(x[1] + d[1], x[2] + d[2]); ++halving) {
+    for (double& v : d) {
+      v = v * 0.5;
+    }
+  }
+  for (int i = 0; i < n_coordinates; ++i) {
+    centre[i] = x[i] + d[i];
+  }
+  return in_support(centre[1], centre[2]);
+}
+
+// log det(L) - |L'(x - m)|^2 / 2: the log-density of the normal law at m with
+// precision L L', up to a constant.
+double normal_log_density(const matrix3& L, const point3& m, const point3& x) {
+  double log_det = 0, form = 0;
+  for (int j = 0; j < n_coordinates; ++j) {
+    log_det += std::log(L[j][j]);
+    double v = 0;
+    for (int i = j; i < n_coordinates; ++i) {
+      v += L[i][j] * (x[i] - m[i]);
+    }
+    form += v * v;
+  }
+  return log_det - form * 0.5;
+}
+
+template <typename Model>
+void interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
+                stream& chain_rng, std::vector<double>& current_obs, phi_noncentred_workspace& ws) {
+  if (T <= 0) {
+    return;
+  }
+  double* h = state.h.memptr();
+  double* u = ws.u.data();
+  const double mu = state.mu, sigma = state.sigma, phi = state.phi;
+  for_each_chunk(ws.workers, T, [&](int64_t, int32_t begin, int32_t end) {
+    for (int32_t t = begin; t < end; ++t) {
+      u[t] = t == 0 ? ((h[0] - mu) * std::sqrt(1 - phi * phi)) / sigma
+                    : ((h[t] - mu) - phi * (h[t - 1] - mu)) / sigma;
+    }
+  });
+
+  const point3 current = {mu, sigma, phi};
+  point3 m;
+  matrix3 L;
+  const bool forward = newton_proposal(model, u, T, s, current, m, L, nullptr, ws);
+
+  // The proposal m + L'^{-1} z.
+  point3 z;
+  for (double& v : z) {
+    v = draw_normal(chain_rng);
+  }
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (!forward) {
+    return;
+  }
+  point3 x;
+  for (int i = n_coordinates - 1; i >= 0; --i) {
+    double v = z[i];
+    for (int k = i + 1; k < n_coordinates; ++k) {
+      v -= L[k][i] * (x[k] - m[k]);
+    }
+    x[i] = m[i] + v / L[i][i];
+  }
+  if (!in_support(x[1], x[2])) {
+    return;
+  }
+  // The reverse proposal's law, from x; its pass keeps the path rebuilt at x.
+  point3 m_back;
+  matrix3 L_back;
+  path_record proposal{ws.proposal.data(), ws.proposal_obs.data(), 0};
+  if (!newton_proposal(model, u, T, s, x, m_back, L_back, &proposal, ws)) {
+    return;  // no move back from x: the reverse proposal has no density
+  }
+
+  const double proposal_obs = proposal.obs_sum;
+  const double current_sum =
+      sum_in_chunks<1>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
+        double sum = 0;
+        for (int32_t t = b; t < e; ++t) {
+          sum += current_obs[t];
+        }
+        return std::array<double, 1>{sum};
+      })[0];
+  const double log_target_ratio = (proposal_obs + phi_noncentred_log_prior(s, x[0], x[1], x[2])) -
+                                  (current_sum + phi_noncentred_log_prior(s, mu, sigma, phi));
+  const double log_proposal_ratio =
+      normal_log_density(L, m, x) - normal_log_density(L_back, m_back, current);
+  if (log_u < log_target_ratio - log_proposal_ratio) {
+    for_each_chunk(ws.workers, T, [&](int64_t, int32_t begin, int32_t end) {
+      std::copy(ws.proposal.begin() + begin, ws.proposal.begin() + end, h + begin);
+    });
+    current_obs.swap(ws.proposal_obs);
+    state.mu = x[0];
+    state.sigma = x[1];
+    state.sigma2 = x[1] * x[1];
+    state.phi = x[2];
+  }
+}
+
+}  // namespace
+
+void interweave_phi(const arma::vec& y, const sampler_settings& s, model_state& state,
+                    stream& chain_rng, std::vector<double>& current_obs,
+                    phi_noncentred_workspace& ws) {
+  interweave(log_chi_square_observations{y.memptr(), s.k * 0.5}, series_length(y), s, state,
+             chain_rng, current_obs, ws);
+}
+
+void interweave_phi(const normal_return_observations& returns, int32_t T, const sampler_settings& s,
+                    model_state& state, stream& chain_rng, std::vector<double>& current_obs,
+                    phi_noncentred_workspace& ws) {
+  interweave(returns, T, s, state, chain_rng, current_obs, ws);
+}
+
+}  // namespace svmh
