@@ -34,18 +34,33 @@ template <typename Model>
 block_sweep_workspace make_workspace(const Model& model, int32_t T, const arma::vec& h,
                                      int32_t block_length, int32_t threads) {
   block_sweep_workspace ws;
-  ws.block_length = std::max(block_length, 1);
+  ws.block_length =
+      block_length == path_block_length ? path_block_length : std::max(block_length, 1);
   ws.current_obs.resize(static_cast<std::size_t>(std::max(T, 0)));
   for (int32_t t = 0; t < T; ++t) {
     ws.current_obs[static_cast<std::size_t>(t)] = observation_log_density(model, t, h(t));
   }
   ws.workers = start_worker_pool(threads);
   ws.scratch.assign(static_cast<std::size_t>(worker_count(ws.workers.get()) * block_lanes),
-                    make_block_scratch(ws.block_length));
+                    make_block_scratch(std::max(ws.block_length, path_block_length_most)));
   return ws;
 }
 
 }  // namespace
+
+int32_t sweep_block_length(int32_t block_length, double phi) {
+  if (block_length != path_block_length) {
+    return block_length;
+  }
+  const double length = 2 / (1 - phi);  // a NaN phi gives the least
+  if (!(length >= path_block_length_least)) {
+    return path_block_length_least;
+  }
+  if (!(length <= path_block_length_most)) {
+    return path_block_length_most;
+  }
+  return static_cast<int32_t>(std::lround(length));
+}
 
 block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, const arma::vec& h,
                                                  int32_t block_length, int32_t threads) {
@@ -449,7 +464,8 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
   double* h = state.h.memptr();
   double* obs = ws.current_obs.data();
   const linear_observations l = linear_observations_of(model);
-  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
+  const sweep_blocks_layout layout =
+      lay_out_blocks(T, sweep_block_length(ws.block_length, state.phi), chain_rng);
   const uint64_t key = draw_sweep_key(chain_rng);
   sweep_in_phases(layout, ws, [&](int count, int32_t first_block, block_scratch* scratch) {
     block_conditional<Model> b[block_lanes] = {};
@@ -646,7 +662,8 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const double inv_s2 = 1 / state.sigma2;
   double* h = state.h.memptr();
-  const sweep_blocks_layout layout = lay_out_blocks(T, ws.block_length, chain_rng);
+  const sweep_blocks_layout layout =
+      lay_out_blocks(T, sweep_block_length(ws.block_length, state.phi), chain_rng);
   const uint64_t key = draw_sweep_key(chain_rng);
   sweep_in_phases(layout, ws, [&](int count, int32_t first_block, block_scratch* scratch) {
     for (int k = 0; k < count; ++k) {

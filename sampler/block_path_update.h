@@ -20,9 +20,20 @@
 
 namespace svmh {
 
-// Nominal block length; the first block of each sweep is shorter by a uniform
-// random shift, so that no point stays at a block's edge.
-constexpr int32_t path_block_length = 40;
+// The blocks' length: by default chosen at each sweep from phi, about twice
+// the path's memory 1/(1 - phi) (a block much shorter than the path's
+// correlations moves the path slowly; a much longer one is proposed less
+// well), round(2/(1 - phi)) within [path_block_length_least,
+// path_block_length_most]; the first block of each sweep is shorter by a
+// uniform random shift, so that no point stays at a block's edge. A workspace
+// may fix the length instead (the checks of the kernel use short blocks).
+constexpr int32_t path_block_length = 0;  // chosen from phi
+constexpr int32_t path_block_length_least = 10;
+constexpr int32_t path_block_length_most = 60;
+
+// The length a sweep takes for blocks of `block_length` (path_block_length:
+// from phi).
+int32_t sweep_block_length(int32_t block_length, double phi);
 
 // Newton's method for a block's mode stops once a step moves no point by
 // this much, or after path_newton_step_limit steps. It starts at the mode
