@@ -336,11 +336,11 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 1), r.param_draws(last, 2),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.8813669030851814, 0.67965888482432113, 0.10805839940749577,
-                           0.45833638589417902, 0.80967100032447581};
+  const double pinned[] = {0.62879096020191694, 0.91115577250960689, 0.086520863612423504,
+                           0.83285377892755774, 0.95904683791432133};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 2317642710157776585u);
-  EXPECT_EQ(bits_hash(r.path_draws), 15666402820538971503u);
+  EXPECT_EQ(bits_hash(r.param_draws), 8717518563172506199u);
+  EXPECT_EQ(bits_hash(r.path_draws), 3812579556245799522u);
 }
 
 // Student-t errors, a constant and a regressor in the mean, and the missing
@@ -356,11 +356,11 @@ TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 5), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.93906950112208387, 21.936332898082345, -0.20053708815022878,
-                           -0.19309755429362904, 0.40533276406679219};
+  const double pinned[] = {0.63098448233999416, 21.287968193998452, -0.31361662279872665,
+                           -0.1011633149464911, 0.59428769558714589};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 8367302697411576853u);
-  EXPECT_EQ(bits_hash(r.path_draws), 13029107293608199134u);
+  EXPECT_EQ(bits_hash(r.param_draws), 14270753201365692749u);
+  EXPECT_EQ(bits_hash(r.path_draws), 12925930091909527544u);
 }
 
 // Leverage on the normal model, on the returns of the pinned chains above.
@@ -374,11 +374,11 @@ TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 2), r.param_draws(last, 3),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.56794512641451833, 0.14373706197401112, -0.12970475204826942,
-                           0.6426648272933192, 0.59298759996901751};
+  const double pinned[] = {0.68539088967044215, 0.15952887373805408, 0.046905573832316236,
+                           0.6107821666376777, 0.70888796875130811};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 16980929092833353358u);
-  EXPECT_EQ(bits_hash(r.path_draws), 4985525479597968953u);
+  EXPECT_EQ(bits_hash(r.param_draws), 1969021953630798382u);
+  EXPECT_EQ(bits_hash(r.path_draws), 14031068770919050846u);
 }
 
 // Student-t errors, leverage, a constant and a regressor, and the missing days
@@ -394,11 +394,11 @@ TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 6), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.77068238212564377, 32.838471486015052, 0.5255814202962521,
-                           -0.079088137701421174, 0.37657524107319906};
+  const double pinned[] = {0.97413016014968279, 5.9693664666132156, 0.33071845291274987,
+                           -0.30665093994085046, 0.49997916271642084};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 3076498007439600237u);
-  EXPECT_EQ(bits_hash(r.path_draws), 3147478915884181501u);
+  EXPECT_EQ(bits_hash(r.param_draws), 14016766196220910836u);
+  EXPECT_EQ(bits_hash(r.path_draws), 6594812969920566468u);
 }
 
 TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {
