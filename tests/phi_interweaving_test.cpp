@@ -36,50 +36,66 @@ std::vector<double> observation_terms(const arma::vec& y, double k, const arma::
 
 // Each step leaves the innovations where they were (to rounding), the cached
 // terms equal to those of the new path bit for bit, and sigma2 = sigma^2;
-// and the step moves (here about a quarter of the time), on the model on y
-// and on the returns.
+// and the step moves (here in a twentieth of the steps or more), on the model on y
+// and on the returns. On a series of several chunks of the passes, shared out
+// among workers, each chunk's recursion must start where its predecessor's
+// ended, or the rebuilt path's innovations break at the chunks' starts.
 TEST(PhiInterweaving, KeepsTheInnovationsAndTheCachedTerms) {
-  const int32_t T = 60;
-  const arma::vec y = lcg_series(T, 4);
-  sampler_settings s;
-  model_state state{0.9, -0.5, 0.3, 0.09, arma::vec(T)};
-  stream rng(5u);
-  state.h(0) = -0.5;
-  for (int32_t t = 1; t < T; ++t) {
-    state.h(t) = -0.5 + 0.9 * (state.h(t - 1) + 0.5) + 0.3 * draw_normal(rng);
-  }
-  for (const bool on_returns : {false, true}) {
-    model_state st = state;
-    const arma::vec r = arma::exp(y * 0.5);  // returns whose squares' logs are y
-    std::vector<double> obs(T);
+  struct run_case {
+    int32_t T;
+    int32_t workers;
+    int steps;
+  };
+  for (const run_case c : {run_case{60, 1, 200}, run_case{10000, 3, 40}}) {
+    const int32_t T = c.T;
+    sampler_settings s;
+    model_state state{0.9, -0.5, 0.3, 0.09, arma::vec(T)};
+    stream rng(5u);
+    state.h(0) = -0.5;
+    for (int32_t t = 1; t < T; ++t) {
+      state.h(t) = -0.5 + 0.9 * (state.h(t - 1) + 0.5) + 0.3 * draw_normal(rng);
+    }
+    // Data from the path, so that the steps move on the long series too.
+    arma::vec y(T);
     for (int32_t t = 0; t < T; ++t) {
-      obs[t] = on_returns
-                   ? observation_log_density(normal_return_observations{r.memptr()}, t, st.h(t))
-                   : observation_term(s.k * 0.5, y(t), st.h(t));
+      const double e = draw_normal(rng);
+      y(t) = state.h(t) + std::log(e * e);
     }
-    phi_noncentred_workspace ws = make_phi_noncentred_workspace(T);
-    int moves = 0;
-    for (int i = 0; i < 200; ++i) {
-      const std::vector<double> before = innovations(st);
-      const double phi = st.phi;
-      if (on_returns) {
-        interweave_phi(normal_return_observations{r.memptr()}, T, s, st, rng, obs, ws);
-      } else {
-        interweave_phi(y, s, st, rng, obs, ws);
-      }
-      moves += st.phi != phi;
-      const std::vector<double> after = innovations(st);
+    const worker_pool_handle workers = start_worker_pool(c.workers);
+    for (const bool on_returns : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "T " << T << (on_returns ? ", returns" : ", y"));
+      model_state st = state;
+      const arma::vec r = arma::exp(y * 0.5);  // returns whose squares' logs are y
+      std::vector<double> obs(T);
       for (int32_t t = 0; t < T; ++t) {
-        ASSERT_NEAR(after[t], before[t], 1e-9) << "step " << i << ", t " << t;
-        const double term =
-            on_returns ? observation_log_density(normal_return_observations{r.memptr()}, t, st.h(t))
-                       : observation_term(s.k * 0.5, y(t), st.h(t));
-        ASSERT_EQ(obs[t], term) << "step " << i << ", t " << t;
+        obs[t] = on_returns
+                     ? observation_log_density(normal_return_observations{r.memptr()}, t, st.h(t))
+                     : observation_term(s.k * 0.5, y(t), st.h(t));
       }
-      ASSERT_EQ(st.sigma2, st.sigma * st.sigma);
-      ASSERT_TRUE(st.phi > 0 && st.phi < 1 && st.sigma > 0);
+      phi_noncentred_workspace ws = make_phi_noncentred_workspace(T, workers.get());
+      int moves = 0;
+      for (int i = 0; i < c.steps; ++i) {
+        const std::vector<double> before = innovations(st);
+        const double phi = st.phi;
+        if (on_returns) {
+          interweave_phi(normal_return_observations{r.memptr()}, T, s, st, rng, obs, ws);
+        } else {
+          interweave_phi(y, s, st, rng, obs, ws);
+        }
+        moves += st.phi != phi;
+        const std::vector<double> after = innovations(st);
+        for (int32_t t = 0; t < T; ++t) {
+          ASSERT_NEAR(after[t], before[t], 1e-9) << "step " << i << ", t " << t;
+          const double term = on_returns ? observation_log_density(
+                                               normal_return_observations{r.memptr()}, t, st.h(t))
+                                         : observation_term(s.k * 0.5, y(t), st.h(t));
+          ASSERT_EQ(obs[t], term) << "step " << i << ", t " << t;
+        }
+        ASSERT_EQ(st.sigma2, st.sigma * st.sigma);
+        ASSERT_TRUE(st.phi > 0 && st.phi < 1 && st.sigma > 0);
+      }
+      EXPECT_GT(moves, c.steps / 20) << moves;
     }
-    EXPECT_GT(moves, 20) << (on_returns ? "returns" : "y");
   }
 }
 
