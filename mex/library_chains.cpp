@@ -44,24 +44,10 @@ void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
       paths.zeros(rows, static_cast<arma::uword>(T));
     }
   }
-  host_console console;
-  auto show = [&console](const char* text) { console.show(text); };
-  auto poll = [&console] { console.poll(); };
-  run_health health;
-  try {
-    health = run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show),
-                              iteration_hook_to(poll), params, nlhs >= 2 ? &paths : nullptr,
-                              chain_kernel::block);
-  } catch (const host_exception&) {
-    throw;
-  } catch (...) {
-    const input_problem named = describe_run_failure(std::current_exception());
-    throw operation_error{named.id, named.message};
-  }
-  if (health.first_non_finite_iteration > 0) {
-    const std::string text = non_finite_draws_warning(health);
-    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
-  }
+  run_on_host_console([&](text_sink sink, iteration_hook hook) {
+    return run_sampler_into(in.y, in.settings, in.controls, sink, hook, params,
+                            nlhs >= 2 ? &paths : nullptr, chain_kernel::block);
+  });
 }
 
 // n = svmh_library('path_threads', threads, chains): the threads of each

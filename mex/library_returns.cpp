@@ -264,26 +264,10 @@ void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
       }
     }
   };
-  host_console console;
-  auto show = [&console](const char* text) { console.show(text); };
-  auto poll = [&console] { console.poll(); };
-  run_health health;
-  try {
-    health =
-        run_returns_sampler_streamed(d.returns, d.model, settings, controls, text_sink_to(show),
-                                     iteration_hook_to(poll), draw_consumer_to(take));
-  } catch (const host_exception&) {
-    throw;
-  } catch (const operation_error&) {
-    throw;
-  } catch (...) {
-    const input_problem named = describe_run_failure(std::current_exception());
-    throw operation_error{named.id, named.message};
-  }
-  if (health.first_non_finite_iteration > 0) {
-    const std::string text = non_finite_draws_warning(health);
-    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
-  }
+  run_on_host_console([&](text_sink sink, iteration_hook hook) {
+    return run_returns_sampler_streamed(d.returns, d.model, settings, controls, sink, hook,
+                                        draw_consumer_to(take));
+  });
 }
 
 // [h, returns] = svmh_library('returns_forecast', returns, model, param_draws,

@@ -7,9 +7,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <string>
 
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
+#include <svmh/run_callbacks.h>
+#include <svmh/run_failure.h>
+#include <svmh/run_health.h>
 #include "library_arrays.h"
 #include "mex.h"
 
@@ -55,6 +60,33 @@ struct host_console {
 #endif
   }
 };
+
+// Runs run(sink, hook), which returns the run's health, with the host's
+// console showing its text and polling its Ctrl-C: what the host raises and
+// the operation's own refusals pass through, any other failure leaves as the
+// operation's error with the run's identifier, and a state that became
+// infinite or NaN warns (svmh:nonFiniteDraws).
+template <typename Run>
+void run_on_host_console(Run&& run) {
+  host_console console;
+  auto show = [&console](const char* text) { console.show(text); };
+  auto poll = [&console] { console.poll(); };
+  run_health health;
+  try {
+    health = run(text_sink_to(show), iteration_hook_to(poll));
+  } catch (const host_exception&) {
+    throw;
+  } catch (const operation_error&) {
+    throw;
+  } catch (...) {
+    const input_problem named = describe_run_failure(std::current_exception());
+    throw operation_error{named.id, named.message};
+  }
+  if (health.first_non_finite_iteration > 0) {
+    const std::string text = non_finite_draws_warning(health);
+    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
+  }
+}
 
 }  // namespace svmh
 

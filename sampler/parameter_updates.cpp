@@ -35,10 +35,12 @@ void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, doubl
   state.mu = z * sd + (a * S1 / s2 + c0 + mu_mean / mu_var) * (sd * sd);
 }
 
-path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi) {
-  const double d0 = h(0) - mu;
-  path_deviation_sums sums{0, d0 * d0, 0};
-  for (int32_t t = 1; t < T; ++t) {
+namespace {
+
+// Adds the terms of t = begin .. end-1 (begin >= 1) to the sums, in increasing t.
+void add_path_deviations(const arma::vec& h, double mu, double phi, int32_t begin, int32_t end,
+                         path_deviation_sums& sums) {
+  for (int32_t t = begin; t < end; ++t) {
     const double d_prev = h(t - 1) - mu;
     const double dt = h(t) - mu;
     const double e = dt - d_prev * phi;
@@ -46,6 +48,14 @@ path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu
     sums.Q0 += dt * dt;
     sums.Q1 += d_prev * dt;
   }
+}
+
+}  // namespace
+
+path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu, double phi) {
+  const double d0 = h(0) - mu;
+  path_deviation_sums sums{0, d0 * d0, 0};
+  add_path_deviations(h, mu, phi, 1, T, sums);
   return sums;
 }
 
@@ -55,14 +65,7 @@ path_deviation_sums sum_path_deviations(const arma::vec& h, int32_t T, double mu
     // The first chunk starts where the plain loop does.
     const double d0 = h(0) - mu;
     path_deviation_sums sums{0, begin == 0 ? d0 * d0 : 0.0, 0};
-    for (int32_t t = std::max(begin, 1); t < end; ++t) {
-      const double d_prev = h(t - 1) - mu;
-      const double dt = h(t) - mu;
-      const double e = dt - d_prev * phi;
-      sums.SS += e * e;
-      sums.Q0 += dt * dt;
-      sums.Q1 += d_prev * dt;
-    }
+    add_path_deviations(h, mu, phi, std::max(begin, 1), end, sums);
     return std::array<double, 3>{sums.SS, sums.Q0, sums.Q1};
   });
   return {s[0], s[1], s[2]};
