@@ -19,25 +19,20 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
 
 namespace {
 
-// mu and sigma from their conditional laws given the path, the sums over it
-// shared out among the sweep's workers.
-void draw_centred_mu_sigma(int32_t T, const sampler_settings& settings, model_state& state,
-                           stream& chain_rng, block_iteration_workspace& workspace) {
+// mu, sigma and phi from their conditional laws given the path, as the single
+// kernel's iteration draws them (sigma's and phi's steps from one pass of the
+// path's sums, made after mu's), the sums shared out among the sweep's workers.
+void draw_centred_parameters(int32_t T, const sampler_settings& settings, model_state& state,
+                             stream& chain_rng, block_iteration_workspace& workspace,
+                             const iteration_hook& poll) {
   worker_pool* workers = workspace.sweep.workers.get();
   std::vector<double>& partials = workspace.phi_noncentred.partials;
   draw_mu(state, T, settings.mu_mean, settings.mu_var,
           sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate,
-             sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials), chain_rng);
-}
-
-void draw_centred_phi(int32_t T, const sampler_settings& settings, model_state& state,
-                      stream& chain_rng, block_iteration_workspace& workspace,
-                      const iteration_hook& poll) {
-  draw_phi(state, T, settings.phi_a, settings.phi_b,
-           sum_path_deviations(state.h, T, state.mu, state.phi, workspace.sweep.workers.get(),
-                               workspace.phi_noncentred.partials),
-           chain_rng, poll);
+  const path_deviation_sums sums =
+      sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials);
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
+  draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
 }
 
 }  // namespace
@@ -56,8 +51,7 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
   const int32_t T = series_length(y);
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
-  draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
-  draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
+  draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
   interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
                  workspace.phi_noncentred);
 }
@@ -75,8 +69,7 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          block_iteration_workspace& workspace, const iteration_hook& poll) {
   state.sigma = std::sqrt(state.sigma2);
   update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
-  draw_centred_mu_sigma(T, settings, state, chain_rng, workspace);
-  draw_centred_phi(T, settings, state, chain_rng, workspace, poll);
+  draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
   interweave_phi(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
                  workspace.phi_noncentred);
 }
