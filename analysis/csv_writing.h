@@ -52,6 +52,14 @@ std::size_t csv_line_room(arma::uword cols);
 // csv_line_room(cols) characters of room; returns the end.
 char* put_csv_line(char* at, const double* row, arma::uword cols);
 
+// Rows are read from a column-major matrix a few at a time, column by column,
+// so that the matrix is read in whole cache lines rather than one element per
+// line.
+constexpr arma::uword gathered_rows = 8;
+
+// Rows r0 .. r0 + n - 1 of the column-major `m` into `rows`, row after row.
+void gather_rows(const arma::mat& m, arma::uword r0, arma::uword n, double* rows);
+
 // The threads CSV is formatted on: the processors, at most eight.
 unsigned csv_threads();
 

@@ -19,21 +19,15 @@ binary_header binary_header_of(arma::uword rows, arma::uword cols) {
   return h;
 }
 
-// The column-major matrix is turned row after row a few rows at a time, read
-// column by column so that each column's piece is a whole cache line.
+// The column-major matrix is turned row after row a few rows at a time.
 void put_binary(text_buffer& out, const arma::mat& draws) {
   const binary_header h = binary_header_of(draws.n_rows, draws.n_cols);
   put_text(out, h.bytes, sizeof h.bytes);
-  const arma::uword cols = draws.n_cols, step = 8;
-  std::vector<double> rows(step * cols);
-  for (arma::uword r0 = 0; r0 < draws.n_rows; r0 += step) {
-    const arma::uword n = std::min(step, draws.n_rows - r0);
-    for (arma::uword c = 0; c < cols; ++c) {
-      const double* column = draws.colptr(c) + r0;
-      for (arma::uword j = 0; j < n; ++j) {
-        rows[j * cols + c] = column[j];
-      }
-    }
+  const arma::uword cols = draws.n_cols;
+  std::vector<double> rows(gathered_rows * cols);
+  for (arma::uword r0 = 0; r0 < draws.n_rows; r0 += gathered_rows) {
+    const arma::uword n = std::min(gathered_rows, draws.n_rows - r0);
+    gather_rows(draws, r0, n, rows.data());
     put_text(out, reinterpret_cast<const char*>(rows.data()), n * cols * sizeof(double));
   }
 }

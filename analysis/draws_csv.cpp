@@ -94,15 +94,21 @@ char* put_csv_line(char* at, const double* row, arma::uword cols) {
   return at;
 }
 
+void gather_rows(const arma::mat& m, arma::uword r0, arma::uword n, double* rows) {
+  const arma::uword cols = m.n_cols;
+  for (arma::uword c = 0; c < cols; ++c) {
+    const double* column = m.colptr(c) + r0;
+    for (arma::uword j = 0; j < n; ++j) {
+      rows[j * cols + c] = column[j];
+    }
+  }
+}
+
 unsigned csv_threads() {
   return std::min(8u, available_processors());
 }
 
 namespace {
-
-// Rows are read a block at a time, column by column, so that the column-major
-// matrix is read in whole cache lines rather than one element per line.
-constexpr arma::uword block_rows = 8;
 
 // Formats rows [begin, end) of the matrix as CSV lines into `text` (whose
 // capacity is kept from batch to batch).
@@ -111,15 +117,10 @@ void format_rows(const arma::mat& draws, arma::uword begin, arma::uword end, std
   text.resize((end - begin) * csv_line_room(cols));
   char* const first = &text[0];
   char* at = first;
-  std::vector<double> block(block_rows * cols);
-  for (arma::uword r0 = begin; r0 < end; r0 += block_rows) {
-    const arma::uword rows = std::min(block_rows, end - r0);
-    for (arma::uword c = 0; c < cols; ++c) {
-      const double* column = draws.colptr(c) + r0;
-      for (arma::uword j = 0; j < rows; ++j) {
-        block[j * cols + c] = column[j];
-      }
-    }
+  std::vector<double> block(gathered_rows * cols);
+  for (arma::uword r0 = begin; r0 < end; r0 += gathered_rows) {
+    const arma::uword rows = std::min(gathered_rows, end - r0);
+    gather_rows(draws, r0, rows, block.data());
     for (arma::uword j = 0; j < rows; ++j) {
       at = put_csv_line(at, &block[j * cols], cols);
     }
