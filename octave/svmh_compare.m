@@ -43,7 +43,7 @@ columns = cellfun(@row_columns, rolls, 'UniformOutput', false);
 try
   [rows, table] = svmh_library('compare_rolls', columns, names);
 catch err
-  error(err.identifier, 'svmh_compare: %s', regexprep(err.message, '^svmh_library: ', ''));
+  error(err.identifier, 'svmh_compare: %s', svmh_library_message(err.message));
 end
 fields = fieldnames(rows);
 values = cellfun(@(f) as_cells(rows.(f)), fields, 'UniformOutput', false);

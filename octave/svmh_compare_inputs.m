@@ -81,7 +81,7 @@ if ischar(x) && rows(x) == 1
   try
     r = svmh_library('read_roll_table', text, file);
   catch err
-    error(err.identifier, '%s: %s', caller, regexprep(err.message, '^svmh_library: ', ''));
+    error(err.identifier, '%s: %s', caller, svmh_library_message(err.message));
   end
   if isempty(r.date)
     r = rmfield(r, 'date');

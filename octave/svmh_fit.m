@@ -120,7 +120,7 @@ try
   seeds = svmh_library('chain_seeds', seed, chains);
 catch err
   error('svmh:badArgument', ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
-        'from -2^31 to 2^31 - 1 (%s)'], regexprep(err.message, '^svmh_library: ', ''));
+        'from -2^31 to 2^31 - 1 (%s)'], svmh_library_message(err.message));
 end
 seed = double(seed);
 % A missing price (NaN) is a missing day of a model on the returns.
@@ -140,7 +140,7 @@ if asked
   try
     design = svmh_library('returns_design', returns, model);
   catch err
-    error(err.identifier, 'svmh_fit: %s', library_message(err.message));
+    error(err.identifier, 'svmh_fit: %s', svmh_library_message(err.message));
   end
   parameter_names = design.names;
   beta_terms = design.beta_terms;
@@ -161,7 +161,7 @@ failed = find(~[results.ok], 1);
 if ~isempty(failed)
   message = results(failed).message;
   if asked  % the library's refusal, named as svmh_fit's own
-    message = ['svmh_fit: ' library_message(message)];
+    message = ['svmh_fit: ' svmh_library_message(message)];
   end
   error(results(failed).identifier, '%s', message);
 end
@@ -207,7 +207,7 @@ if ischar(x)
   try
     t = svmh_library('regressor_table', x);
   catch err
-    error(err.identifier, 'svmh_fit: ''regressors'': %s', library_message(err.message));
+    error(err.identifier, 'svmh_fit: ''regressors'': %s', svmh_library_message(err.message));
   end
   values = t.values;
   names = t.names;
@@ -262,9 +262,4 @@ for t = 1:numel(mine)
           'is dated %s'], t, theirs{t}, t, mine{t});
   end
 end
-end
-
-% A message of the library module without the name the host puts before it.
-function message = library_message(message)
-message = regexprep(message, '^svmh_library: ', '');
 end

@@ -186,7 +186,7 @@ cells = svmh_on_workers('svmh_roll', workers, job, n, count, true);
 results = [cells{:}];
 failed = find(~[results.ok], 1);
 if ~isempty(failed)
-  error(results(failed).identifier, 'svmh_roll: %s', library_message(results(failed).message));
+  error(results(failed).identifier, 'svmh_roll: %s', svmh_library_message(results(failed).message));
 end
 for o = results
   if ~isempty(o.warning)
@@ -233,11 +233,6 @@ function varargout = call_library(varargin)
 try
   [varargout{1:nargout}] = svmh_library(varargin{:});
 catch err
-  error(err.identifier, 'svmh_roll: %s', library_message(err.message));
+  error(err.identifier, 'svmh_roll: %s', svmh_library_message(err.message));
 end
-end
-
-% A message of the library module without the name the host puts before it.
-function message = library_message(message)
-message = regexprep(message, '^svmh_library: ', '');
 end

@@ -19,7 +19,7 @@ if strcmp(input, 'prices')
   try
     values = svmh_library('returns_from_prices', values, scale, missing_days);
   catch err
-    error(err.identifier, '%s: %s', caller, regexprep(err.message, '^svmh_library: ', ''));
+    error(err.identifier, '%s: %s', caller, svmh_library_message(err.message));
   end
   if ~isempty(dates)
     dates = dates(2:end);

@@ -89,6 +89,6 @@ function check_setting(slot, v)
 try
   svmh_library('check_setting', slot, v);
 catch err
-  error(err.identifier, 'svmh_settings: %s', regexprep(err.message, '^svmh_library: ', ''));
+  error(err.identifier, 'svmh_settings: %s', svmh_library_message(err.message));
 end
 end

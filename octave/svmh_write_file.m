@@ -12,6 +12,6 @@ function svmh_write_file(caller, file, bytes)
 try
   svmh_library('write_file', file, bytes);
 catch err
-  error(err.identifier, '%s: %s', caller, regexprep(err.message, '^svmh_library: ', ''));
+  error(err.identifier, '%s: %s', caller, svmh_library_message(err.message));
 end
 end
