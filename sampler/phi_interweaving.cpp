@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "chunked_sums.h"
+#include "innovation_recursion.h"
 #include "observation_models.h"
+#include "small_normal.h"
 
 namespace svmh {
 
@@ -41,52 +43,8 @@ namespace {
 
 // The coordinates x = (mu, sigma, phi), at indices 0, 1, 2.
 constexpr int n_coordinates = 3;
-using point3 = double[n_coordinates];
-using matrix3 = double[n_coordinates][n_coordinates];
-
-// The lower Cholesky factor L of the symmetric P (lower triangle read), P = L L';
-// false where P is not positive definite.
-bool cholesky(const matrix3& P, matrix3& L) {
-  for (int i = 0; i < n_coordinates; ++i) {
-    for (int j = 0; j <= i; ++j) {
-      double v = P[i][j];
-      for (int k = 0; k < j; ++k) {
-        v -= L[i][k] * L[j][k];
-      }
-      if (i == j) {
-        if (!(v > 0)) {
-          return false;
-        }
-        L[i][i] = std::sqrt(v);
-      } else {
-        L[i][j] = v / L[j][j];
-      }
-    }
-    for (int j = i + 1; j < n_coordinates; ++j) {
-      L[i][j] = 0;
-    }
-  }
-  return true;
-}
-
-// x = P^{-1} b for P = L L'.
-void cholesky_solve(const matrix3& L, const point3& b, point3& x) {
-  point3 z;
-  for (int i = 0; i < n_coordinates; ++i) {
-    double v = b[i];
-    for (int k = 0; k < i; ++k) {
-      v -= L[i][k] * z[k];
-    }
-    z[i] = v / L[i][i];
-  }
-  for (int i = n_coordinates - 1; i >= 0; --i) {
-    double v = z[i];
-    for (int k = i + 1; k < n_coordinates; ++k) {
-      v -= L[k][i] * x[k];
-    }
-    x[i] = v / L[i][i];
-  }
-}
+using point3 = small_point<n_coordinates>;
+using matrix3 = small_matrix<n_coordinates>;
 
 // A point's observation term and its derivatives from one exponential, the
 // same bits as observation_log_density and observation_derivatives.
@@ -132,58 +90,6 @@ struct path_record {
 // where d^2h_t/dx^2 has w'_t at (sigma, phi) and sigma w''_t at (phi, phi).
 // The recursions in phi: w'_0 = w_0 phi / (1 - phi^2),
 // w''_0 = w_0 (1 + 2 phi^2) / (1 - phi^2)^2, w'_t = w_{t-1} + phi w'_{t-1},
-// w''_t = 2 w'_{t-1} + phi w''_{t-1}. False where neither is positive definite.
-// From point t-1 to point t, with u_t: the recursions in phi of
-// conditional_slope.
-innovation_state next_state(const innovation_state& v, double phi, double u) {
-  return {phi * v.w + u, v.w + phi * v.w1, v.w1 * 2 + phi * v.w2};
-}
-
-// The state of each chunk's last point (chunked_sums.h) for the recursion
-// from `first` (the state at t = 0), into ws.chunk_ends: the chunks' own
-// recursions from 0 side by side, then each end carried into the next by the
-// recursion's linear map over a chunk's length, so that the ends do not
-// depend on the number of workers.
-void find_chunk_ends(const double* u, int32_t T, double phi, const innovation_state& first,
-                     phi_noncentred_workspace& ws) {
-  const int64_t chunks = chunk_count(T);
-  ws.chunk_ends.resize(static_cast<std::size_t>(chunks));
-  for_each_chunk(ws.workers, T, [&](int64_t c, int32_t begin, int32_t end) {
-    innovation_state v = c == 0 ? first : innovation_state{0, 0, 0};
-    for (int32_t t = c == 0 ? 1 : begin; t < end; ++t) {
-      v = next_state(v, phi, u[t]);
-    }
-    ws.chunk_ends[static_cast<std::size_t>(c)] = v;
-  });
-  // The map over a whole chunk with no innovations, column by column.
-  innovation_state columns[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  for (innovation_state& column : columns) {
-    for (int32_t t = 0; t < sum_chunk_points; ++t) {
-      column = next_state(column, phi, 0.0);
-    }
-  }
-  for (std::size_t c = 1; c < ws.chunk_ends.size(); ++c) {
-    const innovation_state& before = ws.chunk_ends[c - 1];
-    innovation_state& own = ws.chunk_ends[c];
-    own.w =
-        ((columns[0].w * before.w + columns[1].w * before.w1) + columns[2].w * before.w2) + own.w;
-    own.w1 = ((columns[0].w1 * before.w + columns[1].w1 * before.w1) + columns[2].w1 * before.w2) +
-             own.w1;
-    own.w2 = ((columns[0].w2 * before.w + columns[1].w2 * before.w1) + columns[2].w2 * before.w2) +
-             own.w2;
-  }
-}
-
-// The gradient of the conditional's log-density at x and the factor of its
-// precision there: the negative Hessian where it is positive definite, else
-// the Gauss-Newton part (the observations' curvature times the path's
-// derivatives squared, and the prior's curvature where it is positive).
-// With c_t and g_t the observation term's curvature and slope at h_t, and
-// J_t = dh_t/dx = (1, w_t, sigma w'_t), the negative Hessian is
-//   sum_t c_t J_t J_t' - sum_t g_t d^2h_t/dx^2 - (the prior's Hessian),
-// where d^2h_t/dx^2 has w'_t at (sigma, phi) and sigma w''_t at (phi, phi).
-// The recursions in phi: w'_0 = w_0 phi / (1 - phi^2),
-// w''_0 = w_0 (1 + 2 phi^2) / (1 - phi^2)^2, w'_t = w_{t-1} + phi w'_{t-1},
 // w''_t = 2 w'_{t-1} + phi w''_{t-1}. The pass over the path is shared out
 // among the workspace's workers in fixed chunks, each started from the
 // recursion's state at its predecessor's end. False where neither is
@@ -193,16 +99,12 @@ bool conditional_slope(const Model& model, const double* u, int32_t T, const sam
                        const point3& x, point3& gradient, matrix3& factor, path_record* record,
                        phi_noncentred_workspace& ws) {
   const double mu = x[0], sigma = x[1], phi = x[2];
-  const double q = 1 - phi * phi;
-  const double w_first = u[0] / std::sqrt(q);
-  const innovation_state first{w_first, (w_first * phi) / q,
-                               (w_first * (phi * phi * 2 + 1)) / (q * q)};
+  const innovation_state first = first_state(u[0], phi);
   if (chunk_count(T) > 1) {
-    find_chunk_ends(u, T, phi, first, ws);
+    find_chunk_ends(u, T, phi, first, ws.chunk_ends, ws.workers);
   }
   const auto sums = sum_in_chunks<12>(ws.workers, T, ws.partials, [&](int32_t b, int32_t e) {
-    innovation_state v =
-        b == 0 ? first : ws.chunk_ends[static_cast<std::size_t>(b / sum_chunk_points - 1)];
+    innovation_state v = chunk_start(b, first, ws.chunk_ends);
     double g0 = 0, g1 = 0, g2 = 0;
     double c00 = 0, c01 = 0, c02 = 0, c11 = 0, c12 = 0, c22 = 0;
     double r12 = 0, r22 = 0, obs_sum = 0;
@@ -286,21 +188,6 @@ bool newton_proposal(const Model& model, const double* u, int32_t T, const sampl
   return in_support(centre[1], centre[2]);
 }
 
-// log det(L) - |L'(x - m)|^2 / 2: the log-density of the normal law at m with
-// precision L L', up to a constant.
-double normal_log_density(const matrix3& L, const point3& m, const point3& x) {
-  double log_det = 0, form = 0;
-  for (int j = 0; j < n_coordinates; ++j) {
-    log_det += std::log(L[j][j]);
-    double v = 0;
-    for (int i = j; i < n_coordinates; ++i) {
-      v += L[i][j] * (x[i] - m[i]);
-    }
-    form += v * v;
-  }
-  return log_det - form * 0.5;
-}
-
 template <typename Model>
 void interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
                 stream& chain_rng, std::vector<double>& current_obs, phi_noncentred_workspace& ws) {
@@ -310,12 +197,7 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   double* h = state.h.memptr();
   double* u = ws.u.data();
   const double mu = state.mu, sigma = state.sigma, phi = state.phi;
-  for_each_chunk(ws.workers, T, [&](int64_t, int32_t begin, int32_t end) {
-    for (int32_t t = begin; t < end; ++t) {
-      u[t] = t == 0 ? ((h[0] - mu) * std::sqrt(1 - phi * phi)) / sigma
-                    : ((h[t] - mu) - phi * (h[t - 1] - mu)) / sigma;
-    }
-  });
+  set_innovations(h, T, mu, sigma, phi, u, ws.workers);
 
   const point3 current = {mu, sigma, phi};
   point3 m;
@@ -332,13 +214,7 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
     return;
   }
   point3 x;
-  for (int i = n_coordinates - 1; i >= 0; --i) {
-    double v = z[i];
-    for (int k = i + 1; k < n_coordinates; ++k) {
-      v -= L[k][i] * (x[k] - m[k]);
-    }
-    x[i] = m[i] + v / L[i][i];
-  }
+  offset_by_factor(L, m, z, x);
   if (!in_support(x[1], x[2])) {
     return;
   }

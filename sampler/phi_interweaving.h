@@ -25,16 +25,12 @@
 #include <armadillo>
 
 #include <svmh/sampler.h>
+#include "innovation_recursion.h"
 #include "observation_models.h"
 #include "streams.h"
 #include "worker_pool.h"
 
 namespace svmh {
-
-// The recursion's value at a point, w_t, and its first two derivatives in phi.
-struct innovation_state {
-  double w, w1, w2;
-};
 
 struct phi_noncentred_workspace {
   std::vector<double> u, proposal, proposal_obs;
