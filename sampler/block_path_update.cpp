@@ -178,6 +178,17 @@ linear_point linear_point_at(const normal_return_observations& m, const linear_o
   return {l.weight, (std::log(r * r) - l.offset) - mu};
 }
 
+// With leverage the start leaves the days' correlation out: log z_t^2 is
+// h_t plus log chi-square(1), as without leverage.
+linear_observations linear_observations_of(const leverage_return_observations&) {
+  return linear_observations_of(0.5);
+}
+
+linear_point linear_point_at(const leverage_return_observations& m, const linear_observations& l,
+                             int32_t t, double mu) {
+  return linear_point_at(normal_return_observations{m.z}, l, t, mu);
+}
+
 // The tridiagonal systems of `count` blocks, each in its scratch, factored
 // and solved side by side, their rows taken in turn: the diagonal in diag,
 // every off-diagonal element `off`; the factors L D L' out (D in factor_d,
@@ -530,22 +541,38 @@ block_mode_search find_block_mode_of(const normal_return_observations& returns, 
 namespace {
 
 // The block [a, a+n) of the path with leverage: its values x, the rest of the
-// path h, and the days whose terms involve it.
+// path h with its standardised errors e, and the days whose terms involve it.
 struct leverage_block {
   const leverage_return_observations& model;
   int32_t a, n;
   const double* h;  // the whole path; the block's own values are read from x
+  const double* e;  // e_t = leverage_standardised(z_t, h_t) of the whole path
 
   double at(const double* x, int32_t t) const { return t >= a && t < a + n ? x[t - a] : h[t]; }
   int32_t first_day() const { return a > 0 ? a - 1 : 0; }
   int32_t end_day() const { return a + n; }  // one past the last
 };
 
-double leverage_terms(const leverage_block& b, const double* x) {
+// The days' terms at the path's current values.
+double current_leverage_terms(const leverage_block& b) {
+  double sum = 0;
+  for (int32_t t = b.first_day(); t < b.end_day(); ++t) {
+    const double next = has_next_shock(b.model, t) ? b.h[t + 1] : 0.0;
+    sum += observation_log_density_of_error(b.model, t, b.h[t], b.e[t], next);
+  }
+  return sum;
+}
+
+// The days' terms with the block at x, whose standardised errors go to x_e.
+double proposed_leverage_terms(const leverage_block& b, const double* x, double* x_e) {
+  for (int32_t i = 0; i < b.n; ++i) {
+    x_e[i] = leverage_standardised(b.model.z[b.a + i], x[i]);
+  }
   double sum = 0;
   for (int32_t t = b.first_day(); t < b.end_day(); ++t) {
     const double next = has_next_shock(b.model, t) ? b.at(x, t + 1) : 0.0;
-    sum += observation_log_density(b.model, t, b.at(x, t), next);
+    const double e = t >= b.a ? x_e[t - b.a] : b.e[t];
+    sum += observation_log_density_of_error(b.model, t, b.at(x, t), e, next);
   }
   return sum;
 }
@@ -582,8 +609,14 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
   double* g = ws.gradient.data();
   double* diag = ws.diag.data();
   double* off = ws.off.data();
-  for (int32_t i = 0; i < b.n; ++i) {
-    x[i] = b.mu;
+  {
+    block_scratch* lane = &ws;
+    const int32_t n = b.n;
+    set_start_system(b, linear_observations_of(b.model), ws);
+    factor_and_solve_side_by_side(1, &lane, &n, -(b.phi * b.inv_s2));
+    for (int32_t i = 0; i < b.n; ++i) {
+      x[i] = b.mu + g[i];
+    }
   }
   for (int step = 0; step < path_newton_step_limit; ++step) {
     for (int32_t i = 0; i < b.n; ++i) {
@@ -626,10 +659,12 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
   return false;
 }
 
+// h and e are the block's current values and errors, which an accepted
+// proposal replaces.
 void update_leverage_block(const block_conditional<leverage_return_observations>& b,
-                           const leverage_block& lb, const double* c, double* h, block_stream& rng,
-                           block_scratch& ws) {
-  find_leverage_block_mode(b, lb, c, ws, leverage_newton_tolerance);
+                           const leverage_block& lb, const double* c, double* h, double* e,
+                           block_stream& rng, block_scratch& ws) {
+  find_leverage_block_mode(b, lb, c, ws, path_newton_tolerance);
   const int32_t n = b.n;
   const double* m = ws.mode.data();
   double* x = ws.proposal.data();
@@ -637,13 +672,16 @@ void update_leverage_block(const block_conditional<leverage_return_observations>
   for (int32_t i = 0; i < n; ++i) {
     x[i] = m[i] + x[i];
   }
-  const double log_target_ratio = (leverage_terms(lb, x) + block_prior_term(b, c, x)) -
-                                  (leverage_terms(lb, h) + block_prior_term(b, c, h));
+  double* x_e = ws.proposal_obs.data();
+  const double log_target_ratio =
+      (proposed_leverage_terms(lb, x, x_e) + block_prior_term(b, c, x)) -
+      (current_leverage_terms(lb) + block_prior_term(b, c, h));
   const double log_proposal_ratio =
       zz * (-0.5) + precision_form(n, ws.diag.data(), ws.off.data(), h, m) * 0.5;
   const double log_u = std::log(draw_uniform(rng));
   if (log_u < log_target_ratio - log_proposal_ratio) {
     std::copy(x, x + n, h);
+    std::copy(x_e, x_e + n, e);
   }
 }
 
@@ -655,7 +693,7 @@ leverage_return_observations leverage_model_at(const double* z, int32_t T, doubl
 }  // namespace
 
 void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho, model_state& state,
-                                         stream& chain_rng, block_sweep_workspace& ws) {
+                                         double* e, stream& chain_rng, block_sweep_workspace& ws) {
   if (T <= 0) {
     return;
   }
@@ -673,9 +711,9 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
       double* c = scratch[k].prior.data();
       fill_prior_coefficients(b.a, b.n, T, state.phi, c);
       // The block's current values are h + a: the days' terms read them there.
-      const leverage_block lb{model, b.a, b.n, h};
+      const leverage_block lb{model, b.a, b.n, h, e};
       block_stream rng = block_stream_of(key, block);
-      update_leverage_block(b, lb, c, h + b.a, rng, scratch[k]);
+      update_leverage_block(b, lb, c, h + b.a, e + b.a, rng, scratch[k]);
     }
   });
 }
@@ -688,7 +726,7 @@ block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, doub
       make_block_conditional(model, a, end, T, state, 1 / state.sigma2);
   block_scratch& scratch = ws.scratch.front();
   fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
-  const leverage_block lb{model, a, b.n, state.h.memptr()};
+  const leverage_block lb{model, a, b.n, state.h.memptr(), nullptr};
   const bool converged = find_leverage_block_mode(b, lb, scratch.prior.data(), scratch, tolerance);
   return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};
 }

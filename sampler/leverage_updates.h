@@ -1,61 +1,79 @@
 #ifndef SVMH_SAMPLER_LEVERAGE_UPDATES_H
 #define SVMH_SAMPLER_LEVERAGE_UPDATES_H
 
-// The parameter draws of the models on the returns with leverage. Given the
-// path and the z-scores z_t, the days t < T-1 that are observed add
-//   -(e_t - rho eta_t)^2 / (2 (1 - rho^2)) - log(1 - rho^2)/2
-// to the log-density, e_t = z_t exp(-h_t/2) and eta_t = (h_{t+1} - mu -
-// phi (h_t - mu)) / sigma; the AR(1) prior of the path is unchanged. mu,
-// sigma and phi keep the AR(1)-only draws as proposals (independence
-// proposals for mu and sigma, phi's own proposal for phi) and accept on the
-// leverage terms' ratio; rho moves by a random walk on atanh(rho).
+// The centred parameter draws of the models on the returns with leverage.
+// Given the path and the standardised errors e_t = z_t exp(-h_t/2), the
+// shock of day t and the next volatility shock are a normal pair with
+// correlation rho, so on an observed day t < T-1
+//   h_{t+1} | h_t, e_t ~ N(mu + phi (h_t - mu) + psi e_t, omega2),
+//   psi = sigma rho,  omega2 = sigma^2 (1 - rho^2),
+// while a missing day leaves h_{t+1} | h_t ~ N(mu + phi (h_t - mu), sigma^2),
+// and h_0 ~ N(mu, sigma^2 / (1 - phi^2)). (The law of e_t itself, standard
+// normal, holds no parameter.) Given mu the path is a linear regression of
+// h_{t+1} - mu on (h_t - mu, e_t): (phi, sigma, rho) are proposed jointly
+// from that regression's normal-inverse-gamma posterior and accepted on the
+// exact conditional; then mu is drawn from its normal conditional.
 
 #include <cstdint>
+#include <vector>
 
 #include <armadillo>
 
 #include <svmh/returns_model.h>
 #include <svmh/sampler.h>
 #include "streams.h"
+#include "worker_pool.h"
 
 namespace svmh {
 
 // e_t = z_t exp(-h_t/2) (0 for a zero z-score, NaN on a missing day).
 void set_standardised_errors(const arma::vec& z, const arma::vec& h, arma::vec& e);
 
-// The sums over the observed days t < T-1 that rho's conditional needs:
-// sum e_t^2, sum e_t eta_t, sum eta_t^2 and their number.
-struct leverage_sums {
-  double ee = 0, ene = 0, nene = 0;
-  double days = 0;
+// The sums over the transitions t = 0..T-2 that the centred draws need, in
+// the deviations a_t = h_t - centre: on the observed days (e_t finite) the
+// count and the sums of a_{t+1}^2, a_{t+1} a_t, a_{t+1} e_t, a_t^2, a_t e_t,
+// e_t^2, a_{t+1}, a_t and e_t; on the missing days the count and the sums of
+// a_{t+1}^2, a_{t+1} a_t, a_t^2, a_{t+1} and a_t; and a_0.
+struct leverage_transition_sums {
+  double centre = 0;
+  double n = 0, yy = 0, y1 = 0, ye = 0, x11 = 0, x1e = 0, ee = 0, y = 0, x1 = 0, e = 0;
+  double m = 0, m_yy = 0, m_y1 = 0, m_11 = 0, m_y = 0, m_1 = 0;
+  double first = 0;
 };
-leverage_sums sum_leverage_terms(const arma::vec& e, const arma::vec& h, double mu, double phi,
-                                 double sigma);
 
-// sum over the observed days t < T-1 of -(e_t - rho eta_t)^2/(2 (1 - rho^2)):
-// the part of the log-density that depends on mu, phi and sigma.
-double leverage_log_term(const arma::vec& e, const arma::vec& h, double mu, double phi,
-                         double sigma, double rho);
+// The sums, shared out among `workers` in fixed chunks (chunked_sums.h), the
+// same on any number of them; `partials` is room of the caller's.
+leverage_transition_sums sum_leverage_transitions(const arma::vec& h, const arma::vec& e,
+                                                  double centre, worker_pool* workers,
+                                                  std::vector<double>& partials);
 
-// The log-density of rho's conditional in u = atanh(rho), up to a constant:
-// the Beta prior of (rho + 1)/2, the Jacobian 1 - rho^2, and the days' terms.
-double rho_log_target(double rho, const returns_model& model, const leverage_sums& sums);
+// The log-density of the conditional of (phi, sigma, rho) given the sums'
+// path at mu = sums.centre, up to a constant: the priors (phi's Beta law cut
+// to (0, 1), sigma's from 1/sigma^2 ~ Gamma(shape, rate), rho's Beta law of
+// (rho + 1)/2), h_0's stationary law and the transitions' normal laws.
+// -infinity outside 0 < phi < 1, sigma > 0, -1 < rho < 1.
+double leverage_centred_log_target(const sampler_settings& settings, const returns_model& model,
+                                   const leverage_transition_sums& sums, double phi, double sigma,
+                                   double rho);
 
-// The step of rho's random walk on atanh(rho): 2.4 over the square root of
-// the number of leverage terms plus rho_a + rho_b, about 2.4 times the
-// conditional's spread in u.
-double rho_step(const returns_model& model, double days);
+// One independence Metropolis-Hastings step for (phi, sigma, rho) given mu
+// and the path whose sums these are (centre = mu). The proposal is the
+// posterior of the regression of h_{t+1} - mu on (h_t - mu, e_t) over every
+// transition (a missing day's e_t as 0) under the conjugate prior
+// (phi, psi) | omega2 ~ N((m_phi, 0), omega2 diag(v_phi / s_0, v_rho)),
+// omega2 ~ IG(shape, rate), with m_phi and v_phi the mean and variance of
+// phi's Beta law, v_rho rho's variance and s_0 = rate / (shape + 1) the prior's
+// mode of sigma^2: omega2 from its inverse-gamma law, then (phi, psi). The
+// map to (phi, sigma, rho) has Jacobian 2 sigma^2. A gamma, two normals and a
+// uniform.
+void draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
+                                      const leverage_transition_sums& sums, model_state& state,
+                                      double& rho, stream& chain_rng);
 
-// mu, sigma and phi in that order, each from its AR(1)-only draw accepted on
-// the leverage terms' ratio: for mu a normal and a uniform, for sigma a gamma
-// and a uniform, for phi its own draws.
-void draw_mu_sigma_phi_with_leverage(const sampler_settings& settings, const arma::vec& e,
-                                     double rho, model_state& state, stream& chain_rng,
-                                     const iteration_hook& poll = {});
-
-// One random-walk step for rho on atanh(rho): a normal and a uniform.
-void draw_rho(const returns_model& model, const arma::vec& e, const model_state& state, double& rho,
-              stream& chain_rng);
+// mu from its normal conditional given (phi, sigma, rho) and the path whose
+// sums these are: the prior, h_0's law and every transition's. One normal.
+void draw_mu_with_leverage(const sampler_settings& settings, const leverage_transition_sums& sums,
+                           model_state& state, double rho, stream& chain_rng);
 
 }  // namespace svmh
 

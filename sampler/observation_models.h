@@ -106,20 +106,24 @@ inline bool has_next_shock(const leverage_return_observations& m, int32_t t) {
   return t + 1 < m.T;
 }
 
-// Day t's term at h_t = x, h_{t+1} = next (next unused on the last day).
-inline double observation_log_density(const leverage_return_observations& m, int32_t t, double x,
-                                      double next) {
-  const double z = m.z[t];
-  if (is_missing_return(z)) {
+// Day t's term at h_t = x, h_{t+1} = next (next unused on the last day), with
+// e = leverage_standardised(z_t, x) given.
+inline double observation_log_density_of_error(const leverage_return_observations& m, int32_t t,
+                                               double x, double e, double next) {
+  if (is_missing_return(m.z[t])) {
     return 0;
   }
-  const double e = leverage_standardised(z, x);
   if (!has_next_shock(m, t)) {
     return x * (-0.5) - (e * e) * 0.5;
   }
   const double eta = ((next - m.mu) - m.phi * (x - m.mu)) / m.sigma;
   const double q = e - m.rho * eta;
   return x * (-0.5) - (q * q) / ((1 - m.rho * m.rho) * 2);
+}
+
+inline double observation_log_density(const leverage_return_observations& m, int32_t t, double x,
+                                      double next) {
+  return observation_log_density_of_error(m, t, x, leverage_standardised(m.z[t], x), next);
 }
 
 inline leverage_slope observation_derivatives(const leverage_return_observations& m, int32_t t,

@@ -124,10 +124,8 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
 
 namespace {
 
-// The step itself; `extra`, when given, adds to the target's log-density.
 void phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
-              const path_deviation_sums& sums, const std::function<double(double)>* extra,
-              stream& chain_rng, const iteration_hook& poll) {
+              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
   const arma::vec& h = state.h;
   const double mu = state.mu;
   const double d0 = h(0) - mu;
@@ -149,11 +147,8 @@ void phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
   }
 
   const double hh = d0 * 0.5 * d0;
-  double log_ratio = phi_log_density(x, phi_a, phi_b, hh, state.sigma2) -
-                     phi_log_density(state.phi, phi_a, phi_b, hh, state.sigma2);
-  if (extra != nullptr) {
-    log_ratio += (*extra)(x) - (*extra)(state.phi);
-  }
+  const double log_ratio = phi_log_density(x, phi_a, phi_b, hh, state.sigma2) -
+                           phi_log_density(state.phi, phi_a, phi_b, hh, state.sigma2);
   const double u = draw_uniform(chain_rng);
   if (std::log(u) < log_ratio) {
     state.phi = x;
@@ -164,13 +159,7 @@ void phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
 
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
-  phi_step(state, T, phi_a, phi_b, sums, nullptr, chain_rng, poll);
-}
-
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
-              const path_deviation_sums& sums, const std::function<double(double)>& extra,
-              stream& chain_rng, const iteration_hook& poll) {
-  phi_step(state, T, phi_a, phi_b, sums, &extra, chain_rng, poll);
+  phi_step(state, T, phi_a, phi_b, sums, chain_rng, poll);
 }
 
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,

@@ -2,7 +2,6 @@
 #define SVMH_SAMPLER_PARAMETER_UPDATES_H
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <svmh/sampler.h>
@@ -59,11 +58,6 @@ constexpr int64_t phi_proposal_limit = 100000000;
 // 20 ms), so that a host can notice an interrupt during it.
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll = {});
-// The same step for a target that is the AR(1)'s times exp(extra(phi)): the
-// proposal is unchanged, and its acceptance gains extra(x) - extra(phi).
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
-              const path_deviation_sums& sums, const std::function<double(double)>& extra,
-              stream& chain_rng, const iteration_hook& poll = {});
 // The same with the sums taken here (phi in them is not used).
 void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
               const iteration_hook& poll = {});

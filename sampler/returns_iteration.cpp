@@ -1,6 +1,8 @@
 #include "returns_iteration.h"
 
 #include "block_path_update.h"
+#include "leverage_interweaving.h"
+#include "leverage_scales.h"
 #include "leverage_updates.h"
 
 namespace svmh {
@@ -13,37 +15,52 @@ returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_m
   block_iteration_workspace blocks = make_block_iteration_workspace(
       normal_return_observations{returns.z.memptr()}, T, h, block_length, threads);
   arma::vec standardised(r.n_elem);
+  set_standardised_errors(returns.z, h, standardised);
   return {std::move(returns), std::move(blocks), std::move(standardised)};
+}
+
+void refresh_returns_chain_state(const arma::vec& r, const returns_model& model, const arma::vec& h,
+                                 returns_chain_state& chain) {
+  set_deviations(r, model, chain.returns);
+  refresh_observation_terms(normal_return_observations{chain.returns.z.memptr()}, series_length(r),
+                            h, chain.blocks.sweep);
+  set_standardised_errors(chain.returns.z, h, chain.standardised);
 }
 
 namespace {
 
 // With leverage the path's terms depend on mu, phi, sigma and rho, so the
-// sweep keeps no terms between iterations; the non-centred step, whose
-// proposal ignores the leverage terms, is left out.
+// sweep keeps no terms between iterations. After the sweep (phi, sigma, rho)
+// and mu are drawn given the path, then (mu, sigma, phi, rho) again given its
+// innovations.
 void run_leverage_iteration(const arma::vec& r, const returns_model& model,
                             const sampler_settings& settings, model_state& state,
-                            returns_chain_state& chain, stream& chain_rng,
-                            const iteration_hook& poll) {
+                            returns_chain_state& chain, stream& chain_rng) {
   const int32_t T = series_length(r);
   returns_state& rs = chain.returns;
   state.sigma = std::sqrt(state.sigma2);
-  update_path_in_blocks_with_leverage(rs.z.memptr(), T, rs.rho, state, chain_rng,
-                                      chain.blocks.sweep);
   arma::vec& e = chain.standardised;
-  set_standardised_errors(rs.z, state.h, e);
-  draw_mu_sigma_phi_with_leverage(settings, e, rs.rho, state, chain_rng, poll);
-  draw_rho(model, e, state, rs.rho, chain_rng);
+  update_path_in_blocks_with_leverage(rs.z.memptr(), T, rs.rho, state, e.memptr(), chain_rng,
+                                      chain.blocks.sweep);
+  const leverage_transition_sums sums = sum_leverage_transitions(
+      state.h, e, state.mu, chain.blocks.sweep.workers.get(), chain.blocks.phi_noncentred.partials);
+  draw_phi_sigma_rho_with_leverage(settings, model, sums, state, rs.rho, chain_rng);
+  draw_mu_with_leverage(settings, sums, state, rs.rho, chain_rng);
+  interweave_with_leverage(rs.z, settings, model, state, rs.rho, e, chain_rng,
+                           chain.blocks.phi_noncentred);
   set_leverage_means(state, rs);
   if (model.errors == return_errors::student_t) {
-    draw_nu_given_scales(model, rs, chain_rng);
-    draw_nu_with_scales(model, state.h, rs, chain_rng);
-    draw_scales_with_leverage(state.h, rs, chain_rng);
+    set_errors(e, rs);
+    draw_nu_with_scales(model, rs, chain_rng);
+    draw_scales_with_leverage(rs, chain_rng);
   }
   if (model.regressors.n_cols > 0) {
     draw_beta(r, model, state.h, rs, chain_rng);
   }
-  set_deviations(r, model, rs);
+  if (model.errors == return_errors::student_t || model.regressors.n_cols > 0) {
+    set_deviations(r, model, rs);
+    set_standardised_errors(rs.z, state.h, e);
+  }
 }
 
 }  // namespace
@@ -53,7 +70,7 @@ void run_returns_iteration(const arma::vec& r, const returns_model& model,
                            returns_chain_state& chain, stream& chain_rng,
                            const iteration_hook& poll) {
   if (model.leverage) {
-    run_leverage_iteration(r, model, settings, state, chain, chain_rng, poll);
+    run_leverage_iteration(r, model, settings, state, chain, chain_rng);
     return;
   }
   const int32_t T = series_length(r);

@@ -3,11 +3,12 @@
 
 // One iteration of the block kernel on a model of the returns: the path, mu,
 // sigma, phi, and (mu, sigma, phi) again given the path's innovations, on the
-// z-scores the path sees, then nu
-// with the scales, then beta, and the z-scores anew. With leverage: the path
-// (each day's term coupling h_t and h_{t+1}), mu, sigma and phi accepted on
-// the leverage terms, rho, then nu given the scales, the scales and beta
-// given the leverage means, and the z-scores anew; no interweaving.
+// z-scores the path sees, then nu with the scales, then beta, and the z-scores
+// anew. With leverage: the path (each day's term coupling h_t and h_{t+1}),
+// (phi, sigma, rho) and mu given the path (leverage_updates.h), then
+// (mu, sigma, phi, rho) again given the path's innovations free of the days'
+// errors (leverage_interweaving.h), then nu with the scales and the scales
+// (leverage_scales.h), beta given the leverage means, and the z-scores anew.
 
 #include <cstdint>
 
@@ -24,7 +25,7 @@ namespace svmh {
 struct returns_chain_state {
   returns_state returns;
   block_iteration_workspace blocks;
-  arma::vec standardised;  // with leverage: e_t = z_t exp(-h_t/2) after the path's sweep
+  arma::vec standardised;  // with leverage: z_t exp(-h_t/2), kept in step with h and z
 };
 
 // The state at the model's starting values for the path h, with everything
@@ -33,6 +34,12 @@ returns_chain_state make_returns_chain_state(const arma::vec& r, const returns_m
                                              const arma::vec& h,
                                              int32_t block_length = path_block_length,
                                              int32_t threads = 1);
+
+// What the iterations keep of the returns' parameters anew (the z-scores,
+// the observation terms, the standardised errors), after the scales or beta
+// of chain.returns were set from outside.
+void refresh_returns_chain_state(const arma::vec& r, const returns_model& model, const arma::vec& h,
+                                 returns_chain_state& chain);
 
 void run_returns_iteration(const arma::vec& r, const returns_model& model,
                            const sampler_settings& settings, model_state& state,

@@ -4,14 +4,9 @@
 
 #include <boost/math/special_functions/gamma.hpp>
 
-#include <vector>
-
 namespace svmh {
 
 namespace {
-
-// The random walk's step on log(nu - 2).
-constexpr double nu_step = 0.5;
 
 // log p(u) for u = log(nu - 2) given the path and beta: the prior of nu, its
 // Jacobian nu - 2, and the t densities of the observed days.
@@ -31,24 +26,6 @@ double nu_log_target(double nu, const returns_model& model, const arma::vec& h,
   }
   // The normalising constant once for all days: its log-gammas are most of the cost.
   return (std::log(excess) - model.nu_rate * excess) + (observed * unit_t_normaliser(nu) - tails);
-}
-
-// log p(u) for u = log(nu - 2) given the scales of the observed days: the
-// prior of nu, its Jacobian, and the inverse-gamma(nu/2, (nu-2)/2) densities.
-double nu_log_target_given_scales(double nu, const returns_model& model,
-                                  const returns_state& state) {
-  const double excess = nu - 2;
-  const double a = nu * 0.5;
-  const double b = excess * 0.5;
-  const double constant = a * std::log(b) - boost::math::lgamma(a);
-  double sum = 0;
-  for (arma::uword t = 0; t < state.deviations.n_elem; ++t) {
-    if (is_observed(state.deviations(t))) {
-      const double l = state.scales(t);
-      sum += constant - (a + 1) * std::log(l) - b / l;
-    }
-  }
-  return (std::log(excess) - model.nu_rate * excess) + sum;
 }
 
 // The lower Cholesky factor L of the p x p matrix P, in place (P = L L').
@@ -105,6 +82,8 @@ returns_state make_returns_state(const arma::vec& r, const returns_model& model)
   s.beta_work = arma::vec(p);
   s.rho = model.rho_init;
   s.leverage_means = arma::vec(r.n_elem, arma::fill::zeros);
+  s.errors = arma::vec(r.n_elem);
+  s.moved_scales = arma::vec(r.n_elem);
   set_deviations(r, model, s);
   return s;
 }
@@ -135,114 +114,6 @@ void draw_nu(const returns_model& model, const arma::vec& h, returns_state& stat
   // A proposal of nu = 2 (exp underflowed) has no density: log_ratio is -inf or NaN.
   if (std::log(draw_uniform(rng)) < log_ratio) {
     state.nu = proposal;
-  }
-}
-
-void set_leverage_means(const model_state& state, returns_state& rs) {
-  const arma::vec& h = state.h;
-  const arma::uword T = h.n_elem;
-  for (arma::uword t = 0; t + 1 < T; ++t) {
-    const double eta = ((h(t + 1) - state.mu) - state.phi * (h(t) - state.mu)) / state.sigma;
-    rs.leverage_means(t) = rs.rho * eta;
-  }
-  if (T > 0) {
-    rs.leverage_means(T - 1) = 0;
-  }
-}
-
-void draw_nu_given_scales(const returns_model& model, returns_state& state, stream& rng) {
-  const double u = std::log(state.nu - 2);
-  const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));
-  const double log_ratio = nu_log_target_given_scales(proposal, model, state) -
-                           nu_log_target_given_scales(state.nu, model, state);
-  if (std::log(draw_uniform(rng)) < log_ratio) {
-    state.nu = proposal;
-  }
-}
-
-namespace {
-
-// The quantile of l under nu, kept as the lower tail P(G <= g) of G = (nu -
-// 2)/2 / l below the median and as the upper tail above it, so that neither
-// rounds to 1.
-struct scale_quantile {
-  double tail;
-  bool upper;
-};
-
-scale_quantile quantile_of_scale(double l, double nu) {
-  const double g = ((nu - 2) * 0.5) / l;
-  const double lower = boost::math::gamma_p(nu * 0.5, g);
-  if (lower <= 0.5) {
-    return {lower, false};
-  }
-  return {boost::math::gamma_q(nu * 0.5, g), true};
-}
-
-double scale_at_quantile(const scale_quantile& q, double nu) {
-  const double g = q.upper ? boost::math::gamma_q_inv(nu * 0.5, q.tail)
-                           : boost::math::gamma_p_inv(nu * 0.5, q.tail);
-  return ((nu - 2) * 0.5) / g;
-}
-
-// log N(e; sqrt(l) m, l v) up to a constant.
-double scaled_error_log_density(double e, double l, double m, double v) {
-  const double q = e - std::sqrt(l) * m;
-  return std::log(l) * (-0.5) - (q * q) / ((l * v) * 2);
-}
-
-}  // namespace
-
-void draw_nu_with_scales(const returns_model& model, const arma::vec& h, returns_state& state,
-                         stream& rng) {
-  const double u = std::log(state.nu - 2);
-  const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));
-  const double log_u = std::log(draw_uniform(rng));
-  if (!(proposal > 2)) {
-    return;
-  }
-  const arma::uword T = h.n_elem;
-  std::vector<double> moved(T, 0.0);
-  double log_ratio = (std::log(proposal - 2) - model.nu_rate * (proposal - 2)) -
-                     (std::log(state.nu - 2) - model.nu_rate * (state.nu - 2));
-  for (arma::uword t = 0; t < T; ++t) {
-    const double d = state.deviations(t);
-    if (!is_observed(d)) {
-      continue;
-    }
-    const double e = d * std::exp(h(t) * (-0.5));
-    const double m = state.leverage_means(t);
-    const double v = leverage_variance(state, t);
-    const double l = state.scales(t);
-    moved[t] = scale_at_quantile(quantile_of_scale(l, state.nu), proposal);
-    log_ratio += scaled_error_log_density(e, moved[t], m, v) - scaled_error_log_density(e, l, m, v);
-  }
-  if (log_u < log_ratio) {
-    state.nu = proposal;
-    for (arma::uword t = 0; t < T; ++t) {
-      if (is_observed(state.deviations(t))) {
-        state.scales(t) = moved[t];
-      }
-    }
-  }
-}
-
-void draw_scales_with_leverage(const arma::vec& h, returns_state& state, stream& rng) {
-  const double excess = state.nu - 2;
-  const double shape = (state.nu + 1) * 0.5;
-  for (arma::uword t = 0; t < h.n_elem; ++t) {
-    const double d = state.deviations(t);
-    if (!is_observed(d)) {
-      continue;
-    }
-    const double e = d * std::exp(h(t) * (-0.5));
-    const double v = leverage_variance(state, t);
-    const double proposal = ((excess + (e * e) / v) * 0.5) / draw_gamma(rng, shape, 1.0);
-    const double pull = (e * state.leverage_means(t)) / v;
-    const double log_ratio = pull * (1 / std::sqrt(proposal) - 1 / std::sqrt(state.scales(t)));
-    if (std::log(draw_uniform(rng)) < log_ratio) {
-      state.scales(t) = proposal;
-    }
   }
 }
 

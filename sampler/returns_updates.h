@@ -27,7 +27,9 @@ struct returns_state {
   // set_leverage_means after the draws that move the path, mu, phi, sigma or rho.
   double rho = 0;
   arma::vec leverage_means;
-  arma::mat precision;  // beta's draw: its conditional precision, then its factor
+  arma::vec errors;        // with leverage, d_t exp(-h_t/2) for the scales' and nu's draws
+  arma::vec moved_scales;  // with leverage, the scales nu's step proposes
+  arma::mat precision;     // beta's draw: its conditional precision, then its factor
   arma::vec beta_work;
 };
 
@@ -51,41 +53,17 @@ inline double leverage_variance(const returns_state& state, arma::uword t) {
   return t + 1 < state.z.n_elem ? 1 - state.rho * state.rho : 1.0;
 }
 
-// rho eta_t for t < T-1, 0 for the last day, from the path and (mu, phi, sigma).
-void set_leverage_means(const model_state& state, returns_state& rs);
+// The step of nu's random walks on log(nu - 2).
+constexpr double nu_step = 0.5;
 
 // One Metropolis step for nu given the path and beta, the scales integrated
 // out: a random walk on log(nu - 2), target the prior times the t densities
 // of e_t = d_t exp(-h_t/2) over the observed days.
 void draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng);
 
-// The same step with leverage, where the scales cannot be integrated out in
-// closed form: the target is the prior times the inverse-gamma densities of
-// the scales of the observed days (those of the missing days, which nothing
-// else sees, are integrated out).
-void draw_nu_given_scales(const returns_model& model, returns_state& state, stream& rng);
-
-// A second step for nu with leverage, in which the scales of the observed
-// days move with it: each l_t = (nu - 2)/2 / G_t is held at its quantile
-// under nu (G_t gamma(nu/2, 1)), whose law does not involve nu, and nu gets a
-// random-walk step on log(nu - 2) with target the prior times the normal
-// densities of e_t = sqrt(l_t(nu)) z_t, z_t ~ N(m_t, v_t). Given the scales
-// alone nu moves slowly, as they pin it down; this step does not have that
-// dependence. A normal and a uniform.
-void draw_nu_with_scales(const returns_model& model, const arma::vec& h, returns_state& state,
-                         stream& rng);
-
 // The scales given nu, the path and beta: l_t = ((nu - 2) + e_t^2)/2 / G,
 // G gamma((nu + 1)/2, 1), on each observed day.
 void draw_scales(const arma::vec& h, returns_state& state, stream& rng);
-
-// The same with leverage: e_t = sqrt(l_t) z_t with z_t ~ N(m_t, v_t), m_t and
-// v_t those of set_leverage_means and leverage_variance, so that l_t's
-// conditional is proportional to the inverse-gamma law
-// IG((nu + 1)/2, ((nu - 2) + e_t^2/v_t)/2) times exp(e_t m_t / (v_t sqrt(l_t))).
-// One independence step a day from that inverse-gamma law, accepted on the
-// second factor: a gamma and a uniform per observed day.
-void draw_scales_with_leverage(const arma::vec& h, returns_state& state, stream& rng);
 
 // beta given the path and the scales: normal, the prior's precision plus the
 // regressors' cross-products weighted by exp(-h_t)/l_t over the observed days.

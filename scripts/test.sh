@@ -27,7 +27,7 @@ cmake --build "$top/build-asan" -j "$jobs"
 echo "== ThreadSanitizer"
 cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSVMH_BUILD_TESTS=ON -DSVMH_SANITIZE=thread >/dev/null
 cmake --build "$top/build-tsan" -j "$jobs" --target concurrency_test chain_runs_test chain_outputs_test validation_test \
-  draws_csv_test path_stream_test cli_test rolling_test golden_run_test
+  draws_csv_test path_stream_test cli_test rolling_test golden_run_test returns_model_test
 (cd "$top/build-tsan" &&
   TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R 'Concurrency|Threads')
 

@@ -244,7 +244,7 @@ TEST(LeverageReturns, BlockModeSearchFindsTheConditionalsMode) {
   block_sweep_workspace ws =
       make_block_sweep_workspace(normal_return_observations{r.data()}, 20, state.h, 16);
   const block_mode_search plain =
-      find_block_mode_with_leverage(r.data(), 20, 0.0, state, 5, 13, ws);
+      find_block_mode_with_leverage(r.data(), 20, 0.0, state, 5, 13, ws, 1e-8);
   EXPECT_TRUE(plain.converged);
   const std::vector<double> expected = reference_mode(r, h, p, 5, 13);
   for (int i = 0; i < 8; ++i) {
@@ -273,7 +273,7 @@ TEST(LeverageReturns, BlockModeSearchFindsTheConditionalsMode) {
     };
     for (int end : {13, 20}) {
       const block_mode_search found =
-          find_block_mode_with_leverage(r.data(), 20, rho, state, 5, end, ws);
+          find_block_mode_with_leverage(r.data(), 20, rho, state, 5, end, ws, 1e-8);
       EXPECT_TRUE(found.converged) << "rho " << rho << " end " << end;
       std::vector<double> x = h;
       std::copy(found.mode.begin(), found.mode.end(), x.begin() + 5);
@@ -281,8 +281,7 @@ TEST(LeverageReturns, BlockModeSearchFindsTheConditionalsMode) {
         std::vector<double> up = x, down = x;
         up[t] += 1e-5;
         down[t] -= 1e-5;
-        // Newton stops within 1e-2 of the mode: a slope of the order of the curvature times that.
-        EXPECT_NEAR((log_conditional(up) - log_conditional(down)) / 2e-5, 0.0, 0.5)
+        EXPECT_NEAR((log_conditional(up) - log_conditional(down)) / 2e-5, 0.0, 1e-4)
             << "rho " << rho << " end " << end << " point " << t;
       }
     }
@@ -374,11 +373,11 @@ TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 2), r.param_draws(last, 3),
                         r.path_draws(last, 10), r.path_draws(last, 89)};
   // Written with %.17g.
-  const double pinned[] = {0.68539088967044215, 0.15952887373805408, 0.046905573832316236,
-                           0.6107821666376777, 0.70888796875130811};
+  const double pinned[] = {0.87269051404562126, 0.12485593625166093, 0.13653242437224147,
+                           0.93900039085697595, 1.2128333344047793};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 1969021953630798382u);
-  EXPECT_EQ(bits_hash(r.path_draws), 14031068770919050846u);
+  EXPECT_EQ(bits_hash(r.param_draws), 10405702097865244868u);
+  EXPECT_EQ(bits_hash(r.path_draws), 4885328471792150011u);
 }
 
 // Student-t errors, leverage, a constant and a regressor, and the missing days
@@ -394,11 +393,32 @@ TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
   const double got[] = {r.param_draws(last, 0), r.param_draws(last, 3), r.param_draws(last, 4),
                         r.param_draws(last, 6), r.path_draws(last, 10)};
   // Written with %.17g.
-  const double pinned[] = {0.97413016014968279, 5.9693664666132156, 0.33071845291274987,
-                           -0.30665093994085046, 0.49997916271642084};
+  const double pinned[] = {0.90869305589585903, 8.2532574120403588, 0.2141013340806307,
+                           -0.14377483822858314, 1.0656627813914279};
   expect_pinned(got, pinned);
-  EXPECT_EQ(bits_hash(r.param_draws), 14016766196220910836u);
-  EXPECT_EQ(bits_hash(r.path_draws), 6594812969920566468u);
+  EXPECT_EQ(bits_hash(r.param_draws), 16280560508332228746u);
+  EXPECT_EQ(bits_hash(r.path_draws), 5844867465623457850u);
+}
+
+// A chain of every leverage step on a series of three chunks of the sums
+// (chunked_sums.h), its sweep's phases and passes shared out among 1, 3 and
+// 8 threads: the same draws, bit for bit.
+TEST(LeverageReturns, ChainIsTheSameOnAnyNumberOfThreads) {
+  returns_model model;
+  model.errors = return_errors::student_t;
+  model.leverage = true;
+  model.regressors = constant_and_cosine(10000);
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  const arma::vec r = lcg_returns(10000, 5);
+  text_log log;
+  const sampler_result one =
+      run_returns_sampler(r, model, settings, {30, 0, 1, 7, 1}, text_sink_to(log));
+  for (const int32_t threads : {3, 8}) {
+    const sampler_result many =
+        run_returns_sampler(r, model, settings, {30, 0, 1, 7, threads}, text_sink_to(log));
+    EXPECT_EQ(bits_hash(many.param_draws), bits_hash(one.param_draws)) << threads;
+    EXPECT_EQ(bits_hash(many.path_draws), bits_hash(one.path_draws)) << threads;
+  }
 }
 
 TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {

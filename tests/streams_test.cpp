@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+
+#include <boost/math/special_functions/gamma.hpp>
 
 #include "streams.h"
 
@@ -47,6 +50,32 @@ TEST(Streams, GammaTakesAScaleNotARate) {
   }
   // Mean shape*scale = 2 with standard error sqrt(shape)*scale/sqrt(n) ~ 0.0022.
   EXPECT_NEAR(sum / n, shape * scale, 0.01);
+}
+
+// The squeeze's variates are gamma of their shape: the share below each of
+// the law's deciles is a tenth. A wrong constant of the envelope (d or c)
+// moves the shares by many standard errors (0.00095 each).
+TEST(Streams, SqueezedGammaHasTheGammaLawOfItsShape) {
+  stream rng(9u);
+  for (const double a : {1.0, 1.5, 3.7, 40.0}) {
+    const squeeze_gamma g = squeeze_gamma_of(a);
+    double deciles[9];
+    for (int k = 0; k < 9; ++k) {
+      deciles[k] = boost::math::gamma_p_inv(a, (k + 1) / 10.0);
+    }
+    int below[9] = {};
+    const int n = 100000;
+    for (int i = 0; i < n; ++i) {
+      const double x = draw_gamma(rng, g);
+      for (int k = 0; k < 9; ++k) {
+        below[k] += x < deciles[k];
+      }
+    }
+    for (int k = 0; k < 9; ++k) {
+      EXPECT_NEAR(below[k] / static_cast<double>(n), (k + 1) / 10.0, 0.0045)
+          << "shape " << a << ", decile " << k + 1;
+    }
+  }
 }
 
 }  // namespace

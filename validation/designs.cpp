@@ -142,24 +142,20 @@ std::vector<calibration_design> returns_calibration_designs(bool long_run, int t
     const char* name;
     returns_model model;
     bool with_missing;
-    int32_t replications;
   };
-  // 500 replications for all of them together: the nu step that moves the
-  // scales with it (an inverse incomplete gamma a day) makes each far dearer.
   const part parts[] = {
-      {"returns, Student-t errors, T = 60", with_t_errors(normal), false, 1000},
-      {"returns, a constant and a regressor in the mean, T = 60", with_a_mean(normal, T), false,
-       1000},
-      {"returns, missing days 1, 21 and 22, T = 60", normal, true, 1000},
-      {"returns, leverage, T = 60", with_leverage(normal), false, 1000},
+      {"returns, Student-t errors, T = 60", with_t_errors(normal), false},
+      {"returns, a constant and a regressor in the mean, T = 60", with_a_mean(normal, T), false},
+      {"returns, missing days 1, 21 and 22, T = 60", normal, true},
+      {"returns, leverage, T = 60", with_leverage(normal), false},
       {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
-       with_leverage(with_t_errors(with_a_mean(normal, T))), true, 500},
+       with_leverage(with_t_errors(with_a_mean(normal, T))), true},
   };
   std::vector<calibration_design> designs;
   uint32_t seed = 2021;
   for (const part& p : parts) {
-    calibration_design d = {
-        p.name, persistent, T, long_run ? 10000 : p.replications, 500, 10, 99, 10, seed++, threads};
+    calibration_design d = {p.name, persistent, T,      long_run ? 10000 : 1000, 500, 10, 99,
+                            10,     seed++,     threads};
     d.kernel = chain_kernel::block;
     d.returns = p.model;
     if (p.with_missing) {

@@ -168,9 +168,7 @@ void alternate_on_returns(const joint_design& d, model_state& state, returns_par
   chain.returns.beta = p.beta;
   chain.returns.scales = p.scales;
   chain.returns.rho = p.rho;
-  set_deviations(r, model, chain.returns);
-  refresh_observation_terms(normal_return_observations{chain.returns.z.memptr()}, series_length(r),
-                            state.h, chain.blocks.sweep);
+  refresh_returns_chain_state(r, model, state.h, chain);
   run_returns_iteration(r, model, d.prior, state, chain, chain_rng);
   p.nu = chain.returns.nu;
   p.beta = chain.returns.beta;
