@@ -132,6 +132,7 @@ void print_kernel_summary(const recording_reporter& r) {
   }
   svmh::print_kernel_efficiency_targets(runs);
   svmh::print_kernel_cost_targets(runs);
+  svmh::print_leverage_targets(runs);
 }
 
 // The paths' cost (paths_cost_bench.cpp): each run with paths against the run

@@ -21,6 +21,10 @@ void print_kernel_efficiency_targets(const run_counters& runs);
 // speed-up on every core (kernel_cost_bench.cpp).
 void print_kernel_cost_targets(const run_counters& runs);
 
+// The models with leverage against those without, the README's fit of t
+// errors with leverage and a roll's origin of it (leverage_bench.cpp).
+void print_leverage_targets(const run_counters& runs);
+
 }  // namespace svmh
 
 #endif
