@@ -155,21 +155,12 @@ bool gradient_and_factor(const sampler_settings& st, const returns_model& model,
 bool newton_proposal(const sampler_settings& st, const returns_model& model,
                      const leverage_noncentred_pass& p, const point4& x, point4& centre,
                      matrix4& factor) {
-  point4 g, d;
+  point4 g;
   if (!gradient_and_factor(st, model, p, x, g, factor)) {
     return false;
   }
-  cholesky_solve(factor, g, d);
-  for (int halving = 0; halving < 60 && !in_support(x[1] + d[1], x[2] + d[2], x[3] + d[3]);
-       ++halving) {
-    for (double& v : d) {
-      v = v * 0.5;
-    }
-  }
-  for (int i = 0; i < n_coordinates; ++i) {
-    centre[i] = x[i] + d[i];
-  }
-  return in_support(centre[1], centre[2], centre[3]);
+  return newton_step_inside(
+      factor, g, x, [](const point4& c) { return in_support(c[1], c[2], c[3]); }, centre);
 }
 
 // The observed days' terms of the current path and errors.

@@ -172,20 +172,12 @@ template <typename Model>
 bool newton_proposal(const Model& model, const double* u, int32_t T, const sampler_settings& s,
                      const point3& x, point3& centre, matrix3& factor, path_record* record,
                      phi_noncentred_workspace& ws) {
-  point3 g, d;
+  point3 g;
   if (!conditional_slope(model, u, T, s, x, g, factor, record, ws)) {
     return false;
   }
-  cholesky_solve(factor, g, d);
-  for (int halving = 0; halving < 60 && !in_support(x[1] + d[1], x[2] + d[2]); ++halving) {
-    for (double& v : d) {
-      v = v * 0.5;
-    }
-  }
-  for (int i = 0; i < n_coordinates; ++i) {
-    centre[i] = x[i] + d[i];
-  }
-  return in_support(centre[1], centre[2]);
+  return newton_step_inside(
+      factor, g, x, [](const point3& c) { return in_support(c[1], c[2]); }, centre);
 }
 
 template <typename Model>

@@ -74,6 +74,27 @@ void offset_by_factor(const small_matrix<N>& L, const small_point<N>& m, const s
   }
 }
 
+// The end of one Newton step from x, x + P^{-1} g for the gradient g and the
+// precision P = L L', the step halved (at most 60 times) until `inside` holds
+// at its end. False where no halving lands inside.
+template <int N, typename Inside>
+bool newton_step_inside(const small_matrix<N>& L, const small_point<N>& g, const small_point<N>& x,
+                        Inside&& inside, small_point<N>& centre) {
+  small_point<N> d;
+  cholesky_solve(L, g, d);
+  for (int halving = 0;; ++halving) {
+    for (int i = 0; i < N; ++i) {
+      centre[i] = x[i] + d[i];
+    }
+    if (inside(centre) || halving == 60) {
+      return inside(centre);
+    }
+    for (double& v : d) {
+      v = v * 0.5;
+    }
+  }
+}
+
 // log det(L) - |L'(x - m)|^2 / 2: the log-density of the normal law at m with
 // precision L L', up to a constant.
 template <int N>
