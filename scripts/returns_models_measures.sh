@@ -9,7 +9,8 @@
 #   volatility of each fit on the index's largest move.
 # coverage: 20 series simulated with Student-t errors (seeds 3001-3020) and
 #   20 with leverage (the same seeds), each fitted with one chain of 12000
-#   iterations: how often each parameter's 90% interval holds the truth.
+#   iterations: how often each parameter's 90% interval holds the truth, and
+#   how far the posterior means stand from it on average, in posterior sds.
 # Run after the README's commands; it writes into a temporary folder and
 # prints the tables. Debian's /usr/bin/python3 (numpy, pandas) reads them.
 set -euo pipefail
@@ -74,14 +75,19 @@ truth = {"t": {"phi": .97, "mu": -.3, "sigma": .15, "nu": 6, "beta_0": .04, "bet
 for kind, values in truth.items():
     files = sorted(glob.glob(f"{work}/p_{kind}_*.csv"))
     held = {k: 0 for k in values}
+    shift = {k: 0.0 for k in values}
     for f in files:
         names = open(f).readline().strip().split(",")
         p = np.loadtxt(f, delimiter=",", skiprows=1)
         for k, v in values.items():
-            lo, hi = np.quantile(p[:, names.index(k)], [0.05, 0.95])
+            draws = p[:, names.index(k)]
+            lo, hi = np.quantile(draws, [0.05, 0.95])
             held[k] += lo <= v <= hi
+            shift[k] += (draws.mean() - v) / draws.std() / len(files)
     print(kind, "90% intervals holding the truth:",
           ", ".join(f"{k} {c}/{len(files)}" for k, c in held.items()))
+    print(kind, "mean of (posterior mean - truth) / posterior sd:",
+          ", ".join(f"{k} {m:+.2f}" for k, m in shift.items()))
 PY
 else
   echo "usage: scripts/returns_models_measures.sh [indices|coverage]" >&2
