@@ -129,13 +129,13 @@ def build_value(word, cmake_file, version):
     folder = (TOP / cmake_file).parent
     known = {"CMAKE_CURRENT_SOURCE_DIR": str(folder), "PROJECT_SOURCE_DIR": str(TOP),
              "PROJECT_VERSION": version}
-    value = re.sub(r"\$\{(\w+)\}",
-                   lambda m: known.get(m.group(1)) or (found_folder(m.group(1))
-                                                       if m.group(1) in FOUND_FOLDERS
-                                                       else m.group(0)), value)
-    if "$" in value:
+    # What the word itself holds, not what its variables stand for: a folder
+    # may be named with a $ in it.
+    if "$" in re.sub(r"\$\{(\w+)\}", lambda m: "" if m.group(1) in known or
+                     m.group(1) in FOUND_FOLDERS else m.group(0), value):
         raise CMakeFileError(f"{cmake_file}: setup.py cannot follow {word}")
-    return value
+    return re.sub(r"\$\{(\w+)\}",
+                  lambda m: known.get(m.group(1)) or found_folder(m.group(1)), value)
 
 
 def usage_requirements(command, version):

@@ -19,12 +19,17 @@ mkdir(work);
 cleanup = onCleanup(@() remove_folder(work));
 switch route
   case 'folder'
-    % A folder whose name is shell syntax: it never reaches the compiler's shell.
-    addpath(fullfile(project_dir, 'octave'));
+    % A folder whose name is shell syntax: it never reaches the compiler's
+    % shell. The sources are a copy in a folder of a plain name, as the
+    % checkout's own may have any name (a space in it, which build_svmh
+    % refuses for its sources, below).
+    sources = fullfile(work, 'src');
+    copy_sources(project_dir, sources);
+    addpath(fullfile(sources, 'octave'));
     mark = fullfile(work, 'MARK');
     out = fullfile(work, sprintf('module $(touch %s) `touch %s` "q''; touch %s', mark, mark, mark));
     build_svmh(out);
-    rmpath(fullfile(project_dir, 'octave'));
+    rmpath(fullfile(sources, 'octave'));
     assert(exist(mark, 'file') == 0, 'a name was run as a command');
     % A source folder whose name the compiler's shell would split is refused.
     try
@@ -35,9 +40,7 @@ switch route
       assert(! isempty(strfind(err.message, 'with space')), err.message);
     end
   case 'default'
-    for part = {'octave', 'mex', 'sampler', 'analysis'}
-      copyfile(fullfile(project_dir, part{1}), fullfile(work, part{1}));
-    end
+    copy_sources(project_dir, work);
     out = fullfile(work, 'octave');
     delete(fullfile(out, 'svmh*.mex*'));
     addpath(out);
@@ -82,4 +85,14 @@ end
 function remove_folder(d)
 confirm_recursive_rmdir(false);
 rmdir(d, 's');
+end
+
+% The folders of sources that build_svmh compiles, copied into `to`.
+function copy_sources(project_dir, to)
+if ~exist(to, 'dir')
+  mkdir(to);
+end
+for part = {'octave', 'mex', 'sampler', 'analysis'}
+  copyfile(fullfile(project_dir, part{1}), fullfile(to, part{1}));
+end
 end
