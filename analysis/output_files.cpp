@@ -415,28 +415,30 @@ bool same_file(const file_identity& a, const file_identity& b) {
 
 }  // namespace
 
-std::optional<std::string> same_file_problem(const std::vector<std::string>& output_paths,
-                                             const std::vector<std::string>& output_names,
-                                             const std::string& input_path) {
+std::optional<std::string> same_file_problem(const std::vector<named_file>& outputs,
+                                             const std::vector<named_file>& inputs) {
   std::vector<file_identity> ids;
-  for (const std::string& p : output_paths) {
-    ids.push_back(identify(p));
+  for (const named_file& f : outputs) {
+    ids.push_back(identify(f.path));
   }
   for (std::size_t i = 0; i < ids.size(); ++i) {
     for (std::size_t j = i + 1; j < ids.size(); ++j) {
       if (same_file(ids[i], ids[j])) {
-        const std::string what = ids[i].standard_stream ? "standard output" : output_paths[j];
-        return output_names[i] + " and " + output_names[j] + " name the same file (" + what +
+        const std::string what = ids[i].standard_stream ? "standard output" : outputs[j].path;
+        return outputs[i].name + " and " + outputs[j].name + " name the same file (" + what +
                "): give each output a file of its own";
       }
     }
   }
-  if (input_path != "-") {
-    const file_identity input = identify(input_path);
+  for (const named_file& input : inputs) {
+    if (input.path == "-") {
+      continue;  // standard input is no output's
+    }
+    const file_identity read = identify(input.path);
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (same_file(ids[i], input)) {
-        return output_names[i] + " names the input series " + input_path +
-               ": write the draws to another file";
+      if (same_file(ids[i], read)) {
+        return outputs[i].name + " would replace " + input.name + " " + input.path +
+               ": write it to another file";
       }
     }
   }

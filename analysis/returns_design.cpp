@@ -1,6 +1,7 @@
 #include <svmh/returns_design.h>
 
 #include <cmath>
+#include <vector>
 
 #include <svmh/number_text.h>
 
@@ -89,6 +90,75 @@ const char* mean_name(return_mean mean) {
   return mean == return_mean::ar1 ? "ar1" : mean == return_mean::constant ? "constant" : "none";
 }
 
+namespace {
+
+// The design's columns over the days with a return, against the rule that
+// keeps beta's law proper and the errors away from 0: every column's squares
+// summed finite, none a combination of the columns before it (a multiple of
+// another, a sum of others), and, with more days than columns, the returns
+// themselves none of them. By
+// Gram-Schmidt: a column whose part orthogonal to those before it is below
+// a billionth of its length adds nothing they do not have.
+void check_design_columns(const returns_design& d) {
+  const arma::mat& X = d.model.regressors;
+  std::vector<arma::uword> days;
+  for (arma::uword t = 0; t < d.returns.n_elem; ++t) {
+    if (std::isfinite(d.returns(t))) {  // an infinite return is the returns' check's to refuse
+      days.push_back(t);
+    }
+  }
+  const auto term = [&](arma::uword j) {
+    return j < d.beta_terms.size()
+               ? "beta_" + std::to_string(j) + "'s column (" + d.beta_terms[j] + ")"
+               : "column " + std::to_string(j + 1);
+  };
+  const double tolerance = 1e-9;
+  std::vector<arma::vec> basis;  // orthonormal, over `days`
+  const auto residual = [&](arma::vec v) {
+    for (const arma::vec& q : basis) {
+      v -= arma::dot(q, v) * q;
+    }
+    return v;
+  };
+  for (arma::uword j = 0; j < X.n_cols; ++j) {
+    arma::vec x(days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      x(i) = X(days[i], j);
+    }
+    const double length = arma::norm(x);
+    if (!std::isfinite(length) || !std::isfinite(arma::dot(x, x))) {
+      throw series_refusal("svmh:badRegressors",
+                           term(j) + " has values so large that their squares overflow: scale it");
+    }
+    const arma::vec v = residual(x);
+    const double rest = arma::norm(v);
+    if (!(rest > tolerance * length)) {
+      throw series_refusal("svmh:badRegressors",
+                           term(j) +
+                               (length == 0 ? std::string(" is 0 on every day with a return")
+                                            : " is a combination of the columns before it (a "
+                                              "multiple of one, say)") +
+                               ": beta could not tell them apart");
+    }
+    basis.push_back(v / rest);
+  }
+  // With no more days than columns, any returns are a combination of them.
+  if (!basis.empty() && days.size() > basis.size()) {
+    arma::vec r(days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      r(i) = d.returns(days[i]);
+    }
+    if (!(arma::norm(residual(r)) > tolerance * arma::norm(r))) {
+      throw series_refusal(
+          "svmh:badRegressors",
+          "the mean's columns give every return exactly (a regressor that is the returns, or a "
+          "multiple of them): the errors would all be 0, and the volatility with them");
+    }
+  }
+}
+
+}  // namespace
+
 returns_design make_returns_design(const arma::vec& returns, const returns_choice& choice) {
   const arma::uword T = returns.n_elem;
   check_regressors(choice, T);
@@ -132,6 +202,7 @@ returns_design make_returns_design(const arma::vec& returns, const returns_choic
                              (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
                              ", but a run needs at least 2");
   }
+  check_design_columns(d);
   return d;
 }
 
@@ -142,6 +213,10 @@ std::vector<std::string> described_parameter_names(const returns_design& design)
     names[first_beta + j] += " (" + design.beta_terms[j] + ")";
   }
   return names;
+}
+
+bool can_forecast(const returns_design& design, const returns_choice& choice) {
+  return !(choice.mean == return_mean::ar1 && std::isnan(design.last_return));
 }
 
 returns_forecast_model forecast_model_of(const returns_design& design,
@@ -168,7 +243,7 @@ returns_forecast_model forecast_model_of(const returns_design& design,
   if (T > 0) {
     m.last_regressors = design.model.regressors.row(T - 1);
   }
-  if (choice.mean == return_mean::ar1 && std::isnan(m.last_return)) {
+  if (!can_forecast(design, choice)) {
     throw series_refusal("svmh:badModel",
                          "the last return is missing, so an AR(1) mean has no previous return "
                          "to forecast from");

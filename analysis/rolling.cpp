@@ -101,14 +101,9 @@ origin_fit fit_on_y(const arma::vec& y, const roll_fit& fit, const roll_request&
 }
 
 // A model on the window's returns, with what its forecast's scores need.
-origin_fit fit_on_returns(const arma::vec& window, const returns_choice& choice,
+origin_fit fit_on_returns(const returns_design& design, const returns_choice& choice,
                           const roll_fit& fit, const roll_request& r, arma::uword origin,
-                          int32_t seed, const stop_request& stop, returns_design& design) {
-  try {
-    design = make_returns_design(window, choice);
-  } catch (const series_refusal& e) {
-    refuse(origin, e.what());
-  }
+                          int32_t seed, const stop_request& stop) {
   sampler_settings settings = fit.settings;
   if (const auto problem =
           check_returns_inputs(design.returns, design.model, settings, fit.controls)) {
@@ -132,6 +127,21 @@ origin_fit fit_on_returns(const arma::vec& window, const returns_choice& choice,
   return {stacked_params(run.chains),
           forecast_from_chains(run.chains, r.horizon, model, default_forecast_seed(seed)),
           health_of(run.chains)};
+}
+
+// An origin whose window leaves its model no forecast (an AR(1) mean after a
+// missing last day): each day ahead is scored as missing, as a missing day
+// is, and nothing is fitted.
+origin_result unforecastable_origin(arma::uword origin, int32_t seed, const roll_request& r,
+                                    arma::uword T) {
+  const double nan = std::nan("");
+  origin_result result;
+  result.origin = origin;
+  result.seed = seed;
+  for (arma::uword j = 0; j < static_cast<arma::uword>(r.horizon) && origin + j < T; ++j) {
+    result.days.push_back({nan, nan, nan, nan});
+  }
+  return result;
 }
 
 // The predictive law of day `step` ahead (from 0) of a forecast.
@@ -243,7 +253,15 @@ origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll
   double centre = 0;  // subtracted from the realised values: the window's mean for d
   if (fit.model) {
     returns_design design;
-    f = fit_on_returns(window, *fit.model, fit, r, origin, seed, stop, design);
+    try {
+      design = make_returns_design(window, *fit.model);
+    } catch (const series_refusal& e) {
+      refuse(origin, e.what());
+    }
+    if (!can_forecast(design, *fit.model)) {
+      return unforecastable_origin(origin, seed, r, T);
+    }
+    f = fit_on_returns(design, *fit.model, fit, r, origin, seed, stop);
     family = design.model.errors == return_errors::student_t ? predictive_family::student_t
                                                              : predictive_family::normal;
   } else if (s.values_are_y) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
@@ -339,7 +340,71 @@ uniformity_test pit_uniformity(const std::vector<double>& pit) {
   return t;
 }
 
-roll_scores parse_roll_table(const std::string& raw_text, const std::string& name) {
+namespace {
+
+// One row's place and scores against the rule of every roll table: its four
+// scores all NaN (a missing day) or numbers with the log score below inf,
+// crps finite and >= 0, pit in [0, 1] and covered 0 or 1; rows by origin,
+// then by step, each once (`s` holds the rows before it). `where` names the
+// row in the message.
+void check_roll_record(const roll_scores& s, arma::uword o, int32_t j, const double (&v)[4],
+                       const std::string& where) {
+  if (o < 1 || j < 1) {
+    refuse(where + " has " + position_text(o, j) + ", but origins and steps count from 1");
+  }
+  const bool missing = std::isnan(v[0]);
+  if (missing != std::isnan(v[1]) || missing != std::isnan(v[2]) || missing != std::isnan(v[3])) {
+    refuse(where +
+           " has some scores NaN and some not: a day's four scores are all NaN (a "
+           "missing day) or all numbers");
+  }
+  if (!missing) {
+    if (v[0] == std::numeric_limits<double>::infinity()) {
+      refuse(where + " column log_score is inf, but a log density must be below inf");
+    }
+    if (!(v[1] >= 0 && std::isfinite(v[1]))) {
+      refuse(where + " column crps is " + number_text(v[1]) + ", but must be finite and >= 0");
+    }
+    if (!(v[2] >= 0 && v[2] <= 1)) {
+      refuse(where + " column pit is " + number_text(v[2]) + ", but must be from 0 to 1");
+    }
+    if (v[3] != 0 && v[3] != 1) {
+      refuse(where + " column covered is " + number_text(v[3]) + ", but must be 0 or 1");
+    }
+  }
+  if (!s.origin.empty() &&
+      !(std::make_pair(s.origin.back(), s.step.back()) < std::make_pair(o, j))) {
+    refuse(where + " has " + position_text(o, j) + " after " +
+           position_text(s.origin.back(), s.step.back()) +
+           ": rows go by origin, then by step, each once");
+  }
+}
+
+}  // namespace
+
+void check_roll_scores(const roll_scores& s, const std::string& name) {
+  const std::size_t n = s.origin.size();
+  if (s.step.size() != n || s.log_score.size() != n || s.crps.size() != n || s.pit.size() != n ||
+      s.covered.size() != n || (!s.date.empty() && s.date.size() != n)) {
+    refuse(name + "'s columns differ in length");
+  }
+  if (n == 0) {
+    refuse(name + " holds no forecast");
+  }
+  roll_scores before;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v[4] = {s.log_score[i], s.crps[i], s.pit[i], s.covered[i]};
+    check_roll_record(before, s.origin[i], s.step[i], v, name + " row " + std::to_string(i + 1));
+    before.origin.push_back(s.origin[i]);
+    before.step.push_back(s.step[i]);
+  }
+}
+
+namespace {
+
+// A roll table's lines without their ends (\n or \r\n), a byte-order mark
+// before the first dropped, and the blank lines after the last row.
+std::vector<std::string> roll_table_lines(const std::string& raw_text) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string text = raw_text.compare(0, 3, bom) == 0 ? raw_text.substr(3) : raw_text;
   std::vector<std::string> lines;
@@ -357,10 +422,58 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     }
     start = end + 1;
   }
-  // The newline that ends the last row, and any blank lines after it.
   while (!lines.empty() && lines.back().empty()) {
     lines.pop_back();
   }
+  return lines;
+}
+
+}  // namespace
+
+std::string merge_roll_tables(const std::vector<std::string>& texts,
+                              const std::vector<std::string>& names) {
+  if (texts.empty() || texts.size() != names.size()) {
+    refuse("a merge needs the tables of the roll's shares, each with its name");
+  }
+  struct row {
+    arma::uword origin;
+    int32_t step;
+    std::size_t part;
+    std::string text;
+  };
+  std::vector<row> rows;
+  std::string header;
+  for (std::size_t p = 0; p < texts.size(); ++p) {
+    const roll_scores s = parse_roll_table(texts[p], names[p]);
+    const std::vector<std::string> lines = roll_table_lines(texts[p]);
+    if (p == 0) {
+      header = lines[0];
+    } else if (lines[0] != header) {
+      refuse(printable_text(names[p]) + " has the header " + printable_text(lines[0]) + ", but " +
+             printable_text(names[0]) + " has " + printable_text(header) +
+             ": the shares of one roll have one header");
+    }
+    for (std::size_t i = 0; i < s.origin.size(); ++i) {
+      rows.push_back({s.origin[i], s.step[i], p, lines[i + 1]});
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const row& a, const row& b) {
+    return std::make_pair(a.origin, a.step) < std::make_pair(b.origin, b.step);
+  });
+  std::string out = header + "\n";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0 && rows[i].origin == rows[i - 1].origin && rows[i].step == rows[i - 1].step) {
+      refuse(position_text(rows[i].origin, rows[i].step) + " is in " +
+             printable_text(names[rows[i - 1].part]) + " and in " +
+             printable_text(names[rows[i].part]) + ": each share holds its own origins");
+    }
+    out += rows[i].text + "\n";
+  }
+  return out;
+}
+
+roll_scores parse_roll_table(const std::string& raw_text, const std::string& name) {
+  std::vector<std::string> lines = roll_table_lines(raw_text);
   if (lines.empty()) {
     refuse(name + " is empty, but a table of rolling forecasts begins with the header " +
            roll_header);
@@ -394,34 +507,9 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     for (int k = 0; k < 4; ++k) {
       v[k] = parse_double(f[2 + k], where + " column " + score_names[k]);
     }
-    const bool missing = std::isnan(v[0]);
-    if (missing != std::isnan(v[1]) || missing != std::isnan(v[2]) || missing != std::isnan(v[3])) {
-      refuse(where +
-             " has some scores NaN and some not: a day's four scores are all NaN (a "
-             "missing day) or all numbers");
-    }
-    if (!missing) {
-      if (v[0] == std::numeric_limits<double>::infinity()) {
-        refuse(where + " column log_score is inf, but a log density must be below inf");
-      }
-      if (!(v[1] >= 0 && std::isfinite(v[1]))) {
-        refuse(where + " column crps is " + number_text(v[1]) + ", but must be finite and >= 0");
-      }
-      if (!(v[2] >= 0 && v[2] <= 1)) {
-        refuse(where + " column pit is " + number_text(v[2]) + ", but must be from 0 to 1");
-      }
-      if (v[3] != 0 && v[3] != 1) {
-        refuse(where + " column covered is " + number_text(v[3]) + ", but must be 0 or 1");
-      }
-    }
     const arma::uword o = static_cast<arma::uword>(origin);
     const int32_t j = static_cast<int32_t>(step);
-    if (!s.origin.empty() &&
-        !(std::make_pair(s.origin.back(), s.step.back()) < std::make_pair(o, j))) {
-      refuse(where + " has " + position_text(o, j) + " after " +
-             position_text(s.origin.back(), s.step.back()) +
-             ": rows go by origin, then by step, each once");
-    }
+    check_roll_record(s, o, j, v, where);
     s.origin.push_back(o);
     s.step.push_back(j);
     s.log_score.push_back(v[0]);
@@ -435,6 +523,42 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
   return s;
 }
 
+namespace {
+
+// Two tables' texts of one date: equal as numbers where both are (decimal
+// years written to other digits), else as texts.
+bool same_date(const std::string& a, const std::string& b) {
+  const std::string x = without_outer_space(a), y = without_outer_space(b);
+  if (is_decimal_number(x) && is_decimal_number(y)) {
+    return std::strtod(x.c_str(), nullptr) == std::strtod(y.c_str(), nullptr);
+  }
+  return x == y;
+}
+
+}  // namespace
+
+void check_same_days(const roll_scores& a, const roll_scores& b, const std::string& a_name,
+                     const std::string& b_name) {
+  if (a.date.empty() || b.date.empty()) {
+    return;
+  }
+  std::map<std::pair<arma::uword, int32_t>, std::size_t> row_of_a;
+  for (std::size_t i = 0; i < a.origin.size(); ++i) {
+    row_of_a[{a.origin[i], a.step[i]}] = i;
+  }
+  for (std::size_t k = 0; k < b.origin.size(); ++k) {
+    const auto at = row_of_a.find({b.origin[k], b.step[k]});
+    if (at != row_of_a.end() && !same_date(a.date[at->second], b.date[k])) {
+      refuse("model '" + printable_text(b_name) + "' scores " +
+             position_text(b.origin[k], b.step[k]) + " on " + printable_text(b.date[k]) +
+             ", but model '" + printable_text(a_name) + "' on " +
+             printable_text(a.date[at->second]) +
+             ": the tables' origins name other days (rolls of other series, or of one series "
+             "cut otherwise); compare rolls of the same days");
+    }
+  }
+}
+
 std::string comparison_table_csv(const std::vector<roll_scores>& models,
                                  const std::vector<std::string>& names) {
   if (models.size() < 2) {
@@ -444,6 +568,12 @@ std::string comparison_table_csv(const std::vector<roll_scores>& models,
   if (names.size() != models.size()) {
     refuse("a comparison of " + std::to_string(models.size()) + " models has " +
            std::to_string(names.size()) + " names");
+  }
+  for (std::size_t m = 0; m < models.size(); ++m) {
+    check_roll_scores(models[m], "model '" + printable_text(names[m]) + "'");
+  }
+  for (std::size_t m = 1; m < models.size(); ++m) {
+    check_same_days(models[0], models[m], names[0], names[m]);
   }
   const arma::uword origin_step = origin_step_of(models[0]);
   std::string out =

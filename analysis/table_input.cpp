@@ -11,6 +11,7 @@
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
+#include <svmh/series_dates.h>
 #include <svmh/series_input.h>
 
 namespace svmh {
@@ -23,10 +24,6 @@ namespace {
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // The letters A-Z as a-z, every other byte as it is: the same in every
@@ -91,74 +88,6 @@ std::vector<std::string> split_fields(const std::string& line, const std::string
     }
     ++i;  // the comma; a comma at the end leaves one empty field after it
   }
-}
-
-bool digits_at(const std::string& s, std::size_t at, std::size_t n) {
-  if (at + n > s.size()) {
-    return false;
-  }
-  for (std::size_t i = at; i < at + n; ++i) {
-    if (!is_digit(s[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-int number_at(const std::string& s, std::size_t at, std::size_t n) {
-  return std::atoi(s.substr(at, n).c_str());
-}
-
-// HH:MM or HH:MM:SS[.fraction], then nothing, Z, or an offset +HH[:MM].
-bool is_time_of_day(const std::string& s) {
-  if (!digits_at(s, 0, 2) || s.size() < 5 || s[2] != ':' || !digits_at(s, 3, 2) ||
-      number_at(s, 0, 2) > 23 || number_at(s, 3, 2) > 59) {
-    return false;
-  }
-  std::size_t i = 5;
-  if (i < s.size() && s[i] == ':') {
-    if (!digits_at(s, i + 1, 2) || number_at(s, i + 1, 2) > 60) {
-      return false;
-    }
-    i += 3;
-    if (i < s.size() && s[i] == '.') {
-      const std::size_t start = ++i;
-      while (i < s.size() && is_digit(s[i])) {
-        ++i;
-      }
-      if (i == start) {
-        return false;
-      }
-    }
-  }
-  if (i == s.size()) {
-    return true;
-  }
-  if (s[i] == 'Z') {
-    return i + 1 == s.size();
-  }
-  if (s[i] != '+' && s[i] != '-') {
-    return false;
-  }
-  const std::string offset = s.substr(i + 1);
-  return (offset.size() == 2 && digits_at(offset, 0, 2)) ||
-         (offset.size() == 4 && digits_at(offset, 0, 4)) ||
-         (offset.size() == 5 && digits_at(offset, 0, 2) && offset[2] == ':' &&
-          digits_at(offset, 3, 2));
-}
-
-// YYYY-MM-DD, alone or with a time of day after a T or a space.
-bool is_iso_date(const std::string& field) {
-  const std::string s = without_outer_space(field);
-  if (s.size() < 10 || !digits_at(s, 0, 4) || s[4] != '-' || !digits_at(s, 5, 2) || s[7] != '-' ||
-      !digits_at(s, 8, 2)) {
-    return false;
-  }
-  const int month = number_at(s, 5, 2), day = number_at(s, 8, 2);
-  if (month < 1 || month > 12 || day < 1 || day > 31) {
-    return false;
-  }
-  return s.size() == 10 || ((s[10] == 'T' || s[10] == ' ') && is_time_of_day(s.substr(11)));
 }
 
 // A line of values, not of names: every field a number or an ISO date.
@@ -269,8 +198,7 @@ std::size_t find_column(const std::vector<std::string>& names, const std::string
 // The dates' column found without being asked for: the first named date or
 // time (refused when another column has that name in some case), else none.
 std::optional<std::size_t> found_date_column(const std::vector<std::string>& names,
-                                             const std::string& source,
-                                             const column_option_words& words) {
+                                             const std::string& source, const std::string& advice) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string n = lower_case(names[i]);
     if (n != "date" && n != "time") {
@@ -285,7 +213,7 @@ std::optional<std::size_t> found_date_column(const std::vector<std::string>& nam
     if (same.size() > 1) {
       refuse(source + " has " + std::to_string(same.size()) + " columns named " + n +
              " in some case (" + list_of(names, same) + ": columns " + numbers_of(same) +
-             "): choose the dates with " + words.date_column_usage);
+             "): " + advice);
     }
     return i;
   }
@@ -373,6 +301,17 @@ column_option_words tool_option_words() {
           "rename one in the header line"};
 }
 
+// pandas' default index, 0, 1, ..., n-1: the rows' numbers, not dates (as
+// the Python functions take a Series whose index is that range).
+bool is_row_numbering(const std::vector<std::string>& labels) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (without_outer_space(labels[i]) != std::to_string(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 series_input parse_table(const std::vector<text_line>& lines, const std::string& source,
                          const column_choice& choice) {
   const std::vector<std::string> first =
@@ -405,6 +344,12 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
   }
   if (values.empty()) {
     refuse(source + " holds no observation");
+  }
+  if (!chosen.dates && is_row_numbering(in.dates)) {
+    in.dates.clear();
+  }
+  if (const auto problem = dates_problem(in.dates, source + "'s dates")) {
+    refuse(*problem);
   }
   in.values = arma::vec(values);
   return in;
@@ -442,9 +387,10 @@ table_columns choose_table_columns(const std::vector<std::string>& names,
                                    const column_option_words& words,
                                    std::optional<std::size_t> not_series) {
   table_columns chosen;
-  chosen.dates = choice.date_column.empty()
-                     ? found_date_column(names, source, words)
-                     : find_column(names, choice.date_column, words.date_column, source, words);
+  chosen.dates =
+      choice.date_column.empty()
+          ? found_date_column(names, source, "choose the dates with " + words.date_column_usage)
+          : find_column(names, choice.date_column, words.date_column, source, words);
   chosen.series = series_column(names, chosen.dates, not_series, choice.column, source, words);
   if (chosen.series == chosen.dates) {
     refuse(source + ": the series' column " + shown_column_name(names[chosen.series]) +
@@ -522,7 +468,10 @@ regressor_table parse_regressor_text(const std::string& raw_text, const std::str
     refuse(name + " line " + std::to_string(lines[0].number) +
            " is data, but a table of regressors needs a header line naming its columns");
   }
-  const std::optional<std::size_t> found = found_date_column(h.names, name, tool_option_words());
+  const std::optional<std::size_t> found = found_date_column(
+      h.names, name,
+      "keep one of them, or name the others otherwise: a regressors' table takes its dates from "
+      "its one column named date or time, and every other column is a regressor");
   const std::optional<std::size_t> date = found ? found : h.index;
   regressor_table table;
   std::vector<std::size_t> columns;
@@ -558,6 +507,12 @@ regressor_table parse_regressor_text(const std::string& raw_text, const std::str
   }
   if (table.values.n_rows == 0) {
     refuse(name + " holds no day of regressors");
+  }
+  if (!found && is_row_numbering(table.dates)) {
+    table.dates.clear();
+  }
+  if (const auto problem = dates_problem(table.dates, name + "'s dates")) {
+    refuse(*problem);
   }
   return table;
 }

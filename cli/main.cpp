@@ -193,12 +193,11 @@ std::string summary_text(const std::vector<chain_draws>& chains,
 }
 
 std::optional<std::string> check_outputs_apart(const cli_options& o) {
-  std::vector<std::string> paths = {o.params_out.empty() ? "-" : o.params_out};
-  std::vector<std::string> names = {o.params_out.empty() ? "the parameter draws (standard output)"
-                                                         : "--params-out"};
+  std::vector<named_file> outputs = {o.params_out.empty()
+                                         ? named_file{"-", "the parameter draws (standard output)"}
+                                         : named_file{o.params_out, "--params-out"}};
   for (const std::string& p : chain_paths_names(o.paths_out, o.chains)) {
-    paths.push_back(p);
-    names.push_back("--paths-out");
+    outputs.push_back({p, "--paths-out"});
   }
   const std::pair<const std::string*, const char*> others[] = {
       {&o.predict_out, "--predict-out"},
@@ -207,11 +206,14 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
       {&o.roll_out, "--roll-out"}};
   for (const auto& [path, name] : others) {
     if (!path->empty()) {
-      paths.push_back(*path);
-      names.push_back(name);
+      outputs.push_back({*path, name});
     }
   }
-  return same_file_problem(paths, names, o.series_path);
+  std::vector<named_file> inputs = {{o.series_path, "the input series"}};
+  if (!o.regressors_path.empty()) {
+    inputs.push_back({o.regressors_path, "the regressors' table (--regressors)"});
+  }
+  return same_file_problem(outputs, inputs);
 }
 
 // What a chain's failure tells the user: a write that failed while streaming
@@ -429,6 +431,46 @@ int run_compare_tool(const cli_options& o) {
   }
 }
 
+// --merge: the shares' tables of one roll as the whole run's table.
+int run_merge_tool(const cli_options& o) {
+  const std::string out = o.roll_out.empty() ? "-" : o.roll_out;
+  std::vector<named_file> parts;
+  for (const std::string& p : o.compare_files) {
+    parts.push_back({p, "a merged share"});
+  }
+  if (const auto problem = same_file_problem({{out, "--roll-out"}}, parts)) {
+    return report(exit_bad_input, *problem);
+  }
+  if (out != "-" && names_a_folder(out)) {
+    return report(exit_bad_input, "--roll-out " + printable_text(out) +
+                                      " names a folder: give the merged table's file");
+  }
+  std::string merged;
+  try {
+    std::vector<std::string> texts;
+    for (const std::string& p : o.compare_files) {
+      texts.push_back(file_text(p));
+    }
+    merged = merge_roll_tables(texts, o.compare_files);
+  } catch (const std::invalid_argument& e) {
+    return report(exit_bad_input, e.what());
+  }
+  try {
+    if (out == "-") {
+      if (std::fputs(merged.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        return report(exit_run_failed, std::string("cannot write the merged table to standard "
+                                                   "output: ") +
+                                           std::strerror(errno));
+      }
+    } else {
+      write_whole_file(out, merged);
+    }
+  } catch (const std::runtime_error& e) {
+    return report(exit_run_failed, e.what());
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   cli_options o;
   series_input input;
@@ -447,6 +489,12 @@ int main(int argc, char** argv) {
     if (o.compare) {
       return run_compare_tool(o);
     }
+    if (o.merge) {
+      return run_merge_tool(o);
+    }
+    if (const auto problem = check_outputs_apart(o)) {
+      return report(exit_bad_input, *problem);
+    }
     const run_series series = read_series_for_run(o);
     input = series.input;
     y = series.y;
@@ -463,8 +511,11 @@ int main(int argc, char** argv) {
     if (const auto problem = check()) {
       return report(exit_bad_input, problem->message);
     }
-    if (const auto problem = check_outputs_apart(o)) {
-      return report(exit_bad_input, *problem);
+    // A forecast that cannot be made is refused before the sampling, not after.
+    if (design && o.horizon > 0 && !can_forecast(*design, o.model)) {
+      return report(exit_bad_input,
+                    "--predict: the last return is missing, so an AR(1) mean has no previous "
+                    "return to forecast from");
     }
   } catch (const std::invalid_argument& e) {
     return report(exit_bad_input, e.what());

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -104,6 +105,20 @@ void check_compare(cli_options& o, const std::vector<std::string>& tables) {
   o.compare_files = tables;
 }
 
+// --merge takes the tables of a roll's shares, and where to write the whole.
+void check_merge(cli_options& o, const std::vector<std::string>& parts,
+                 const std::vector<std::string>& given) {
+  for (const std::string& name : given) {
+    if (name != "--merge" && name != "--roll-out" && name != "--quiet") {
+      refuse(name + " with --merge: a merge takes the shares' tables and --roll-out alone");
+    }
+  }
+  if (parts.empty()) {
+    refuse("--merge needs the tables of the roll's shares (--roll-share ... --roll-out files)");
+  }
+  o.compare_files = parts;
+}
+
 void set_slot(sampler_settings& s, int slot, double v) {
   s.*settings_table[slot].member = v;
 }
@@ -141,6 +156,95 @@ int slot_of_option(const std::string& name) {
   return -1;
 }
 
+// The options that take no value, and those that take one (the settings'
+// one-slot options besides these), as parse_options knows them.
+const char* const flag_options[] = {"--help",    "--version", "--quiet", "--returns",
+                                    "--summary", "--compare", "--merge", "--prices",
+                                    "--y",       "--leverage"};
+const char* const value_options[] = {
+    "--settings",  "--iter",      "--burn",        "--thin",          "--seed",
+    "--chains",    "--predict",   "--predict-out", "--predict-draws", "--predict-seed",
+    "--vol-out",   "--roll-from", "--roll-to",     "--roll-step",     "--window",
+    "--horizon",   "--threads",   "--names",       "--roll-out",      "--roll-share",
+    "--annualize", "--column",    "--date-column", "--price-scale",   "--params-out",
+    "--paths-out", "--tails",     "--mean",        "--regressors",    "--kernel",
+    "--format"};
+
+bool is_flag_option(const std::string& name) {
+  for (const char* f : flag_options) {
+    if (name == f) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_value_option(const std::string& name) {
+  for (const char* v : value_options) {
+    if (name == v) {
+      return true;
+    }
+  }
+  return slot_of_option(name) >= 0;
+}
+
+// The edit distance of a and b: insertions, deletions, substitutions and
+// swaps of neighbours (--quite for --quiet is one slip).
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    d[i][0] = i;
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    d[0][j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+[[noreturn]] void refuse_unknown(const std::string& name) {
+  // A slip is an edit or so a third of the option's letters: --itr for
+  // --iter, --leverge for --leverage; a short option (-x) has no near one.
+  std::string nearest;
+  const bool long_option = name.compare(0, 2, "--") == 0;
+  std::size_t best = long_option ? std::max<std::size_t>(1, (name.size() - 2) / 3) + 1 : 0;
+  for (const std::string& known : option_names()) {
+    const std::size_t d = edit_distance(name, known);
+    if (d < best) {
+      best = d;
+      nearest = known;
+    }
+  }
+  refuse("unknown option " + printable_text(name) +
+         (nearest.empty() ? std::string(" (see --help)")
+                          : " (did you mean " + nearest + "? see --help)"));
+}
+
+}  // namespace
+
+std::vector<std::string> option_names() {
+  std::vector<std::string> names(std::begin(flag_options), std::end(flag_options));
+  names.insert(names.end(), std::begin(value_options), std::end(value_options));
+  for (int i = 0; i < n_settings; ++i) {
+    names.emplace_back(settings_table[i].option);
+  }
+  return names;
+}
+
+namespace {
+
+bool is_flag_name(const std::string& arg) {
+  return is_flag_option(arg) || arg == "-h";
+}
+
 }  // namespace
 
 cli_options default_options() {
@@ -168,8 +272,16 @@ cli_options parse_options(int argc, const char* const* argv) {
   bool have_series = false;
   std::vector<std::string> positionals;
   bool names_given = false;
+  std::vector<std::string> given;  // the options, by name
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--") {  // what follows is files, even a name that starts with -
+      positionals.insert(positionals.end(), argv + i + 1, argv + argc);
+      break;
+    }
+    if (arg.size() > 1 && arg[0] == '-') {
+      given.push_back(arg.substr(0, arg.find('=')));
+    }
     if (arg == "--help" || arg == "-h") {
       o.help = true;
       continue;
@@ -194,6 +306,10 @@ cli_options parse_options(int argc, const char* const* argv) {
       o.compare = true;
       continue;
     }
+    if (arg == "--merge") {
+      o.merge = true;
+      continue;
+    }
     if (arg == "--prices") {
       o.prices = true;
       continue;
@@ -210,13 +326,25 @@ cli_options parse_options(int argc, const char* const* argv) {
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
       std::string value;
       const auto eq = arg.find('=');
+      const std::string name = arg.substr(0, eq);
+      if (is_flag_name(name)) {
+        refuse(name + " takes no value, but was given '" + printable_text(arg.substr(eq + 1)) +
+               "': give " + name + " alone");
+      }
+      if (!is_value_option(name)) {
+        refuse_unknown(name);
+      }
       if (eq != std::string::npos) {
         value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
+        arg = name;
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
         refuse(arg + " needs a value");
+      }
+      if (value.empty()) {
+        refuse(arg + " is given an empty value (as an unset shell variable gives): give it " +
+               "one, or leave the option out");
       }
       if (arg == "--settings") {
         parse_settings_list(value, o.settings);
@@ -331,17 +459,24 @@ cli_options parse_options(int argc, const char* const* argv) {
           refuse("--format is '" + value + "', but must be csv or binary");
         }
       } else {
-        refuse("unknown option " + arg + " (see --help)");
+        refuse_unknown(arg);  // listed in value_options, but not handled above
       }
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      refuse("unknown option " + arg + " (see --help)");
+      refuse_unknown(arg);
     }
     positionals.push_back(arg);
   }
+  if (o.compare && o.merge) {
+    refuse("--compare and --merge exclude each other: merge the shares first, then compare");
+  }
   if (o.compare) {
     check_compare(o, positionals);
+    return o;
+  }
+  if (o.merge) {
+    check_merge(o, positionals, given);
     return o;
   }
   if (positionals.size() > 1) {

@@ -51,6 +51,7 @@ struct cli_options {
   // --compare: the tables of rolls compared, with the models' names (the
   // files' by default), in place of a fit.
   bool compare = false;
+  bool merge = false;  // --merge: compare_files are a roll's shares
   std::vector<std::string> compare_files;
   std::vector<std::string> compare_names;
   double annualize = 1;      // the volatility in the tables times sqrt(annualize)
@@ -76,6 +77,10 @@ void set_defaults_from_series(cli_options& o, const arma::vec& y);
 
 // Parses argv; throws std::invalid_argument with a one-line reason on bad input.
 cli_options parse_options(int argc, const char* const* argv);
+
+// Every option's name, those that take no value and those that take one: the
+// names an unknown option is set beside, to name the nearest.
+std::vector<std::string> option_names();
 
 // The text of --help, with the defaults.
 std::string usage_text();

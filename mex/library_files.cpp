@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <svmh/binary_draws.h>
+#include <svmh/memory_check.h>
 #include <svmh/message_text.h>
 #include <svmh/output_files.h>
 #include "library_arrays.h"
@@ -69,6 +71,54 @@ void names_a_folder_operation(int, mxArray* plhs[], int nrhs, const mxArray* prh
     refuse("'names_a_folder' takes a file name");
   }
   plhs[0] = mxCreateLogicalScalar(names_a_folder(file_name_of(prhs[1])));
+}
+
+// svmh_library('files_apart', outputs, output_names, inputs, input_names):
+// refuses (svmh:sameFile) an output that names another output or an input.
+void files_apart_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 5) {
+    refuse("'files_apart' takes the outputs and their names, then the inputs and theirs");
+  }
+  const auto named = [](const mxArray* paths, const mxArray* names, const char* what) {
+    const std::vector<std::string> p = texts_of(paths, what);
+    const std::vector<std::string> n = texts_of(names, what);
+    if (p.size() != n.size()) {
+      refuse(std::string("'files_apart' needs one name a file of ") + what);
+    }
+    std::vector<named_file> files;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      files.push_back({p[i], n[i]});
+    }
+    return files;
+  };
+  if (const auto problem = same_file_problem(named(prhs[1], prhs[2], "the outputs"),
+                                             named(prhs[3], prhs[4], "the inputs"))) {
+    throw operation_error{"svmh:sameFile", printable_text(*problem)};
+  }
+}
+
+// h = svmh_library('binary_header', first_bytes, file_bytes, name): the
+// layout (row_major true for SVMHBIN2) and counts of a binary file of draws,
+// checked before the reader allocates; svmh:badFile names the file.
+void binary_header_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) {
+    refuse("'binary_header' takes the file's first bytes, its size and its name");
+  }
+  const double size = scalar_of(prhs[2], "the file's size");
+  if (!(size >= 0 && size < 1.8e19)) {
+    refuse("the file's size must be a number of bytes");
+  }
+  binary_draws_header h;
+  try {
+    const std::optional<double> usable = usable_memory_bytes();
+    h = read_binary_draws_header(bytes_of(prhs[1]), static_cast<uint64_t>(size),
+                                 usable ? *usable : -1.0, file_name_of(prhs[3]));
+  } catch (const std::invalid_argument& e) {
+    throw operation_error{"svmh:badFile", e.what()};
+  }
+  plhs[0] = struct_array({{"row_major", mxCreateLogicalScalar(h.row_major)},
+                          {"rows", mxCreateDoubleScalar(static_cast<double>(h.rows))},
+                          {"cols", mxCreateDoubleScalar(static_cast<double>(h.cols))}});
 }
 
 }  // namespace svmh

@@ -21,10 +21,13 @@ struct library_operation {
 // Files (library_files.cpp).
 void write_file_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void names_a_folder_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void files_apart_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void binary_header_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Texts (library_texts.cpp).
 void frozen_points_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void frozen_points_warning_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void check_dates_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Chains (library_diagnostics.cpp).
 void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -71,9 +74,12 @@ inline constexpr library_operation library_operations[] = {
     {"mu_init_from_series", mu_init_from_series_operation, 1},
     {"chain_seeds", chain_seeds_operation, 1},
     {"names_a_folder", names_a_folder_operation, 1},
+    {"files_apart", files_apart_operation, 0},
+    {"binary_header", binary_header_operation, 1},
     {"frozen_points", frozen_points_operation, 1},
     {"frozen_points_warning", frozen_points_warning_operation, 1},
     {"printable_text", printable_text_operation, 1},
+    {"check_dates", check_dates_operation, 0},
     {"ess", ess_operation, 1},
     {"diagnostics", diagnostics_operation, 3},
     {"summary", summary_operation, 4},

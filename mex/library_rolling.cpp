@@ -266,6 +266,13 @@ roll_scores scores_of(const mxArray* rows, const std::string& what) {
     s.pit.push_back(columns[4][i]);
     s.covered.push_back(columns[5][i]);
   }
+  // The scored days' dates, where the rows have them as texts (as the
+  // tables write them: svmh_compare makes them so); a roll's own numbers are
+  // left to the plots that take them.
+  const mxArray* dates = mxGetField(rows, 0, "date");
+  if (dates != nullptr && mxIsCell(dates)) {
+    s.date = texts_of(dates, "the rows' dates");
+  }
   return s;
 }
 

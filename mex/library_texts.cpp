@@ -7,6 +7,8 @@
 
 #include <svmh/frozen_points.h>
 #include <svmh/message_text.h>
+#include <svmh/number_text.h>
+#include <svmh/series_dates.h>
 #include "library_arrays.h"
 #include "library_operations.h"
 
@@ -48,6 +50,27 @@ void printable_text_operation(int, mxArray* plhs[], int nrhs, const mxArray* prh
     refuse("'printable_text' takes a text");
   }
   plhs[0] = text_array(printable_text(text_of(prhs[1], "the text")));
+}
+
+// svmh_library('check_dates', dates, what): dates numbers or a cell of
+// texts; raises svmh:badDates where they break the rule of every series'
+// dates (series_dates.h), `what` naming them.
+void check_dates_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'check_dates' takes the dates and what names them");
+  }
+  std::vector<std::string> texts;
+  if (mxIsDouble(prhs[1]) && !mxIsComplex(prhs[1])) {
+    const double* v = mxGetPr(prhs[1]);
+    for (std::size_t i = 0; i < mxGetNumberOfElements(prhs[1]); ++i) {
+      texts.push_back(number_text(v[i]));
+    }
+  } else {
+    texts = texts_of(prhs[1], "the dates");
+  }
+  if (const auto problem = dates_problem(texts, text_of(prhs[2], "what"))) {
+    throw operation_error{"svmh:badDates", printable_text(*problem)};
+  }
 }
 
 }  // namespace svmh

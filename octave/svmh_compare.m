@@ -17,7 +17,8 @@ function c = svmh_compare(varargin)
 %   than one day ahead. Options:
 %     'names'  one text a model, no two the same, for the table and the
 %              plots ['model 1', 'model 2', ...; a table's file by its name]
-%     'out'    a file for the table, written whole or not at all
+%     'out'    a file for the table, written whole or not at all; not one
+%              of the tables compared (svmh:sameFile)
 %
 %   c is a struct: rows, a struct array of the table's rows (model, step,
 %   scored, log_score_sum, crps_mean, coverage, log_score_diff, diff_se,
@@ -30,11 +31,17 @@ function c = svmh_compare(varargin)
 %
 %   See also SVMH_ROLL, SVMH_ROLL_PLOT.
 
-[rolls, names, args] = svmh_compare_inputs('svmh_compare', varargin, {'out'});
+[rolls, names, args, files] = svmh_compare_inputs('svmh_compare', varargin, {'out'});
 opts = svmh_options('svmh_compare', struct('out', ''), args);
 out = opts.out;
 if ~isempty(out)
   out = svmh_check_option('svmh_compare', 'out', out, 'file');
+  try
+    svmh_library('files_apart', {out}, {'''out'''}, files, ...
+                 repmat({'a compared table'}, size(files)));
+  catch err
+    error(err.identifier, 'svmh_compare: %s', svmh_library_message(err.message));
+  end
 end
 if numel(rolls) < 2
   error('svmh:badArgument', 'svmh_compare: give two rolls or more (svmh_roll''s, or their tables'' files)');
@@ -68,6 +75,14 @@ end
 function s = row_columns(r)
 s = struct('origin', r.origin, 'step', r.step, 'log_score', r.log_score, 'crps', r.crps, ...
            'pit', r.pit, 'covered', r.covered);
+if isfield(r, 'date') && ~isempty(r.date)
+  % The scored days as the tables write them, so that rolls of other days are told apart.
+  if isnumeric(r.date)
+    s.date = svmh_date_text(r.date);
+  else
+    s.date = r.date;
+  end
+end
 end
 
 % A column as one cell a row, for a struct array.

@@ -1,7 +1,7 @@
-function [rolls, names, args] = svmh_compare_inputs(caller, args, options)
+function [rolls, names, args, files] = svmh_compare_inputs(caller, args, options)
 % SVMH_COMPARE_INPUTS  The models of SVMH_COMPARE and SVMH_ROLL_PLOT, and their names.
 %
-%   [rolls, names, rest] = svmh_compare_inputs(caller, varargin, {'out'})
+%   [rolls, names, rest, files] = svmh_compare_inputs(caller, varargin, {'out'})
 %
 %   The leading arguments, up to the first that names an option ('names' or
 %   one of options), are the models: rolls of SVMH_ROLL, or the names of
@@ -9,7 +9,8 @@ function [rolls, names, args] = svmh_compare_inputs(caller, args, options)
 %   library reads them: svmh_library('read_roll_table')); or one comparison
 %   of SVMH_COMPARE, which brings its rolls and names. 'names' gives one
 %   text a model, no two the same ['model 1', 'model 2', ..., and a table's
-%   file its name, as svmh --compare names it]. rest holds the other options.
+%   file its name, as svmh --compare names it]. rest holds the other options;
+%   files the names of the tables' files read, in order.
 is_option = @(a) ischar(a) && any(strcmpi(a, [{'names'}, options]));
 n = 0;
 while n < numel(args) && ~is_option(args{n + 1})
@@ -50,10 +51,11 @@ rolls = cell(1, numel(models));
 for m = 1:numel(models)
   rolls{m} = roll_of(caller, models{m}, m);
 end
+files = models(cellfun(@(x) ischar(x), models));
 if isempty(names)  % as the tool names tables: by their files
   names = arrayfun(@(m) sprintf('model %d', m), 1:numel(rolls), 'UniformOutput', false);
-  files = cellfun(@(x) ischar(x), models);
-  names(files) = models(files);
+  from_file = cellfun(@(x) ischar(x), models);
+  names(from_file) = models(from_file);
 end
 if numel(names) ~= numel(rolls)
   error('svmh:badArgument', '%s: ''names'' has %d texts, but there are %d models', caller, ...

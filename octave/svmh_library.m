@@ -9,6 +9,17 @@
 %       whatever the name held before. See SVMH_WRITE_FILE.
 %   tf = svmh_library('names_a_folder', file)
 %       Whether the name is a folder, or can only be one ('out/', '.', '..').
+%   h = svmh_library('binary_header', first_bytes, file_bytes, file)
+%       The layout (h.row_major: SVMHBIN2) and counts (h.rows, h.cols) of a
+%       binary file of draws from its first 24 bytes and its size; raises
+%       svmh:badFile naming the file, before the reader allocates, for
+%       neither layout, a size its counts do not give, counts no file of
+%       draws has, or doubles that would not fit the memory left.
+%   svmh_library('files_apart', outputs, output_names, inputs, input_names)
+%       Cells of file names and of what names them in messages. Raises
+%       svmh:sameFile when two outputs name one file, or an output names a
+%       file the call reads (through links and relative names alike): the
+%       tool's rule for its outputs.
 %   times = svmh_library('frozen_points', path_draws)
 %       The times t (1-based) whose h_t is the same in every row, with two
 %       rows or more.
@@ -16,6 +27,10 @@
 %       The warning for those points, the tool's text with the Octave
 %       functions' remedies; dates is {} (times are named as t = ...) or one
 %       text for each of the T points.
+%   svmh_library('check_dates', dates, what)
+%       dates numbers or a cell of texts: raises svmh:badDates, naming what
+%       and the first date at fault, for a missing one (NaN) or one that
+%       does not come after the one before: every front end's rule.
 %   text = svmh_library('printable_text', text)
 %       Control characters as the tool shows them: \n, \r, \t, \0, \x1b.
 %   q = svmh_library('quantiles', x, p)

@@ -9,8 +9,9 @@ function X = svmh_read_binary(file)
 %   count as unsigned 64-bit integers, then the doubles: SVMHBIN2 (what the
 %   tool writes) row after row; SVMHBIN1 (of earlier versions) column after
 %   column. A file that cannot be opened raises svmh:cannotRead; one that is
-%   not of either layout, or is shorter or longer than its counts say,
-%   svmh:badFile.
+%   not of either layout, is shorter or longer than its counts say, claims
+%   counts no file of draws has, or would not fit the memory left,
+%   svmh:badFile, before anything is allocated.
 %
 %   See also SVMH_FIT.
 
@@ -23,22 +24,18 @@ if f < 0
   error('svmh:cannotRead', 'svmh_read_binary: cannot read %s: %s', shown, message);
 end
 closing = onCleanup(@() fclose(f));
-layout = fread(f, [1 8], '*char');
-counts = fread(f, 2, '*uint64');
-if numel(layout) < 8 || ~any(strcmp(layout, {'SVMHBIN1', 'SVMHBIN2'})) || numel(counts) < 2
-  error('svmh:badFile', 'svmh_read_binary: %s is not a binary file of draws (it begins with neither SVMHBIN1 nor SVMHBIN2)', shown);
-end
+first = fread(f, [1 24], '*uint8');
 fseek(f, 0, 'eof');
 bytes = ftell(f);
-n = double(counts(1)) * double(counts(2));
-if bytes ~= 24 + 8 * n
-  error('svmh:badFile', 'svmh_read_binary: %s holds %d bytes, but %d x %d doubles after the header are %.17g', ...
-        shown, bytes, counts(1), counts(2), 24 + 8 * n);
+try
+  h = svmh_library('binary_header', first, bytes, file);
+catch err
+  error(err.identifier, 'svmh_read_binary: %s', svmh_library_message(err.message));
 end
 fseek(f, 24, 'bof');
-r = double(counts(1));
-c = double(counts(2));
-if strcmp(layout, 'SVMHBIN2')
+r = h.rows;
+c = h.cols;
+if h.row_major
   X = fread(f, [c r], 'double')';
 else
   X = fread(f, [r c], 'double');

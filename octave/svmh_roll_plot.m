@@ -26,7 +26,8 @@ function svmh_roll_plot(varargin)
 %
 %   See also SVMH_ROLL, SVMH_COMPARE.
 
-[rolls, names, args] = svmh_compare_inputs('svmh_roll_plot', varargin, {'file', 'step', 'name'});
+[rolls, names, args, files] = svmh_compare_inputs('svmh_roll_plot', varargin, ...
+                                                  {'file', 'step', 'name'});
 name = '';
 if isfield(rolls{1}, 'name')
   name = rolls{1}.name;
@@ -34,6 +35,14 @@ end
 opts = svmh_options('svmh_roll_plot', struct('file', '', 'step', 1, 'name', name), args);
 step = svmh_check_option('svmh_roll_plot', 'step', opts.step, 'count');
 opts.name = svmh_check_option('svmh_roll_plot', 'name', opts.name, 'text');
+if ischar(opts.file) && ~isempty(opts.file)
+  try
+    svmh_library('files_apart', {opts.file}, {'''file'''}, files, ...
+                 repmat({'a compared table'}, size(files)));
+  catch err
+    error(err.identifier, 'svmh_roll_plot: %s', svmh_library_message(err.message));
+  end
+end
 M = numel(rolls);
 for m = 1:M
   if ~any(rolls{m}.step == step)

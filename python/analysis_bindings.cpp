@@ -15,22 +15,26 @@
 #include <string>
 #include <vector>
 
+#include <svmh/binary_draws.h>
 #include <svmh/draws_summary.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
+#include <svmh/memory_check.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
 #include <svmh/residuals.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns.h>
+#include <svmh/series_dates.h>
 #include <svmh/settings_table.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
 #include <svmh/table_input.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
+#include "python_texts.h"
 
 namespace svmh {
 
@@ -38,14 +42,31 @@ namespace {
 
 // Writes a whole file as the tool writes its outputs; an OSError naming the
 // file and the reason when it cannot, the earlier file then left as it was.
-void write_file(const std::string& path, const py::bytes& data) {
+void write_file(const py::object& path, const py::bytes& data) {
+  const std::string name = file_name_of(path);
   std::string bytes = data;
   try {
     py::gil_scoped_release unlocked;
-    write_whole_file(path, bytes);
+    write_whole_file(name, bytes);
   } catch (const std::runtime_error& e) {
-    PyErr_SetString(PyExc_OSError, e.what());
-    throw py::error_already_set();
+    raise_with_message(PyExc_OSError, e.what());
+  }
+}
+
+// files_apart(outputs, inputs): each a list of (path, name) pairs; raises
+// ValueError "svmh:sameFile: ..." when two outputs name one file or an
+// output names an input (same_file_problem).
+void files_apart(const py::list& outputs, const py::list& inputs) {
+  const auto named = [](const py::list& list) {
+    std::vector<named_file> files;
+    for (const py::handle item : list) {
+      const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+      files.push_back({file_name_of(pair[0]), bytes_of_text(pair[1])});
+    }
+    return files;
+  };
+  if (const auto problem = same_file_problem(named(outputs), named(inputs))) {
+    raise_with_message(PyExc_ValueError, "svmh:sameFile: " + *problem);
   }
 }
 
@@ -258,6 +279,33 @@ py::array_t<double> residual_values(const matrix_in& returns, const std::vector<
 
 void add_analysis_bindings(py::module_& m) {
   m.def("write_file", &write_file, py::arg("path"), py::arg("data"));
+  m.def("files_apart", &files_apart, py::arg("outputs"), py::arg("inputs"));
+  // (row_major, rows, cols) of a binary file of draws from its first bytes,
+  // its size and its name; ValueError naming the file before the reader
+  // allocates (read_binary_draws_header).
+  m.def(
+      "binary_header",
+      [](const py::bytes& first, uint64_t size, const py::object& name) {
+        const std::optional<double> usable = usable_memory_bytes();
+        try {
+          const binary_draws_header h =
+              read_binary_draws_header(first, size, usable ? *usable : -1.0, file_name_of(name));
+          return py::make_tuple(h.row_major, h.rows, h.cols);
+        } catch (const std::invalid_argument& e) {
+          raise_with_message(PyExc_ValueError, e.what());
+        }
+      },
+      py::arg("first"), py::arg("size"), py::arg("name"));
+  // The rule of every series' dates (series_dates.h): None, or the refusal.
+  m.def(
+      "dates_problem",
+      [](const std::vector<std::string>& dates, const py::object& what) -> py::object {
+        if (const auto problem = dates_problem(dates, bytes_of_text(what))) {
+          return text_of_bytes(*problem);
+        }
+        return py::none();
+      },
+      py::arg("dates"), py::arg("what"));
   m.def(
       "frozen_points_warning",
       [](const std::vector<arma::uword>& times, arma::uword T,

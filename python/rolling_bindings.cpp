@@ -25,6 +25,7 @@
 #include "python_arrays.h"
 #include "python_bindings.h"
 #include "python_returns.h"
+#include "python_texts.h"
 
 namespace svmh {
 
@@ -223,7 +224,11 @@ py::dict scores_dict(const roll_scores& s) {
   out["crps"] = array_of(s.crps);
   out["pit"] = array_of(s.pit);
   out["covered"] = array_of(s.covered);
-  out["date"] = s.date;
+  py::list dates;
+  for (const std::string& d : s.date) {
+    dates.append(text_of_bytes(d));
+  }
+  out["date"] = dates;
   return out;
 }
 
@@ -231,15 +236,14 @@ py::dict scores_dict(const roll_scores& s) {
 // reader's messages) under `names`: its CSV text, and per model a row a day
 // ahead of the summary and, from the second model on, of the difference
 // against the first.
-py::dict compare_rolls(const std::vector<std::string>& texts,
-                       const std::vector<std::string>& sources,
+py::dict compare_rolls(const py::list& texts, const py::list& sources,
                        const std::vector<std::string>& names) {
   if (texts.size() != sources.size()) {
     throw std::invalid_argument("compare_rolls: one source a table");
   }
   std::vector<roll_scores> models;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    models.push_back(parse_roll_table(texts[i], sources[i]));
+    models.push_back(parse_roll_table(bytes_of_text(texts[i]), bytes_of_text(sources[i])));
   }
   const std::string csv = comparison_table_csv(models, names);
   const arma::uword origin_step = origin_step_of(models[0]);
@@ -318,8 +322,8 @@ void add_rolling_bindings(py::module_& m) {
         py::arg("seconds"));
   m.def(
       "parse_roll_table",
-      [](const std::string& text, const std::string& name) {
-        return scores_dict(parse_roll_table(text, name));
+      [](const py::object& text, const py::object& name) {
+        return scores_dict(parse_roll_table(bytes_of_text(text), bytes_of_text(name)));
       },
       py::arg("text"), py::arg("name"));
   m.def("compare_rolls", &compare_rolls, py::arg("texts"), py::arg("sources"), py::arg("names"));

@@ -57,9 +57,11 @@ run_health run_chain(int32_t T, const sampler_settings& settings, const run_cont
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
     const auto it = static_cast<int32_t>(i);
     step(state, chain_rng, hook);
-    // A non-finite path makes mu's draw non-finite in the same iteration.
+    // A non-finite path makes mu's draw non-finite in the same iteration;
+    // the models on the returns' own parameters (nu, rho, beta) are watched too.
     if (health.first_non_finite_iteration == 0 &&
-        !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma))) {
+        !(std::isfinite(state.phi) && std::isfinite(state.mu) && std::isfinite(state.sigma) &&
+          state.extra_parameters.is_finite())) {
       health.first_non_finite_iteration = i;
     }
     if (is_stored(it, controls)) {

@@ -5,7 +5,6 @@ import os
 import numpy as np
 
 _HEADER_BYTES = 24
-_LAYOUTS = (b"SVMHBIN1", b"SVMHBIN2")
 
 
 def read_binary(path):
@@ -16,24 +15,22 @@ def read_binary(path):
     and the column count as unsigned 64-bit integers, then the doubles:
     SVMHBIN2 (what the tool writes) row after row; SVMHBIN1 (of earlier
     versions) column after column. Raises OSError when the file cannot be
-    read, ValueError when it is not of either layout or is shorter or longer
-    than its counts say."""
+    read; InputError svmh:badFile (a ValueError) naming the file, before anything is allocated, when it is
+    not of either layout, is shorter or longer than its counts say, claims
+    counts that no file of draws has, or would not fit the memory left."""
+    from . import _svmh
+
     path = os.fspath(path)
     with open(path, "rb") as f:
-        header = f.read(_HEADER_BYTES)
-        layout = header[:8]
-        if len(header) < _HEADER_BYTES or layout not in _LAYOUTS:
-            raise ValueError(
-                f"{path} is not a binary file of draws (it begins with neither SVMHBIN1 "
-                "nor SVMHBIN2)")
-        rows = int.from_bytes(header[8:16], "little")
-        cols = int.from_bytes(header[16:24], "little")
+        first = f.read(_HEADER_BYTES)
         size = os.fstat(f.fileno()).st_size
-        if size != _HEADER_BYTES + 8 * rows * cols:
-            raise ValueError(
-                f"{path} holds {size} bytes, but {rows} x {cols} doubles after the header "
-                f"are {_HEADER_BYTES + 8 * rows * cols}")
+        try:
+            row_major, rows, cols = _svmh.binary_header(first, size, path)
+        except ValueError as e:
+            from ._draws import InputError
+
+            raise InputError("svmh:badFile", str(e)) from None
         values = np.fromfile(f, dtype="<f8", count=rows * cols)
-    if layout == b"SVMHBIN2":
+    if row_major:
         return values.reshape(rows, cols).astype(np.float64, copy=False)
     return np.ascontiguousarray(values.reshape(cols, rows).T, dtype=np.float64)

@@ -3,18 +3,16 @@
 import numpy as np
 
 
-def _input_error(message):
+def _input_error(message, identifier="svmh:badArgument"):
     from ._draws import InputError  # the package's error type; imported late to avoid a cycle
 
-    return InputError("svmh:badArgument", message)
+    return InputError(identifier, message)
 
 
-def checked(dates, n):
-    """`dates` as a 1-D numpy array of n values: numbers (datenum, decimal years)
-    stay numbers; datetime.date, datetime.datetime, pandas Timestamps and ISO
-    texts become numpy datetime64, which a saved fit keeps without pickling."""
-    if dates is None:
-        return None
+def _as_array(dates):
+    """`dates` as a 1-D numpy array: numbers (datenum, decimal years) stay
+    numbers; datetime.date, datetime.datetime, pandas Timestamps and ISO texts
+    become numpy datetime64. InputError for values that are neither."""
     if getattr(dates, "tz", None) is not None:  # a zoned pandas index: its UTC times
         dates = dates.tz_convert("UTC").tz_localize(None)
     a = np.asarray(dates)
@@ -26,19 +24,51 @@ def checked(dates, n):
         except (TypeError, ValueError):
             raise _input_error("dates must be numbers or dates (datetime64, datetime.date, "
                                "ISO texts such as '1998-08-31')") from None
-    if a.size != n:
-        raise _input_error(f"dates has {a.size} values, but the input has {n}")
-    if a.dtype.kind == "M" and np.any(np.isnat(a)):
-        raise _input_error("dates holds a missing date (NaT)")
-    if a.dtype.kind == "f" and not np.all(np.isfinite(a)):
-        raise _input_error("dates must be finite numbers")
     return a
+
+
+def _texts(a):
+    """The dates as the library reads them: ISO texts at their own unit, or
+    numbers in their round-trip form (NaT and nan as such)."""
+    if a.dtype.kind == "M":
+        # The coarsest unit that keeps every value as it is: days, seconds, or the array's own.
+        unit = next((u for u in ("D", "s") if np.all(np.isnat(a) | (a.astype(f"datetime64[{u}]") == a))),
+                    None)
+        return [str(v) for v in (np.datetime_as_string(a, unit=unit) if unit
+                                 else np.datetime_as_string(a))]
+    return [repr(float(v)) for v in a]
+
+
+def _ordered(a, n, what):
+    """a, once it holds n dates, none missing, each after the one before: the
+    library's rule of every front end's dates (InputError svmh:badDates)."""
+    if a.size != n:
+        raise _input_error(f"{what} has {a.size} values, but the input has {n}")
+    if a.dtype.kind == "f" and np.any(np.isinf(a)):
+        raise _input_error(f"{what} must be finite numbers")
+    from . import _svmh
+
+    problem = _svmh.dates_problem(_texts(a), what)
+    if problem is not None:
+        raise _input_error(problem, "svmh:badDates")
+    return a
+
+
+def checked(dates, n, what="dates"):
+    """`dates` as a 1-D numpy array of n values (_as_array), none missing and
+    increasing, which a saved fit keeps without pickling."""
+    if dates is None:
+        return None
+    return _ordered(_as_array(dates), n, what)
 
 
 def from_index(series):
     """The dates of a pandas Series (or DataFrame) from its index, or None: a
     DatetimeIndex, a PeriodIndex, or any index other than the default 0..n-1
-    whose values read as dates or numbers."""
+    (a RangeIndex, or those numbers read back from a file, as the tool reads
+    pandas' unnamed index) whose values read as dates or numbers. An index of dates must follow the
+    rule of every series' dates (a NaT or a date out of order is refused, not
+    dropped); an index of names is no dates."""
     index = getattr(series, "index", None)
     if index is None or not hasattr(series, "to_numpy"):
         return None
@@ -48,9 +78,12 @@ def from_index(series):
     if type(index).__name__ == "PeriodIndex":
         index = index.to_timestamp()
     try:
-        return checked(index, n)
+        a = _as_array(index)
     except ValueError:
         return None  # an index of names, say: not dates
+    if a.dtype.kind in "iu" and np.array_equal(a, np.arange(n)):
+        return None  # pandas' default numbering, read back from a file: no dates
+    return _ordered(a, n, "the index's dates")
 
 
 def as_text(dates, n):

@@ -96,12 +96,13 @@ class Roll:
         _svmh.write_file(os.fspath(path), self.text.encode("utf-8", "surrogatepass"))
 
 
-def _roll_frame(text, dates, what):
+def _roll_frame(text, dates, what, source="the roll's table"):
     """The library's reading of a roll table as a DataFrame; the date column
     the series' own values (datetime64, or numbers) where it has dates, the
-    table's texts for a table without its series."""
+    table's texts for a table without its series. `source` names the table
+    in the library's messages (a file's name as it was given)."""
     pd = _tables.pandas_for(what)
-    parsed = _draws._refused_as_input(_svmh.parse_roll_table, text, "the roll's table")
+    parsed = _draws._refused_as_input(_svmh.parse_roll_table, text, source)
     frame = pd.DataFrame({"origin": np.asarray(parsed["origin"], dtype=np.int64),
                           "step": np.asarray(parsed["step"], dtype=np.int64),
                           **{c: parsed[c] for c in ROLL_COLUMNS[2:]}}, columns=ROLL_COLUMNS)
@@ -391,8 +392,9 @@ class Comparison:
               a table from a file)
     """
 
-    def __init__(self, names, frames, dates, result, pit, series_name):
+    def __init__(self, names, frames, dates, result, pit, series_name, files=()):
         self.names = names
+        self._files = list(files)  # the tables' files it read, which it never writes
         self.series_name = series_name
         self.rolls = frames
         self._dates = dates
@@ -408,9 +410,16 @@ class Comparison:
     def __repr__(self):
         return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.table!r}"
 
+    def _check_apart(self, path, what):
+        """Refuses (InputError svmh:sameFile) a file that is one of the tables compared."""
+        _draws._refused_as_input(_svmh.files_apart, [(path, what)],
+                                 [(f, "a compared table") for f in self._files])
+
     def to_csv(self, path):
-        """Writes the library's CSV of the comparison, complete or not at all."""
-        _svmh.write_file(os.fspath(path), self.text.encode("utf-8", "surrogatepass"))
+        """Writes the library's CSV of the comparison, complete or not at all;
+        never onto a table it compared (InputError svmh:sameFile)."""
+        self._check_apart(path, "to_csv's file")
+        _svmh.write_file(path, self.text.encode("utf-8", "surrogatepass"))
 
     def plot(self, file=None, *, step=1):
         """The cumulative log-score difference of each model against the first
@@ -424,6 +433,8 @@ class Comparison:
         that no table has."""
         from . import _plot
 
+        if file is not None:
+            self._check_apart(file, "plot's file")
         return _plot.plot_comparison(self, file, step)
 
 
@@ -431,14 +442,15 @@ def _roll_source(what, value):
     """(text, source, dates, frame) of a Roll or of a roll table's file."""
     if isinstance(value, Roll):
         return value.text, f"the roll {what}", value.dates, value.table
-    if isinstance(value, (str, os.PathLike)):
+    if isinstance(value, (str, bytes, os.PathLike)):
         path = os.fspath(value)
         try:
             with open(path, encoding="utf-8", errors="surrogateescape", newline="") as f:
                 text = f.read()
         except OSError as e:
-            raise OSError(f"cannot read {_svmh.printable_text(path)}: {e.strerror}") from None
-        return text, path, None, _roll_frame(text, None, "svmh.compare")
+            raise OSError(f"cannot read {_svmh.printable_text(os.fsdecode(path))}: {e.strerror}") \
+                from None
+        return text, path, None, _roll_frame(text, None, "svmh.compare", os.fsdecode(path))
     raise TypeError(f"the roll {what} is a {type(value).__name__}, but must be an svmh.Roll or "
                     "the path of a roll table (svmh --roll-out)")
 
@@ -458,7 +470,7 @@ def compare(rolls, names=None):
     elif isinstance(rolls, (list, tuple)):
         values = list(rolls)
         if names is None:
-            names = [v.label if isinstance(v, Roll) else os.path.basename(os.fspath(v))
+            names = [v.label if isinstance(v, Roll) else os.fsdecode(os.path.basename(os.fspath(v)))
                      for v in values]
             if len(set(names)) != len(names):
                 raise _error("the rolls' models share a name (" + ", ".join(names) +
@@ -488,5 +500,6 @@ def compare(rolls, names=None):
             pit.append({"model": n, "step": int(s), "n": count, "ks_statistic": statistic,
                         "p_value": p})
     series_name = values[0].name if isinstance(values[0], Roll) else ""
+    files = [v for v in values if not isinstance(v, Roll)]
     return Comparison(names, [s[3] for s in sources], [s[2] for s in sources], result, pit,
-                      series_name)
+                      series_name, files)

@@ -81,13 +81,22 @@ void write_whole_file(const std::string& path, const std::string& bytes);
 // left as it was.
 void discard_pending_file(pending_file& file);
 
-// When two of the paths name one file (the outputs, or an output and the
-// input series), the message that refuses the call. `names` are the options
-// that gave the paths, for the message; "-" is standard input for the input
-// and standard output for an output.
-std::optional<std::string> same_file_problem(const std::vector<std::string>& output_paths,
-                                             const std::vector<std::string>& output_names,
-                                             const std::string& input_path);
+// A file a call reads or writes, with what names it in messages: the option
+// that gave it ("--params-out") or what it holds ("the input series").
+struct named_file {
+  std::string path;
+  std::string name;
+};
+
+// The one rule for every front end's files: when two outputs name one file,
+// or an output names a file the call reads (the series, the regressors, the
+// tables it compares or merges), the message that refuses the call before it
+// reads or writes anything. Paths name one file when they resolve to it
+// (relative or not, through links); "-" is standard input for an input and
+// standard output for an output; a character device (/dev/null) may take
+// several outputs.
+std::optional<std::string> same_file_problem(const std::vector<named_file>& outputs,
+                                             const std::vector<named_file>& inputs);
 
 // Makes every catchable terminating signal (SIGINT, SIGTERM, SIGHUP, SIGPIPE,
 // SIGQUIT, SIGALRM, SIGUSR1/2, SIGXCPU, ...) remove every pending file before

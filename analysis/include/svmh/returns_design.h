@@ -52,9 +52,13 @@ struct returns_design {
 // Under ar1 the first day and each day after a missing one have no previous
 // return, so no mean: they become missing days. Throws series_refusal:
 // "svmh:badRegressors" for regressors with a row count other than T or a
-// non-finite value, and for a constant column beside the model's constant (or
-// two constant columns), which beta could not tell apart; "svmh:shortSeries"
-// when fewer than two days keep a return.
+// non-finite value, for a constant column beside the model's constant (or
+// two constant columns), which beta could not tell apart, and, over the days
+// with a return, for a column whose squares overflow, a column that is a
+// combination of those before it (a multiple of one, say), and, with more
+// such days than columns, columns that give every return exactly (the
+// returns as their own regressor);
+// "svmh:shortSeries" when fewer than two days keep a return.
 [[nodiscard]] returns_design make_returns_design(const arma::vec& returns,
                                                  const returns_choice& choice);
 
@@ -70,6 +74,11 @@ struct returns_design {
 // an AR(1) mean whose last return is missing.
 [[nodiscard]] returns_forecast_model forecast_model_of(const returns_design& design,
                                                        const returns_choice& choice);
+
+// Whether the design's last day leaves its model a forecast: not an AR(1)
+// mean whose last return is missing (it has no previous return to forecast
+// from). What forecast_model_of refuses, known before any sampling.
+[[nodiscard]] bool can_forecast(const returns_design& design, const returns_choice& choice);
 
 }  // namespace svmh
 

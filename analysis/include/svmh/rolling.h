@@ -83,7 +83,10 @@ struct origin_result {
   run_health health;            // of the first chain that lost finiteness, else of chain 1
 };
 
-// Fits origin t and scores its forecast, its chains one after another;
+// Fits origin t and scores its forecast, its chains one after another; an
+// origin whose window leaves its model no forecast (an AR(1) mean after a
+// missing last day, can_forecast) is not fitted, each of its days scored as
+// missing (NaN);
 // `stop` is asked as run_chains asks it. Throws std::invalid_argument for a
 // window the fit refuses (its message begins "origin t: "), and what a run
 // throws; a stop throws chains_stopped.

@@ -108,6 +108,29 @@ struct uniformity_test {
 // table with no row.
 [[nodiscard]] roll_scores parse_roll_table(const std::string& text, const std::string& name);
 
+// The tables of the shares of one roll (--roll-share I/N) as the one table
+// the whole run writes: one header, the rows in the order of their origins
+// and days ahead, each row's text as its part holds it, each line ended by a
+// newline (a part's last line need not be). Each part is read as
+// parse_roll_table reads it; `names` name them in the messages. Throws
+// std::invalid_argument for a part it refuses, parts whose headers differ,
+// and an origin and day ahead that two parts hold.
+[[nodiscard]] std::string merge_roll_tables(const std::vector<std::string>& texts,
+                                            const std::vector<std::string>& names);
+
+// The rule of a roll table's rows (that of parse_roll_table) for scores
+// made or read elsewhere: columns of one length (dates none or one a row),
+// a row at least, each row's place and scores as parse_roll_table demands.
+// Throws std::invalid_argument naming `name` and the row.
+void check_roll_scores(const roll_scores& s, const std::string& name);
+
+// Where both tables have dates, each origin and day ahead that both score
+// must be the same day in both: origin numbers count the days of each
+// table's own series. Throws std::invalid_argument naming the first that is
+// not.
+void check_same_days(const roll_scores& a, const roll_scores& b, const std::string& a_name,
+                     const std::string& b_name);
+
 // The comparison as a CSV table, a row a model and day ahead: model, step,
 // scored, log_score_sum, crps_mean, coverage, then against the first model
 // log_score_diff, diff_se, dm_statistic, p_value (empty for the first).
@@ -115,8 +138,9 @@ struct uniformity_test {
 // be). The models in their order, each's days ahead increasing; the origins'
 // step is origin_step_of the first table. Numbers as number_text writes them
 // (shortest round-trip form; nan for a NaN). Throws std::invalid_argument for
-// fewer than two models, a name missing, or a model that shares no origin
-// with the first.
+// fewer than two models, a name missing, a model whose rows break the rule
+// of check_roll_scores, one whose days differ from the first's
+// (check_same_days), or one that shares no origin with the first.
 [[nodiscard]] std::string comparison_table_csv(const std::vector<roll_scores>& models,
                                                const std::vector<std::string>& names);
 

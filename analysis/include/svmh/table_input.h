@@ -82,7 +82,8 @@ struct series_input {
 //   ISO dates is the dates.
 // - With one, an unnamed first column is the index that pandas writes
 //   (DataFrame.to_csv): it is the dates when no column is named date or time,
-//   and never the series.
+//   and never the series; pandas' default index, 0, 1, ..., n-1, numbers the
+//   rows and is no dates.
 // The series: --column NAME, the name exactly, else in any case when only
 // one column matches, or (without a header) its number; without --column,
 // the one column left besides the dates and the index. The dates:
