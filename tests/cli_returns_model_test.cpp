@@ -66,7 +66,8 @@ arma::mat fixture_regressors() {
 std::string regressor_table(const arma::mat& X, arma::uword rows, arma::uword off_date = T) {
   std::string text = "date,wave,\"week day\"\n";
   for (arma::uword t = 0; t < rows; ++t) {
-    text += (t == off_date ? std::string("1999-12-31") : date_of(t)) + "," + number(X(t, 0)) + "," +
+    // The off date keeps the dates in order: a time of day on the day itself.
+    text += (t == off_date ? date_of(t) + " 12:00" : date_of(t)) + "," + number(X(t, 0)) + "," +
             number(X(t, 1)) + "\n";
   }
   return text;
@@ -219,8 +220,8 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
            " has 39 rows of regressors, but there are 40 "
            "returns: it needs one row a return\n"},
       {"--returns --regressors " + dated_x + " " + series,
-       "svmh: --regressors: row 5 of " + dated_x + " is dated 1999-12-31, but return 5 is dated " +
-           date_of(4) + "\n"},
+       "svmh: --regressors: row 5 of " + dated_x + " is dated " + date_of(4) +
+           " 12:00, but return 5 is dated " + date_of(4) + "\n"},
       {"--returns --mean constant --regressors " + constant_x + " " + series,
        "svmh: regressor 'week day' is constant, beside the mean's constant: a constant column "
        "twice cannot be told apart\n"},
@@ -236,6 +237,170 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
     EXPECT_EQ(o.err, c.message) << c.args;
     EXPECT_EQ(o.out, "") << c.args;
   }
+}
+
+// A table of regressors of the given columns, each a named column, dated as
+// the fixture's returns.
+std::string columns_table(const std::vector<std::pair<std::string, arma::vec>>& columns,
+                          const std::string& date_header = "date") {
+  std::string text = date_header;
+  for (const auto& c : columns) {
+    text += "," + c.first;
+  }
+  text += "\n";
+  for (arma::uword t = 0; t < T; ++t) {
+    text += date_of(t);
+    for (const auto& c : columns) {
+      text += "," + number(c.second(t));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// What a hostile user tries on the models on the returns: an output onto a
+// file the run reads, by any name; dates out of order or missing; a mean's
+// columns that beta or the errors could not take; an empty option value, a
+// flag given one, a misspelt option; a forecast that cannot be made. Each is
+// refused by name (status 2) before anything is sampled or written, and
+// every input is left as it was.
+TEST(SvmhToolReturnsModel, HostileInputsAreRefusedByNameAndNoInputIsReplaced) {
+  scratch_dir dir;
+  const std::string d = dir.path;
+  arma::vec r = fixture_returns();
+  const std::string series = dir.file("r.csv", returns_table(r));
+  const arma::mat X = fixture_regressors();
+  const std::string x_text = regressor_table(X, T);
+  const std::string x = dir.file("x.csv", x_text);
+  std::system(("ln -s x.csv " + shell_quoted(d + "/link.csv")).c_str());
+  arma::vec own = r;
+  own.replace(arma::datum::nan, 0.0);  // the returns, 0 where none (those days have no term)
+  const std::string own_x = dir.file("own.csv", columns_table({{"own", own * 3}}));
+  const std::string huge_x = dir.file("huge.csv", columns_table({{"huge", X.col(0) * 1e200}}));
+  const std::string twice_x = dir.file(
+      "twice.csv", columns_table({{"a", X.col(0)}, {"b", X.col(1)}, {"c", X.col(0) * -2}}));
+  const std::string two_dates_x =
+      dir.file("dates2.csv", "date,Date,a\n" + date_of(0) + "," + date_of(0) + ",1\n");
+  std::string reversed = "date,r\n", repeated = "date,r\n", undated = "date,r\n";
+  for (arma::uword t = 0; t < T; ++t) {
+    const std::string value = std::isnan(r(t)) ? "" : number(r(t));
+    reversed += date_of(T - 1 - t) + "," + value + "\n";
+    repeated += date_of(t == 9 ? 8 : t) + "," + value + "\n";
+    undated += (t == 12 ? std::string() : date_of(t)) + "," + value + "\n";
+  }
+  arma::vec gap = r.head(20);
+  gap(19) = arma::datum::nan;
+  const std::string gap_last = dir.file("gap.csv", returns_table(gap));
+  struct row {
+    std::string what, args, words;
+  };
+  const row rows[] = {
+      {"params onto the regressors", "--regressors " + x + " --params-out " + x + " " + series,
+       "--params-out would replace the regressors' table (--regressors) " + x},
+      {"by another name", "--regressors " + x + " --params-out " + d + "/./x.csv " + series,
+       "--params-out would replace the regressors' table"},
+      {"through a link", "--regressors " + x + " --params-out " + d + "/link.csv " + series,
+       "--params-out would replace the regressors' table"},
+      {"the volatility onto them", "--regressors " + x + " --vol-out " + x + " " + series,
+       "--vol-out would replace"},
+      {"the paths onto them", "--regressors " + x + " --paths-out " + x + " " + series,
+       "--paths-out would replace"},
+      {"a roll onto the series", "--roll-from 30 --roll-out " + series + " " + series,
+       "--roll-out would replace the input series " + series},
+      {"the returns as a regressor", "--regressors " + own_x + " " + series,
+       "give every return exactly"},
+      {"a regressor whose squares overflow", "--regressors " + huge_x + " " + series,
+       "beta_0's column (huge) has values so large that their squares overflow"},
+      {"a multiple of another column", "--regressors " + twice_x + " " + series,
+       "beta_2's column (c) is a combination of the columns before it"},
+      {"dates that run backwards", "--tails normal " + dir.file("back.csv", reversed),
+       "date 2 (" + date_of(T - 2) + ") does not come after date 1 (" + date_of(T - 1) + ")"},
+      {"a date twice", "--tails normal " + dir.file("twice_dated.csv", repeated),
+       "date 10 (" + date_of(8) + ")"},
+      {"a missing date", "--tails normal " + dir.file("undated.csv", undated),
+       "date 13 is missing"},
+      {"two date columns in the regressors", "--regressors " + two_dates_x + " " + series,
+       "keep one of them"},
+      {"--roll-from=", "--roll-from= " + series, "--roll-from is given an empty value"},
+      {"--roll-from ''", "--roll-from '' " + series, "--roll-from is given an empty value"},
+      {"--regressors=", "--regressors= " + series, "--regressors is given an empty value"},
+      {"a flag with a value", "--leverage=true " + series,
+       "--leverage takes no value, but was given 'true'"},
+      {"a misspelt option", "--itr 5 " + series, "unknown option --itr (did you mean --iter?"},
+      {"a forecast from a missing last day", "--mean ar1 --predict 3 " + gap_last,
+       "--predict: the last return is missing"},
+  };
+  for (const row& c : rows) {
+    const outcome o = run_svmh(dir, "--quiet --iter 60 --burn 10 --thin 5 --returns " + c.args);
+    EXPECT_EQ(o.status, 2) << c.what << ": " << o.err;
+    EXPECT_NE(o.err.find(c.words), std::string::npos) << c.what << ": " << o.err;
+    EXPECT_EQ(o.out, "") << c.what;
+    EXPECT_EQ(contents_of(x), x_text) << c.what;
+    EXPECT_EQ(contents_of(series), returns_table(r)) << c.what;
+  }
+}
+
+// Rolls compared and rolled where the days cannot line up: the tables of two
+// series that start a day apart name other days by one origin number, and
+// are refused; an origin whose last return is missing under an AR(1) mean
+// is scored as missing while every other origin is scored; pandas' default
+// index (0, 1, ...) numbers the rows and is no dates, so an origin is the
+// day's number as on a file without that index.
+TEST(SvmhToolReturnsModel, RollsOfOtherDaysAreNotComparedAndNoOriginIsLost) {
+  scratch_dir dir;
+  const std::string d = dir.path;
+  const arma::vec r = fixture_returns();
+  std::string later = "date,r\n";
+  for (arma::uword t = 1; t < T; ++t) {
+    later += date_of(t) + "," + (std::isnan(r(t)) ? "" : number(r(t))) + "\n";
+  }
+  const std::string series = dir.file("r.csv", returns_table(r));
+  const std::string roll =
+      "\"$SVMH\" --quiet --returns --tails normal --iter 200 --burn 50 --thin 5 ";
+  const outcome compared = run_script(
+      dir, roll + "--roll-from 30 --roll-out " + d + "/a.csv " + series + " && " + roll +
+               "--roll-from 30 --roll-out " + d + "/b.csv " + dir.file("later.csv", later) +
+               " && \"$SVMH\" --compare " + d + "/a.csv " + d + "/b.csv");
+  EXPECT_EQ(compared.status, 2) << compared.err;
+  EXPECT_NE(compared.err.find("scores origin 30 step 1 on " + date_of(31) + ", but model '" + d +
+                              "/a.csv' on " + date_of(30)),
+            std::string::npos)
+      << compared.err;
+
+  arma::vec gap = r;
+  gap(32) = arma::datum::nan;
+  const outcome gapped = run_svmh(dir,
+                                  "--quiet --returns --mean ar1 --iter 200 --burn 50 "
+                                  "--thin 5 --roll-from 30 --threads 2 " +
+                                      dir.file("gap.csv", returns_table(gap)));
+  ASSERT_EQ(gapped.status, 0) << gapped.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < gapped.out.size();) {
+    const std::size_t end = gapped.out.find('\n', at);
+    lines.push_back(gapped.out.substr(at, end - at));
+    at = end == std::string::npos ? gapped.out.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 1u + (T - 1 - 30 + 1));  // the header and every origin
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const bool missing = lines[i].find(",nan,nan,nan,nan,") != std::string::npos;
+    // Origin 32's day ahead is the missing day; origin 33 has no last return.
+    EXPECT_EQ(missing, i == 3 || i == 4) << lines[i];
+  }
+
+  std::string indexed = ",r\n", plain = "r\n";
+  for (arma::uword t = 0; t < T; ++t) {
+    const std::string value = number(r(t));  // nan on a missing day
+    indexed += std::to_string(t) + "," + value + "\n";
+    plain += value + "\n";
+  }
+  const std::string args =
+      "--quiet --returns --tails normal --iter 200 --burn 50 --thin 5 --roll-from 35 ";
+  const outcome with_index = run_svmh(dir, args + dir.file("indexed.csv", indexed));
+  const outcome without = run_svmh(dir, args + dir.file("plain.csv", plain));
+  ASSERT_EQ(with_index.status, 0) << with_index.err;
+  EXPECT_EQ(with_index.out, without.out);
+  EXPECT_EQ(with_index.out.substr(0, with_index.out.find('\n')),
+            "origin,step,log_score,crps,pit,covered");
 }
 
 }  // namespace

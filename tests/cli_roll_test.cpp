@@ -86,11 +86,13 @@ TEST(SvmhToolRoll, TableIsTheLibrarysOnAnyThreadsAndInShares) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(contents_of(dir.path + "/roll.csv"), want) << threads << " threads";
   }
-  const outcome shares = run_script(
-      dir, std::string("for i in 0 1 2; do \"$SVMH\" ") + roll_args + "--roll-share $i/3 " +
-               "--roll-out " + dir.path + "/part$i.csv " + series + " || exit 1; done; bash " +
-               SVMH_SCRIPTS + "/merge_rolls.sh " + dir.path + "/merged.csv " + dir.path +
-               "/part2.csv " + dir.path + "/part0.csv " + dir.path + "/part1.csv");
+  const outcome shares =
+      run_script(dir, std::string("for i in 0 1 2; do \"$SVMH\" ") + roll_args +
+                          "--roll-share $i/3 " + "--roll-out " + dir.path + "/part$i.csv " +
+                          series + " || exit 1; done; SVMH=\"$SVMH\" bash " +
+                          shell_quoted(std::string(SVMH_SCRIPTS) + "/merge_rolls.sh") + " " +
+                          dir.path + "/merged.csv " + dir.path + "/part2.csv " + dir.path +
+                          "/part0.csv " + dir.path + "/part1.csv");
   ASSERT_EQ(shares.status, 0) << shares.err;
   EXPECT_EQ(contents_of(dir.path + "/merged.csv"), want);
   // Standard output without --roll-out; progress on standard error without --quiet.
@@ -103,33 +105,57 @@ TEST(SvmhToolRoll, TableIsTheLibrarysOnAnyThreadsAndInShares) {
   EXPECT_NE(shown.err.find("svmh: origins done 6/6\n"), std::string::npos) << shown.err;
 }
 
-TEST(SvmhToolRoll, MergeRefusesPartsThatDoNotMakeOneRun) {
+// The merge of a roll's shares, by the tool as merge_rolls.sh calls it: the
+// rows in the order of their origins' numbers (9 before 10), then days
+// ahead; a part's last row without its newline is a row; a replaced table
+// keeps its mode, a new one gets the tool's. Refused before anything is
+// written: parts that do not make one run, a row the table reader refuses,
+// an output that is a part or a folder.
+TEST(SvmhToolRoll, MergeMakesTheWholeRunsTableOrNothing) {
   scratch_dir dir;
+  const std::string d = dir.path;
   const std::string head = "origin,step,log_score,crps,pit,covered\n";
-  const std::string a = dir.file("a.csv", head + "5,1,-1,0.5,0.5,1\n");
-  const std::string dated = dir.file("d.csv", "origin,step,log_score,crps,pit,covered,date\n");
-  const std::string other = dir.file("o.csv", "t,vol\n");
-  const std::pair<std::string, std::string> cases[] = {
-      {a + " " + a, "are in more than one part"},
-      {a + " " + dated, "has another header"},
-      {other + " " + a, "is not a table of rolling forecasts"},
-  };
-  // Rows in the order of their origins' numbers (9 before 10), then days ahead.
-  const std::string late = dir.file("late.csv", head + "10,1,-1,0.5,0.5,1\n5,2,-3,1,0.2,1\n");
+  const std::string merge =
+      "SVMH=\"$SVMH\" bash " + shell_quoted(std::string(SVMH_SCRIPTS) + "/merge_rolls.sh") + " ";
+  const std::string late = dir.file("late.csv", head + "5,2,-3,1,0.2,1\n10,1,-1,0.5,0.5,1");
   const std::string early = dir.file("early.csv", head + "5,1,-2,0.5,0.9,1\n9,1,-1,0.5,0.5,1\n");
-  const outcome merged = run_script(dir, std::string("bash ") + SVMH_SCRIPTS + "/merge_rolls.sh " +
-                                             dir.path + "/m.csv " + late + " " + early);
+  const std::string want = head +
+                           "5,1,-2,0.5,0.9,1\n5,2,-3,1,0.2,1\n"
+                           "9,1,-1,0.5,0.5,1\n10,1,-1,0.5,0.5,1\n";
+  const outcome merged = run_script(
+      dir, "umask 022; echo OLD > " + d + "/kept.csv; chmod 640 " + d + "/kept.csv; " + merge + d +
+               "/kept.csv " + late + " " + early + " && " + merge + d + "/new.csv " + late + " " +
+               early + " && stat -c %a " + d + "/kept.csv " + d + "/new.csv");
   ASSERT_EQ(merged.status, 0) << merged.err;
-  EXPECT_EQ(contents_of(dir.path + "/m.csv"), head +
-                                                  "5,1,-2,0.5,0.9,1\n5,2,-3,1,0.2,1\n"
-                                                  "9,1,-1,0.5,0.5,1\n10,1,-1,0.5,0.5,1\n");
-  for (const auto& [parts, words] : cases) {
-    const outcome o = run_script(dir, std::string("bash ") + SVMH_SCRIPTS + "/merge_rolls.sh " +
-                                          dir.path + "/out.csv " + parts);
-    EXPECT_EQ(o.status, 2) << parts;
-    EXPECT_NE(o.err.find(words), std::string::npos) << o.err;
-    EXPECT_FALSE(std::ifstream(dir.path + "/out.csv").good()) << parts;
+  EXPECT_EQ(contents_of(d + "/kept.csv"), want);
+  EXPECT_EQ(contents_of(d + "/new.csv"), want);
+  EXPECT_EQ(merged.out, "640\n644\n");
+
+  const std::string a = dir.file("a.csv", head + "5,1,-1,0.5,0.5,1\n");
+  const std::string dated = dir.file(
+      "d.csv", "origin,step,log_score,crps,pit,covered,date\n7,1,-1,0.5,0.5,1,1999-03-01\n");
+  const std::string other = dir.file("o.csv", "t,vol\n");
+  const std::string bad = dir.file("bad.csv", head + "6,1,-1,0.5,0.5,7\n");
+  std::system(("mkdir " + d + "/folder").c_str());
+  struct refusal {
+    std::string out, parts, words;
+  };
+  const refusal cases[] = {
+      {d + "/out.csv", a + " " + a, "is in " + a + " and in " + a},
+      {d + "/out.csv", a + " " + dated, "the shares of one roll have one header"},
+      {d + "/out.csv", other + " " + a, "begins with the header"},
+      {d + "/out.csv", a + " " + bad, "column covered is 7, but must be 0 or 1"},
+      {a, a + " " + early, "--roll-out would replace a merged share " + a},
+      {d + "/folder", a, "names a folder"},
+  };
+  for (const refusal& c : cases) {
+    const outcome o = run_script(dir, merge + c.out + " " + c.parts);
+    EXPECT_EQ(o.status, 2) << c.parts;
+    EXPECT_NE(o.err.find(c.words), std::string::npos) << o.err;
+    EXPECT_FALSE(std::ifstream(d + "/out.csv").good()) << c.parts;
   }
+  EXPECT_EQ(contents_of(a), head + "5,1,-1,0.5,0.5,1\n");
+  EXPECT_EQ(run_script(dir, "ls -A " + d + "/folder").out, "");
 }
 
 TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {

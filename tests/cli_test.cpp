@@ -266,7 +266,7 @@ TEST(SvmhTool, OutputsGoWhereTheirNamesPointAllOrNone) {
        "output)",
        "true"},
       {"the input as output", run + "--paths-out " + y + " " + y, 2, "",
-       "svmh: --paths-out names the input series " + y, "test $(wc -l < " + y + ") = 30"},
+       "svmh: --paths-out would replace the input series " + y, "test $(wc -l < " + y + ") = 30"},
       {"a name of 254 characters", run + "--params-out " + d + "/" + name_254 + " " + y, 0, "", "",
        "test -s " + d + "/" + name_254},
   };
@@ -570,7 +570,7 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
   for (int t = 0; t < 60; ++t) {
     price *= std::exp(((t * 37) % 17 - 8) / 400.0);
     char line[80];
-    std::snprintf(line, sizeof line, "2020-03-%02d,%.17g,%d\n", t % 28 + 1, price, t);
+    std::snprintf(line, sizeof line, "2020-%02d-%02d,%.17g,%d\n", 3 + t / 28, t % 28 + 1, price, t);
     table += line;
   }
   const std::string prices = dir.file("prices.csv", table);
@@ -599,11 +599,12 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
   EXPECT_EQ(contents_of(dir.path + "/p.csv"), contents_of(dir.path + "/p0.csv"));
   // The bundled series is what --prices makes of the bundled prices.
   const std::string run = "--quiet --iter 200 --burn 0 --thin 1 --params-out ";
-  ASSERT_EQ(
-      run_svmh(dir, "--prices --column dax " + run + dir.path + "/from_prices.csv " + SVMH_PRICES)
-          .status,
-      0);
-  ASSERT_EQ(run_svmh(dir, run + dir.path + "/from_y.csv " + SVMH_DAX_SERIES).status, 0);
+  ASSERT_EQ(run_svmh(dir, "--prices --column dax " + run + dir.path + "/from_prices.csv " +
+                              shell_quoted(SVMH_PRICES))
+                .status,
+            0);
+  ASSERT_EQ(run_svmh(dir, run + dir.path + "/from_y.csv " + shell_quoted(SVMH_DAX_SERIES)).status,
+            0);
   EXPECT_EQ(contents_of(dir.path + "/from_prices.csv"), contents_of(dir.path + "/from_y.csv"));
   EXPECT_EQ(run_svmh(dir, "--prices " + prices).err,
             "svmh: " + prices +

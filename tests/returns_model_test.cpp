@@ -421,6 +421,22 @@ TEST(LeverageReturns, ChainIsTheSameOnAnyNumberOfThreads) {
   }
 }
 
+// A run whose beta stops being finite (the returns as their own regressor,
+// which the design's check refuses, given to the library directly) is
+// reported by the run's health, as a path or phi, mu and sigma are.
+TEST(ReturnsModels, NonFiniteParametersOfTheModelAreReportedLikeTheOthers) {
+  arma::vec r = lcg_returns(90, 5);
+  r.replace(arma::datum::nan, 0.5);
+  r(30) = 0.5;
+  returns_model model;
+  model.regressors = arma::mat(r);
+  const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
+  text_log log;
+  const run_health health =
+      run_returns_sampler_streamed(r, model, settings, {2000, 0, 1, 7}, text_sink_to(log), {}, {});
+  EXPECT_GT(health.first_non_finite_iteration, 0);
+}
+
 TEST(ReturnsModels, ParameterColumnsAreNamedAfterTheModel) {
   returns_model model;
   EXPECT_EQ(returns_parameter_names(model), (std::vector<std::string>{"phi", "mu", "sigma"}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -268,6 +269,65 @@ TEST(ScoreComparison, RefusesWhatTheRollWriterDoesNotWrite) {
 // = 13/72, gamma_1 = -25/432, lrv = 53/432). The standard errors, statistics
 // and p-values written agree with their values at 40 digits to a few units
 // in the last place.
+// The comparison's refusal of models a and b, "" when it takes them.
+std::string refusal_of(const std::vector<roll_scores>& models) {
+  try {
+    static_cast<void>(comparison_table_csv(models, {"a", "b"}));
+  } catch (const std::invalid_argument& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// Scores made elsewhere than the table reader (Octave's rolls) meet the same
+// rule of records; tables whose origins name other days are not compared,
+// where both have dates (numbers written to other digits are one date).
+TEST(ScoreComparison, RecordsAndDaysOfEveryTableMeetOneRule) {
+  roll_scores good = log_scores({3, 4}, {1, 1}, {-1, -2});
+  good.pit = {0.5, 0.5};
+  good.covered = {1, 1};
+  struct bad_case {
+    const char* what;
+    std::function<void(roll_scores&)> spoil;
+    const char* words;
+  };
+  const bad_case bad[] = {
+      {"covered 7", [](roll_scores& s) { s.covered[1] = 7; }, "row 2 column covered is 7"},
+      {"covered 0.5", [](roll_scores& s) { s.covered[0] = 0.5; }, "column covered is 0.5"},
+      {"crps -1", [](roll_scores& s) { s.crps[0] = -1; }, "column crps is -1"},
+      {"crps inf", [](roll_scores& s) { s.crps[0] = INFINITY; }, "column crps is inf"},
+      {"log score inf", [](roll_scores& s) { s.log_score[0] = INFINITY; }, "log_score is inf"},
+      {"origins descending",
+       [](roll_scores& s) {
+         s.origin = {4, 3};
+       },
+       "has origin 3 step 1 after"},
+      {"an origin twice",
+       [](roll_scores& s) {
+         s.origin = {4, 4};
+       },
+       "has origin 4 step 1 after"},
+      {"some scores NaN", [](roll_scores& s) { s.pit[1] = nan_value; }, "some scores NaN"},
+      {"columns apart", [](roll_scores& s) { s.pit.pop_back(); }, "columns differ in length"},
+  };
+  for (const bad_case& c : bad) {
+    roll_scores s = good;
+    c.spoil(s);
+    EXPECT_NE(refusal_of({good, s}).find(c.words), std::string::npos)
+        << c.what << ": " << refusal_of({good, s});
+  }
+  roll_scores years = good, other_digits = good, later = good, undated = good;
+  years.date = {"1991.5", "1991.503846"};
+  other_digits.date = {"1991.500000", "1991.503846"};
+  later.date = {"1991.503846", "1991.507692"};
+  EXPECT_EQ(refusal_of({years, other_digits}), "");
+  EXPECT_EQ(refusal_of({years, undated}), "");
+  EXPECT_NE(refusal_of({years, later})
+                .find("model 'b' scores origin 3 step 1 on 1991.503846, but model 'a' on 1991.5"),
+            std::string::npos)
+      << refusal_of({years, later});
+}
+
 TEST(ScoreComparison, ComparisonTableIsPinned) {
   const std::string a =
       "origin,step,log_score,crps,pit,covered\n"

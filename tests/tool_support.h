@@ -33,6 +33,15 @@ struct scratch_dir {
   std::string path;
 };
 
+// A path as one word of a shell script, whatever it holds (spaces, quotes).
+inline std::string shell_quoted(const std::string& path) {
+  std::string out = "'";
+  for (const char c : path) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
+}
+
 // Runs a shell script in which $SVMH is the tool, capturing what it prints.
 inline outcome run_script(const scratch_dir& dir, const std::string& script) {
   const std::string out = dir.path + "/stdout", err = dir.path + "/stderr";

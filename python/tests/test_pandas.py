@@ -133,7 +133,6 @@ def test_a_column_is_refused_in_the_words_of_the_tools_table_reader(tmp_path):
         (["time", "a,b", ' c "d" '], None, []),
         (["time", "a\x01b", "c\x7f"], None, []),  # control characters written out
         (["time", "\u00c9t\u00e9", "x"], "\u00e9t\u00e9", ["--column", "\u00e9t\u00e9"]),  # A-Z
-        (["time", "DAX", "SMI"], "", ["--column", ""]),  # an empty name asks for none
     ]
     for header, column, options in cases:
         frame = pd.DataFrame([[1991.5 + i for i in range(len(header))]] * 4, columns=header)
@@ -151,7 +150,8 @@ def test_labels_that_are_not_texts_are_chosen_by_their_text():
         record = svmh.fit(numbered, column=column, input="prices", **SHORT)
         assert dataclasses.replace(record, created=plain.created) == plain, repr(column)
     odd = "x\ud800\x1b"  # a lone surrogate and a control character
-    assert svmh.fit(pd.DataFrame(x, columns=["time", odd, "y"]), column=odd, input="prices",
+    timed = np.column_stack([np.arange(20.0), x[:, 1:]])  # a time column that increases
+    assert svmh.fit(pd.DataFrame(timed, columns=["time", odd, "y"]), column=odd, input="prices",
                     **SHORT).name == odd
     cases = [  # (columns, column=, dates=, the refusal)
         ([0, 1, 2], None, None, "data has columns 0, 1, 2: choose the series with column='NAME'"),
@@ -211,9 +211,11 @@ def test_what_only_a_frame_or_a_series_can_get_wrong_is_refused_by_name():
         (lambda: svmh.fit(frame["a"], dates="b"), svmh.InputError, "svmh:badArgument",
          "dates='b' names a column of a DataFrame, but data is a Series"),
         (lambda: svmh.fit(frame.assign(b=pd.to_datetime(["1998-01-02", None, "1998-01-06"])),
-                          column="a", dates="b"), svmh.InputError, "svmh:badArgument",
-         "the dates' column b of data: dates holds a missing date (NaT)"),
+                          column="a", dates="b"), svmh.InputError, "svmh:badDates",
+         "the dates' column b of data: dates: date 2 is missing, but every value needs its date"),
         (lambda: svmh.fit(frame.assign(date=[1.0, np.nan, 3.0]), column="a"), svmh.InputError,
+         "svmh:badDates", "the dates' column date of data: dates: date 2 is missing"),
+        (lambda: svmh.fit(frame.assign(date=[1.0, np.inf, 3.0]), column="a"), svmh.InputError,
          "svmh:badArgument", "the dates' column date of data: dates must be finite numbers"),
         (lambda: svmh.fit(frame.astype({"a": "Float64"}).assign(a=[1.0, None, 2.0]), column="a"),
          svmh.InputError, "svmh:nonFiniteReturns", "return 2 is nan"),

@@ -126,7 +126,7 @@ function refusals(r, X, dates, table, folder)
 T = numel(r);
 short = write_text(fullfile(folder, 'short.csv'), regressor_table(X(1:end - 1, :), dates(1:end - 1), {'a', 'b'}));
 off_dates = dates;
-off_dates(5) = datenum(1999, 12, 31);
+off_dates(5) = off_dates(5) + 0.5;  % in order, but not the return's day
 dated = write_text(fullfile(folder, 'dated.csv'), regressor_table(X, off_dates, {'a', 'b'}));
 with_nan = X;
 with_nan(9, 2) = NaN;
@@ -138,7 +138,7 @@ cases = {
   'svmh:badModel', 'not ''y''', {'tails', 't', 'input', 'y'}
   'svmh:badRegressors', 'they need one row a return', {'regressors', X(1:end - 1, :)}
   'svmh:badRegressors', 'they need one row a return', {'regressors', short}
-  'svmh:badRegressors', 'is dated 1999-12-31, but return 5 is dated 2024-01-05', {'regressors', dated, 'dates', dates}
+  'svmh:badRegressors', 'is dated 2024-01-05 12:00, but return 5 is dated 2024-01-05', {'regressors', dated, 'dates', dates}
   'svmh:badRegressors', 'must be finite', {'regressors', with_nan}
   'svmh:badRegressors', 'must be finite', {'regressors', [X(:, 1), Inf(T, 1)]}
   'svmh:badRegressors', 'beside the mean''s constant', {'mean', 'constant', 'regressors', [X(:, 1), 2 * ones(T, 1)]}
@@ -263,7 +263,11 @@ end
 function text = regressor_table(X, dates, names)
 text = ['date,', strjoin(cellfun(@(n) ['"' n '"'], names, 'UniformOutput', false), ','), "\n"];
 for t = 1:rows(X)
-  text = [text, datestr(dates(t), 'yyyy-mm-dd'), sprintf(',%.17g', X(t, :)), "\n"];
+  shown = datestr(dates(t), 'yyyy-mm-dd');
+  if dates(t) ~= fix(dates(t))
+    shown = datestr(dates(t), 'yyyy-mm-dd HH:MM');
+  end
+  text = [text, shown, sprintf(',%.17g', X(t, :)), "\n"];
 end
 end
 

@@ -128,7 +128,7 @@ roll_job=$(cd "$tmp/work" && SVMH=$svmh sbatch --parsable --array=0-2 "$scripts/
   roll_series.txt "${roll[@]}") || fail "sbatch refused the roll job"
 wait_for "$roll_job" 3
 "$svmh" --quiet --threads 2 "${roll[@]}" --roll-out "$tmp/serial/roll.csv" "$tmp/work/roll_series.txt"
-bash "$scripts/merge_rolls.sh" "$tmp/work/roll.csv" "$tmp"/work/results/roll.*.csv ||
+SVMH=$svmh bash "$scripts/merge_rolls.sh" "$tmp/work/roll.csv" "$tmp"/work/results/roll.*.csv ||
   fail "the roll's tables did not merge"
 rows=$(($(wc -l <"$tmp/serial/roll.csv") - 1))
 [ "$rows" = 15 ] || fail "the serial roll has $rows rows, not 8 origins x 2 days less the last origin's day 2"
