@@ -30,6 +30,7 @@ function fit = svmh_fit(data, varargin)
 %     'kernel'   'single' (svmh, the default) or 'block' (svmh_block)
 %     'quiet'    false; true shows no progress
 %     'dates'    one date a value of the input (datenum or decimal years),
+%                none NaN, each after the one before (svmh:badDates),
 %                carried into the plots and tables
 %     'name'     the series' name, for titles
 %

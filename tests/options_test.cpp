@@ -142,4 +142,39 @@ TEST(Options, ThreadsAreSharedAmongAFitsChainsAndAreARollsOrigins) {
   EXPECT_EQ(parse_options(6, roll).threads, 6);
 }
 
+// Every option the parser knows is in --help and is parsed, not taken for an
+// unknown one; a flag given a value says it takes none, an empty value is
+// refused, and a slip names the nearest option.
+TEST(Options, EveryKnownOptionIsHelpedAndParsedAndASlipNamesTheNearest) {
+  const std::string help = usage_text();
+  const auto refusal_of = [](std::vector<const char*> args) -> std::string {
+    try {
+      static_cast<void>(parse_options(static_cast<int>(args.size()), args.data()));
+    } catch (const std::invalid_argument& e) {
+      return e.what();
+    }
+    return "";
+  };
+  for (const std::string& name : option_names()) {
+    EXPECT_NE(help.find("  " + name), std::string::npos) << name;
+    const std::string with_value = name + "=1";
+    const std::string refusal = refusal_of({"svmh", with_value.c_str(), "y.txt"});
+    EXPECT_EQ(refusal.find("unknown option"), std::string::npos) << name << ": " << refusal;
+  }
+  const std::pair<std::vector<const char*>, std::string> cases[] = {
+      {{"svmh", "--leverage=true", "y.txt"}, "--leverage takes no value, but was given 'true'"},
+      {{"svmh", "--roll-from=", "y.txt"}, "--roll-from is given an empty value"},
+      {{"svmh", "--roll-from", "", "y.txt"}, "--roll-from is given an empty value"},
+      {{"svmh", "--itr", "5", "y.txt"}, "unknown option --itr (did you mean --iter?"},
+      {{"svmh", "--quite", "y.txt"}, "unknown option --quite (did you mean --quiet?"},
+      {{"svmh", "--bogus", "1", "y.txt"}, "unknown option --bogus (see --help)"},
+      {{"svmh", "-x", "y.txt"}, "unknown option -x (see --help)"},
+  };
+  for (const auto& [args, words] : cases) {
+    EXPECT_EQ(refusal_of(args).substr(0, words.size()), words) << args[1];
+  }
+  const char* after_the_end[] = {"svmh", "--quiet", "--", "-odd.csv"};
+  EXPECT_EQ(parse_options(4, after_the_end).series_path, "-odd.csv");
+}
+
 }  // namespace

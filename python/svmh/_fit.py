@@ -263,7 +263,9 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     progress  chain 1's ruler on standard error
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
-              of dates (as --date-column); given, they win over an index
+              of dates (as --date-column); given, they win over an index.
+              Dates, from here or an index, must each come after the one
+              before, none missing (NaT, NaN): InputError svmh:badDates
     name      the series' name; by default the column's or the Series' name
     tails, leverage, mean, regressors
               a model of the returns themselves, r_t = x_t' beta +
