@@ -241,11 +241,21 @@ py::dict compare_rolls(const py::list& texts, const py::list& sources,
   if (texts.size() != sources.size()) {
     throw std::invalid_argument("compare_rolls: one source a table");
   }
+  // The identifiers of Octave's svmh_compare for the same refusals.
   std::vector<roll_scores> models;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    models.push_back(parse_roll_table(bytes_of_text(texts[i]), bytes_of_text(sources[i])));
+    try {
+      models.push_back(parse_roll_table(bytes_of_text(texts[i]), bytes_of_text(sources[i])));
+    } catch (const std::invalid_argument& e) {
+      raise_with_message(PyExc_ValueError, std::string("svmh:badTable: ") + e.what());
+    }
   }
-  const std::string csv = comparison_table_csv(models, names);
+  std::string csv;
+  try {
+    csv = comparison_table_csv(models, names);
+  } catch (const std::invalid_argument& e) {
+    raise_with_message(PyExc_ValueError, std::string("svmh:badComparison: ") + e.what());
+  }
   const arma::uword origin_step = origin_step_of(models[0]);
   py::list rows;
   for (std::size_t m = 0; m < models.size(); ++m) {
@@ -323,7 +333,11 @@ void add_rolling_bindings(py::module_& m) {
   m.def(
       "parse_roll_table",
       [](const py::object& text, const py::object& name) {
-        return scores_dict(parse_roll_table(bytes_of_text(text), bytes_of_text(name)));
+        try {
+          return scores_dict(parse_roll_table(bytes_of_text(text), bytes_of_text(name)));
+        } catch (const std::invalid_argument& e) {
+          raise_with_message(PyExc_ValueError, std::string("svmh:badTable: ") + e.what());
+        }
       },
       py::arg("text"), py::arg("name"));
   m.def("compare_rolls", &compare_rolls, py::arg("texts"), py::arg("sources"), py::arg("names"));
