@@ -2,6 +2,7 @@
 
 #include "block_path_update.h"
 #include "leverage_interweaving.h"
+#include "leverage_path_update.h"
 #include "leverage_scales.h"
 #include "leverage_updates.h"
 

@@ -10,6 +10,7 @@
 
 #include <svmh/returns_model.h>
 #include "block_path_update.h"
+#include "leverage_path_update.h"
 #include "observation_models.h"
 #include "test_support.h"
 
