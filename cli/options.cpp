@@ -25,9 +25,10 @@ namespace svmh {
 
 namespace {
 
-constexpr int32_t max_chains = 64;
-constexpr int32_t max_horizon = 100000;
-constexpr int32_t max_roll_days = 100000000;
+// The limits every front end holds, from the shared table.
+int32_t shared_limit(const char* name) {
+  return static_cast<int32_t>(shared_constant_value(name));
+}
 
 [[noreturn]] void refuse(const std::string& reason) {
   throw std::invalid_argument(reason);
@@ -361,15 +362,15 @@ cli_options parse_options(int argc, const char* const* argv) {
         o.controls.seed = parse_int32(value, arg);
       } else if (arg == "--chains") {
         o.chains = parse_int32(value, arg);
-        if (o.chains < 1 || o.chains > max_chains) {
+        if (o.chains < 1 || o.chains > shared_limit("max_chains")) {
           refuse("--chains is " + std::to_string(o.chains) + ", but must be 1 to " +
-                 std::to_string(max_chains));
+                 std::to_string(shared_limit("max_chains")));
         }
       } else if (arg == "--predict") {
         o.horizon = parse_int32(value, arg);
-        if (o.horizon < 1 || o.horizon > max_horizon) {
+        if (o.horizon < 1 || o.horizon > shared_limit("max_horizon")) {
           refuse("--predict is " + std::to_string(o.horizon) + ", but must be 1 to " +
-                 std::to_string(max_horizon) + " days");
+                 std::to_string(shared_limit("max_horizon")) + " days");
         }
       } else if (arg == "--predict-out") {
         o.predict_out = value;
@@ -388,9 +389,9 @@ cli_options parse_options(int argc, const char* const* argv) {
       } else if (arg == "--roll-step" || arg == "--window" || arg == "--horizon") {
         const int32_t v = parse_int32(value, arg);
         const int32_t least = arg == "--window" ? 0 : 1;
-        if (v < least || v > max_roll_days) {
+        if (v < least || v > shared_limit("max_roll_days")) {
           refuse(arg + " is " + std::to_string(v) + ", but must be " + std::to_string(least) +
-                 " to " + std::to_string(max_roll_days));
+                 " to " + std::to_string(shared_limit("max_roll_days")));
         }
         (arg == "--roll-step" ? o.roll_step : arg == "--window" ? o.window : o.roll_horizon) = v;
         roll_options.push_back(arg);

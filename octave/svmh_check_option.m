@@ -8,6 +8,8 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %   caller and the argument. Kinds:
 %     'flag'   true or false (logical, or the numbers 0 and 1)
 %     'count'  a whole number >= 1
+%     'chains'  a whole number from 1 to max_chains of the library's shared constants
+%     'horizon' a whole number of days from 1 to max_horizon of the same
 %     'threads' a whole number from 1 to max_threads of the library's
 %              shared table, as the tool's --threads
 %     'file'   a file to write: a non-empty text that does not name a folder
@@ -30,6 +32,16 @@ switch kind
   case 'count'
     ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v == fix(v);
     what = 'a whole number >= 1';
+  case 'chains'
+    shared = svmh_library('shared_constants');
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
+         v <= shared.max_chains && v == fix(v);
+    what = sprintf('a whole number from 1 to %d', shared.max_chains);
+  case 'horizon'
+    shared = svmh_library('shared_constants');
+    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
+         v <= shared.max_horizon && v == fix(v);
+    what = sprintf('a whole number of days from 1 to %d', shared.max_horizon);
   case 'threads'
     shared = svmh_library('shared_constants');
     ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...

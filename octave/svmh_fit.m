@@ -17,7 +17,8 @@ function fit = svmh_fit(data, varargin)
 %     'scale'    the factor of those log returns (100: percent)
 %     'iter', 'burn', 'thin'   22000, 2000 and 20: 1000 stored draws a chain
 %     'seed'     1; chain i runs with seed + i - 1
-%     'chains'   1; with several, svmh_summary adds R-hat and bulk/tail ESS
+%     'chains'   1; at most 64 (max_chains of the library's shared constants);
+%                with several, svmh_summary adds R-hat and bulk/tail ESS
 %   (the defaults of svmh and svmh.fit, from the library's shared table:
 %   svmh_library('shared_constants'))
 %     'workers'  1; processes for the chains (see SVMH_MANY)
@@ -90,7 +91,7 @@ given = @(names) any(cellfun(@(n) any(strcmpi(n, fit_args(1:2:end))), names));
 asked = given(model_options);
 kernel = svmh_check_option('svmh_fit', 'kernel', opts.kernel, 'kernel');
 quiet = svmh_check_option('svmh_fit', 'quiet', opts.quiet, 'flag');
-chains = svmh_check_option('svmh_fit', 'chains', opts.chains, 'count');
+chains = svmh_check_option('svmh_fit', 'chains', opts.chains, 'chains');
 workers = svmh_check_option('svmh_fit', 'workers', opts.workers, 'count');
 if ~isempty(opts.threads)
   opts.threads = svmh_check_option('svmh_fit', 'threads', opts.threads, 'threads');
@@ -117,10 +118,16 @@ opts.name = svmh_check_option('svmh_fit', 'name', opts.name, 'text');
 scale = svmh_check_option('svmh_fit', 'scale', opts.scale, 'positive');
 % Chain i runs with seed + i - 1, the library's rule, inside the 32-bit range.
 seed = opts.seed;
+% Not one whole number: a bad argument; one whose chains leave 32 bits: a bad
+% control, as Python says it.
+id = 'svmh:badArgument';
+if isnumeric(seed) && isreal(seed) && isscalar(seed) && isfinite(seed) && seed == fix(seed)
+  id = 'svmh:badControl';
+end
 try
   seeds = svmh_library('chain_seeds', seed, chains);
 catch err
-  error('svmh:badArgument', ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
+  error(id, ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
         'from -2^31 to 2^31 - 1 (%s)'], svmh_library_message(err.message));
 end
 seed = double(seed);

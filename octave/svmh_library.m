@@ -55,8 +55,9 @@
 %       day; csv the bytes of svmh --predict-out.
 %   c = svmh_library('shared_constants')
 %       The numbers every front end shares, a field each: n_iter, n_burn,
-%       n_thin, seed, chains, max_threads, rhat_warning, ess_warning,
-%       log_square_offset, price_scale, annualize_min, annualize_max.
+%       n_thin, seed, chains, max_chains, max_threads, max_horizon,
+%       max_roll_days, rhat_warning, ess_warning, log_square_offset,
+%       price_scale, annualize_min, annualize_max.
 %   s = svmh_library('default_settings')
 %       The ten settings' defaults in slot order (SVMH_SETTINGS).
 %   seed = svmh_library('default_forecast_seed', run_seed)

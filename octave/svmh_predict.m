@@ -51,7 +51,7 @@ if isstruct(param_draws)
   end
 end
 opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k), varargin);
-H = svmh_check_option('svmh_predict', 'H', H, 'count');
+H = svmh_check_option('svmh_predict', 'H', H, 'horizon');
 if ~isnumeric(param_draws) || ~isreal(param_draws) || (isempty(model) && size(param_draws, 2) ~= 3) || ...
    ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ...
    size(path_draws, 1) ~= size(param_draws, 1) || ndims(path_draws) ~= 2

@@ -80,7 +80,7 @@ end
 asked = given(model_options);
 kernel = svmh_check_option('svmh_roll', 'kernel', opts.kernel, 'kernel');
 quiet = svmh_check_option('svmh_roll', 'quiet', opts.quiet, 'flag');
-chains = svmh_check_option('svmh_roll', 'chains', opts.chains, 'count');
+chains = svmh_check_option('svmh_roll', 'chains', opts.chains, 'chains');
 workers = svmh_check_option('svmh_roll', 'workers', opts.workers, 'count');
 threads = 0;  % a processor each
 if ~isempty(opts.threads)

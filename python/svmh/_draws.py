@@ -122,6 +122,15 @@ def _count(name, v):
     return int(v)
 
 
+def _chains(v):
+    """A count of chains: a whole number from 1 to the shared table's max_chains."""
+    most = int(_svmh.shared_constants()["max_chains"])
+    n = _count("chains", v)
+    if n > most:
+        raise InputError("svmh:badArgument", f"chains is {n}, but must be 1 to {most}")
+    return n
+
+
 def _threads(v):
     """A count of threads: a whole number from 1 to the shared table's max_threads."""
     most = int(_svmh.shared_constants()["max_threads"])
@@ -438,8 +447,10 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
                          f"k is {k!r}, but the chi-square shape must be a finite number > 0")
     k = float(k)
     H = _control("horizon", horizon)
-    if H < 1:
-        raise InputError("svmh:badArgument", "horizon must be a whole number >= 1")
+    most = int(_svmh.shared_constants()["max_horizon"])
+    if not 1 <= H <= most:
+        raise InputError("svmh:badArgument",
+                         f"horizon is {H}, but must be a whole number from 1 to {most} days")
     annualize = _real("annualize", annualize)
     p = np.asfortranarray(param_draws, dtype=np.float64)
     h = np.asarray(path_draws, dtype=np.float64)

@@ -252,7 +252,8 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     scale     the factor of the log returns of prices (100: percent)
     iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
     seed      1; chain i runs with seed + i - 1
-    chains    1; several run in threads, side by side (`threads` at a time)
+    chains    1; at most 64 (the shared max_chains); several run in threads, side by
+              side (`threads` at a time)
     threads   the most threads the fit uses, 1 to 1024 (`chains` by default):
               the chains run side by side, up to `threads` at a time, and the
               block kernel's path step of each on threads // chains threads
@@ -303,7 +304,7 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     model = _returns.chosen(tails, leverage, mean, regressors)
     kernel = _kernel_of(model, input, kernel)
     x, dates, name = _series_input(data, column, dates, name)
-    chains = _draws._count("chains", chains)
+    chains = _draws._chains(chains)
     threads = chains if threads is None else _draws._threads(threads)
     # A NaN is a missing day of a model on the returns, not a refusal.
     values, dates = _values_of(x, dates, input, scale, model is not None)

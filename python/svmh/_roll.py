@@ -185,7 +185,7 @@ def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean,
     model = _returns.chosen(tails, leverage, mean, None)
     kernel = _fit._kernel_of(model, input, kernel)
     x, dates, name = _fit._series_input(data, column, dates, name)
-    chains = _draws._count("chains", chains)
+    chains = _draws._chains(chains)
     x, dates = _fit._values_of(x, dates, input, scale, model is not None)
     controls = [_draws._control(n, v) for n, v in
                 (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]

@@ -71,3 +71,25 @@ def test_refusals_name_the_argument(draws, record):
 def test_one_return_is_too_few():
     with pytest.raises(svmh.InputError, match="at least two returns"):
         svmh.fit(np.array([101.0, 102.0]), input="prices", progress=False)
+
+
+def test_limits_are_the_shared_tables_in_every_front_end(record):
+    """The limits the tool holds (--chains, --predict) from the library's shared
+    constants, with one identifier a refusal, as Octave's functions give them."""
+    limits = svmh.shared_constants()
+    most_chains, most_days = int(limits["max_chains"]), int(limits["max_horizon"])
+    cases = [  # (the call, the identifier, the message's words)
+        (lambda: svmh.fit(np.ones(50), chains=most_chains + 1, progress=False),
+         "svmh:badArgument", f"chains is {most_chains + 1}, but must be 1 to {most_chains}"),
+        (lambda: record.predict(most_days + 1), "svmh:badArgument",
+         f"horizon is {most_days + 1}, but must be a whole number from 1 to {most_days} days"),
+        (lambda: svmh.roll(np.ones(80), 60, chains=most_chains + 1, quiet=True),
+         "svmh:badArgument", f"chains is {most_chains + 1}"),
+        (lambda: svmh.fit(np.arange(50.0), seed=2147483647, chains=2, progress=False),
+         "svmh:badControl", "seed 2147483647 with 2 chains"),
+    ]
+    for call, identifier, words in cases:
+        with pytest.raises(svmh.InputError) as refused:
+            call()
+        assert refused.value.identifier == identifier, words
+        assert words in str(refused.value), str(refused.value)

@@ -29,6 +29,27 @@ for i = 1:rows(cases)
   end
 end
 
+% The limits the tool holds, from the library's shared constants, with the
+% identifiers Python gives the same refusals.
+shared = svmh_library('shared_constants');
+fit = svmh_fit(r, run{:});
+limits = {
+  'svmh:badArgument', sprintf('a whole number from 1 to %d', shared.max_chains), ...
+      @() svmh_fit(r, 'chains', shared.max_chains + 1, run{:})
+  'svmh:badArgument', sprintf('from 1 to %d', shared.max_horizon), ...
+      @() svmh_predict(fit, shared.max_horizon + 1)
+  'svmh:badControl', 'seed + chains - 1', @() svmh_fit(r, 'seed', 2147483647, 'chains', 2, run{:})
+};
+for i = 1:rows(limits)
+  try
+    limits{i, 3}();
+    error('test:notRefused', 'limit %d was not refused', i);
+  catch err
+    assert(err.identifier, limits{i, 1}, err.message);
+    assert(~isempty(strfind(err.message, limits{i, 2})), '%s not in %s', limits{i, 2}, err.message);
+  end
+end
+
 folder = tempname();
 mkdir(folder);
 cleanup = onCleanup(@() remove_folder(folder));
