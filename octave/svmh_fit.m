@@ -61,7 +61,8 @@ function fit = svmh_fit(data, varargin)
 %   fit is a struct of plain values, so save('fit.mat', 'fit') and load give
 %   it back whole: name, input, data, returns (the returns, [] for 'y'), y,
 %   dates (one per value of y, or []), settings, n_iter, n_burn, n_thin,
-%   seed, seeds, chains, kernel, version (SVMH_VERSION), created,
+%   seed, seeds, chains, kernel, threads (those each chain's path step was
+%   given: 'threads' shared out, 1 without), version (SVMH_VERSION), created,
 %   param_draws (chains stacked, n_keep * chains x P), path_draws, chain
 %   (the chain of each row), parameter_names (the P columns: phi, mu, sigma,
 %   then nu, rho, beta_0, ... of a model on the returns), model ([] for the
@@ -176,7 +177,8 @@ end
 fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', returns, 'y', y, ...
              'dates', dates, 'settings', settings, 'n_iter', opts.iter, 'n_burn', opts.burn, ...
              'n_thin', opts.thin, 'seed', seed, 'seeds', seeds, 'chains', chains, ...
-             'kernel', kernel, 'version', svmh_version(), 'created', datestr(now, 31));
+             'kernel', kernel, 'threads', results(1).threads, 'version', svmh_version(), ...
+             'created', datestr(now, 31));
 fit.param_draws = vertcat(results.param_draws);
 fit.path_draws = vertcat(results.path_draws);
 fit.chain = repelem((1:chains)', size(results(1).param_draws, 1));

@@ -35,7 +35,8 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   returns themselves, NaN on a missing day, and the kernel the block one.
 %
 %   results is a struct array, one element per chain, with fields
-%   param_draws, path_draws ([] with 'outputs', 1), ok, identifier and message:
+%   param_draws, path_draws ([] with 'outputs', 1), ok, identifier, message
+%   and threads (those the chain's path step was given):
 %   a chain that fails carries its error as data instead of ending the others.
 
 opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false, ...

@@ -9,10 +9,13 @@
 %   through svmh_library('block_chain'), which takes them (the modules take
 %   six inputs), with the same draws; svmh's sweep takes none.
 function r = svmh_one_chain(y, settings, n_iter, n_burn, n_thin, seed, outputs, kernel, quiet, model, threads)
-r = struct('param_draws', [], 'path_draws', [], 'ok', true, 'identifier', '', 'message', '');
 if nargin < 11
   threads = 1;
 end
+% The threads the chain's path step is given, kept with its draws (they are
+% the same on any number, so only this shows the count passed on).
+r = struct('param_draws', [], 'path_draws', [], 'ok', true, 'identifier', '', 'message', '', ...
+           'threads', threads);
 if nargin >= 10 && ~isempty(model)
   sampler = @(y, s, n_iter, n_burn, n_thin, seed) ...
             svmh_library('returns_chain', y, model, s, n_iter, n_burn, n_thin, seed, threads);

@@ -8,6 +8,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -306,6 +307,22 @@ void add_analysis_bindings(py::module_& m) {
         return py::none();
       },
       py::arg("dates"), py::arg("what"));
+  // The 1-based times whose h_t never moved in one chain's path draws or
+  // more (a list of n_keep x T arrays), the library's rule of every front end.
+  m.def(
+      "frozen_points",
+      [](const std::vector<matrix_in>& paths) {
+        std::vector<arma::uword> times;
+        for (const matrix_in& p : paths) {
+          for (const arma::uword t : frozen_points(matrix_of(p))) {
+            times.push_back(t);
+          }
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        return times;
+      },
+      py::arg("paths"));
   m.def(
       "frozen_points_warning",
       [](const std::vector<arma::uword>& times, arma::uword T,

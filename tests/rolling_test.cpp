@@ -76,12 +76,17 @@ TEST(RollOrigins, StepWindowLastOriginAndShares) {
   roll_request share = request(2, 2, 0, 1);
   share.share_index = 1;
   share.share_count = 3;
+  // Shares go by the origins' ranks, not their day numbers: every origin here
+  // is an even day, but the first of two shares holds every other one.
+  roll_request halves = request(2, 2, 0, 1);
+  halves.share_count = 2;
   const origins_case cases[] = {
       {request(5, 1, 0, 1), 8, {5, 6, 7}},            // the last origin has a day after it
       {request(5, 3, 5, 2), 20, {5, 8, 11, 14, 17}},  // a window as long as the first origin
       {capped, 20, {5, 8, 11}},
       {request(7, 1, 0, 1), 8, {7}},
       {share, 12, {4, 10}},  // origins 2,4,6,8,10: shares 0: 2,8; 1: 4,10; 2: 6
+      {halves, 12, {2, 6, 10}},
   };
   for (const origins_case& c : cases) {
     EXPECT_EQ(roll_origins(c.r, c.T), c.origins) << c.r.first_origin << " step " << c.r.step;

@@ -141,6 +141,23 @@ TEST(ScoreComparison, LagsCountTheOverlapOfTheForecastsDays) {
         compare_log_scores(log_scores(origin, step, a), log_scores(origin, step, b), c.origin_step);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].hac_lags, c.lags) << "origin step " << c.origin_step << ", step " << c.step;
+    // The Bartlett long-run variance, its lag l pairing the origins l origin
+    // steps apart (every origin scored here, so the k-th with the (k-l)-th).
+    const double n = static_cast<double>(a.size());
+    double mean = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      mean += (b[k] - a[k]) / n;
+    }
+    double variance = 0;
+    for (int32_t l = 0; l <= c.lags; ++l) {
+      double gamma = 0;
+      for (std::size_t k = static_cast<std::size_t>(l); k < a.size(); ++k) {
+        gamma += ((b[k] - a[k]) - mean) * ((b[k - l] - a[k - l]) - mean) / n;
+      }
+      variance += (l == 0 ? 1.0 : 2 * (1 - l / (c.lags + 1.0))) * gamma;
+    }
+    EXPECT_NEAR(r[0].sum_se, std::sqrt(n * variance), 1e-12)
+        << "origin step " << c.origin_step << ", step " << c.step;
   }
 }
 

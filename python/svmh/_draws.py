@@ -383,12 +383,10 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     if high_rhat:
         _warn(high_rhat, HighRhatWarning)
     if paths is not None and params[0].shape[0] >= 2:
-        frozen = np.zeros(paths[0].shape[1], dtype=bool)
-        for h in paths:
-            frozen |= np.all((h == h[0]) | (np.isnan(h) & np.isnan(h[0])), axis=0)
-        if frozen.any():
-            text = _svmh.frozen_points_warning((np.flatnonzero(frozen) + 1).tolist(), frozen.size,
-                                               _dates.as_text(dates, frozen.size))
+        T = paths[0].shape[1]
+        frozen = _svmh.frozen_points([np.asarray(h, dtype=np.float64) for h in paths])
+        if frozen:
+            text = _svmh.frozen_points_warning(frozen, T, _dates.as_text(dates, T))
             _warn(text, FrozenPointsWarning)
     return _tables.summary_frame(rows, what)
 

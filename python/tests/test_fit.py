@@ -171,5 +171,12 @@ def test_points_that_never_moved_are_named_once_by_their_dates(returns):
     assert len(frozen) == 1
     text = str(frozen[0].message)
     assert "never moved in the stored draws (on 1991-" in text
+    # The points named are those whose column is the same in every draw of a chain.
+    still = np.zeros(returns.size, dtype=bool)
+    for c in np.unique(record.chain):
+        h = record.path_draws[record.chain == c]
+        still |= np.all(h == h[0], axis=0)
+    first = str(days[np.flatnonzero(still)[0]].date())
+    assert f"(on {first}" in text, (first, text)
     assert "kernel='block'" in text and "svmh.settings(y, ...)" in text
     assert frozen[0].filename == __file__  # the user's line, not the package's

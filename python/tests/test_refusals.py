@@ -93,3 +93,15 @@ def test_limits_are_the_shared_tables_in_every_front_end(record):
             call()
         assert refused.value.identifier == identifier, words
         assert words in str(refused.value), str(refused.value)
+
+
+def test_controls_are_truncated_before_they_are_checked():
+    """The run controls are read as the module reads them, truncated toward 0,
+    and only then checked: a burn-in of 10.9 with 10 iterations is 10 of 10."""
+    y = np.sin(np.arange(40.0)) - 1
+    a = svmh.fit(y, input="y", iter=30, burn=10.9, thin=5.9, progress=False)
+    b = svmh.fit(y, input="y", iter=30, burn=10, thin=5, progress=False)
+    assert a.param_draws.shape == (4, 3)
+    assert np.array_equal(a.param_draws, b.param_draws)
+    edge = svmh.fit(y, input="y", iter=10.2, burn=10.9, thin=1, progress=False)
+    assert edge.param_draws.shape == (0, 3)

@@ -52,7 +52,10 @@ for i = 1:numel(fits)
     f = svmh_fit(fits{i}{:}, short{:}, 'threads', threads);
     assert(bits(f.param_draws), bits(alone.param_draws), sprintf('fit %d, %d threads', i, threads));
     assert(bits(f.path_draws), bits(alone.path_draws), sprintf('fit %d, %d threads', i, threads));
+    % The draws cannot tell the threads: the record says those each chain was given.
+    assert(f.threads, svmh_library('path_threads', threads, 1), sprintf('fit %d, %d threads', i, threads));
   end
+  assert(alone.threads, 1);
 end
 % Refused in the caller's words, the limit the shared table's.
 c = svmh_library('shared_constants');
