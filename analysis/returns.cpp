@@ -1,3 +1,4 @@
+#include <svmh/error_ids.h>
 #include <svmh/returns.h>
 
 #include <cmath>
@@ -12,13 +13,13 @@ namespace {
 
 void check_returns(const arma::vec& r) {
   if (r.n_elem < 2) {
-    throw series_refusal("svmh:badReturns",
+    throw refusal(ids::bad_returns,
                          std::string("at least two returns are needed, but there ") +
                              (r.n_elem == 0 ? "are none" : "is only 1"));
   }
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (!std::isfinite(r(t))) {
-      throw series_refusal("svmh:nonFiniteReturns", "return " + std::to_string(t + 1) + " is " +
+      throw refusal(ids::non_finite_returns, "return " + std::to_string(t + 1) + " is " +
                                                         number_text(r(t)) +
                                                         ", but every return must be finite");
     }
@@ -26,7 +27,7 @@ void check_returns(const arma::vec& r) {
 }
 
 [[noreturn]] void refuse_overflow(const arma::vec& r) {
-  throw series_refusal("svmh:badReturns",
+  throw refusal(ids::bad_returns,
                        "the returns reach " + number_text(arma::abs(r).max()) +
                            ", whose squares overflow: rescale them (daily percent returns are "
                            "near 1)");
@@ -40,7 +41,7 @@ arma::vec returns_from_prices(const arma::vec& prices, double scale, bool missin
                                 ", but must be a finite number > 0");
   }
   if (prices.n_elem < 2) {
-    throw series_refusal("svmh:badSeries",
+    throw refusal(ids::bad_series,
                          std::string("at least two prices are needed, but there ") +
                              (prices.n_elem == 0 ? "are none" : "is only 1"));
   }
@@ -49,7 +50,7 @@ arma::vec returns_from_prices(const arma::vec& prices, double scale, bool missin
       continue;
     }
     if (!(std::isfinite(prices(t)) && prices(t) > 0)) {
-      throw series_refusal("svmh:badSeries", "price " + std::to_string(t + 1) + " is " +
+      throw refusal(ids::bad_series, "price " + std::to_string(t + 1) + " is " +
                                                  number_text(prices(t)) +
                                                  ", but every price must be a positive number");
     }
@@ -89,11 +90,11 @@ arma::vec log_squared_returns(const arma::vec& r, const log_square_options& opti
   if (options.offset) {
     offset = *options.offset;
     if (!(std::isfinite(offset) && offset >= 0)) {
-      throw series_refusal("svmh:badOffset", "the offset is " + number_text(offset) +
+      throw refusal(ids::bad_offset, "the offset is " + number_text(offset) +
                                                  ", but must be a finite number >= 0");
     }
     if (offset == 0 && zero) {
-      throw series_refusal("svmh:badOffset",
+      throw refusal(ids::bad_offset,
                            "the offset is 0, but a return of d = 0 would give y_t = log(0): "
                            "give an offset > 0");
     }
@@ -105,7 +106,7 @@ arma::vec log_squared_returns(const arma::vec& r, const log_square_options& opti
       refuse_overflow(r);
     }
     if (offset == 0) {
-      throw series_refusal("svmh:badOffset",
+      throw refusal(ids::bad_offset,
                            std::string(options.demean ? "every return equals the mean return"
                                                       : "every return is 0") +
                                ", so the offset " + number_text(fraction) +

@@ -1,3 +1,4 @@
+#include <svmh/error_ids.h>
 #include <svmh/returns_design.h>
 
 #include <cmath>
@@ -24,7 +25,7 @@ void check_regressors(const returns_choice& c, arma::uword T) {
     return;
   }
   if (X.n_rows != T) {
-    throw series_refusal("svmh:badRegressors", "the regressors have " + std::to_string(X.n_rows) +
+    throw refusal(ids::bad_regressors, "the regressors have " + std::to_string(X.n_rows) +
                                                    " rows, but there are " + std::to_string(T) +
                                                    " returns: they need one row a return");
   }
@@ -34,7 +35,7 @@ void check_regressors(const returns_choice& c, arma::uword T) {
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     for (arma::uword t = 0; t < T; ++t) {
       if (!std::isfinite(X(t, j))) {
-        throw series_refusal("svmh:badRegressors",
+        throw refusal(ids::bad_regressors,
                              "regressor " + name(j) + " at t = " + std::to_string(t + 1) + " is " +
                                  number_text(X(t, j)) + ", but every regressor must be finite");
       }
@@ -44,8 +45,8 @@ void check_regressors(const returns_choice& c, arma::uword T) {
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     if (is_constant_column(X, j)) {
       if (constant_seen) {
-        throw series_refusal(
-            "svmh:badRegressors",
+        throw refusal(
+            ids::bad_regressors,
             "regressor " + name(j) + " is constant, beside " +
                 (c.mean != return_mean::none ? std::string("the mean's constant")
                                              : std::string("another constant column")) +
@@ -65,7 +66,7 @@ return_errors tails_named(const std::string& name, const std::string& what) {
   if (name == "t") {
     return return_errors::student_t;
   }
-  throw series_refusal("svmh:badModel", what + " is '" + name + "', but must be normal or t");
+  throw refusal(ids::bad_model, what + " is '" + name + "', but must be normal or t");
 }
 
 return_mean mean_named(const std::string& name, const std::string& what) {
@@ -78,7 +79,7 @@ return_mean mean_named(const std::string& name, const std::string& what) {
   if (name == "ar1") {
     return return_mean::ar1;
   }
-  throw series_refusal("svmh:badModel",
+  throw refusal(ids::bad_model,
                        what + " is '" + name + "', but must be none, constant or ar1");
 }
 
@@ -127,13 +128,13 @@ void check_design_columns(const returns_design& d) {
     }
     const double length = arma::norm(x);
     if (!std::isfinite(length) || !std::isfinite(arma::dot(x, x))) {
-      throw series_refusal("svmh:badRegressors",
+      throw refusal(ids::bad_regressors,
                            term(j) + " has values so large that their squares overflow: scale it");
     }
     const arma::vec v = residual(x);
     const double rest = arma::norm(v);
     if (!(rest > tolerance * length)) {
-      throw series_refusal("svmh:badRegressors",
+      throw refusal(ids::bad_regressors,
                            term(j) +
                                (length == 0 ? std::string(" is 0 on every day with a return")
                                             : " is a combination of the columns before it (a "
@@ -149,8 +150,8 @@ void check_design_columns(const returns_design& d) {
       r(i) = d.returns(days[i]);
     }
     if (!(arma::norm(residual(r)) > tolerance * arma::norm(r))) {
-      throw series_refusal(
-          "svmh:badRegressors",
+      throw refusal(
+          ids::bad_regressors,
           "the mean's columns give every return exactly (a regressor that is the returns, or a "
           "multiple of them): the errors would all be 0, and the volatility with them");
     }
@@ -197,7 +198,7 @@ returns_design make_returns_design(const arma::vec& returns, const returns_choic
     observed += std::isnan(d.returns(t)) ? 0 : 1;
   }
   if (observed < 2) {
-    throw series_refusal("svmh:shortSeries",
+    throw refusal(ids::short_series,
                          "the returns keep " + std::to_string(observed) + " days with a return" +
                              (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
                              ", but a run needs at least 2");
@@ -222,7 +223,7 @@ bool can_forecast(const returns_design& design, const returns_choice& choice) {
 returns_forecast_model forecast_model_of(const returns_design& design,
                                          const returns_choice& choice) {
   if (choice.regressors.n_cols > 0) {
-    throw series_refusal("svmh:badModel",
+    throw refusal(ids::bad_model,
                          "a forecast needs the mean's future regressors, which are not known: "
                          "forecast with --mean none, constant or ar1 alone");
   }
@@ -244,7 +245,7 @@ returns_forecast_model forecast_model_of(const returns_design& design,
     m.last_regressors = design.model.regressors.row(T - 1);
   }
   if (!can_forecast(design, choice)) {
-    throw series_refusal("svmh:badModel",
+    throw refusal(ids::bad_model,
                          "the last return is missing, so an AR(1) mean has no previous return "
                          "to forecast from");
   }

@@ -116,7 +116,7 @@ origin_fit fit_on_returns(const returns_design& design, const returns_choice& ch
   returns_forecast_model model;
   try {
     model = forecast_model_of(design, choice);
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     refuse(origin, e.what());
   }
   const chain_outputs_plan plan = plan_for(fit, r, seed);
@@ -255,7 +255,7 @@ origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll
     returns_design design;
     try {
       design = make_returns_design(window, *fit.model);
-    } catch (const series_refusal& e) {
+    } catch (const refusal& e) {
       refuse(origin, e.what());
     }
     if (!can_forecast(design, *fit.model)) {
@@ -270,7 +270,7 @@ origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll
     arma::vec y;
     try {
       y = log_squared_returns(window);
-    } catch (const series_refusal& e) {
+    } catch (const refusal& e) {
       refuse(origin, e.what());
     }
     f = fit_on_y(y, fit, r, origin, seed, stop);

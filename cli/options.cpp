@@ -435,7 +435,7 @@ cli_options parse_options(int argc, const char* const* argv) {
           } else {
             o.model.mean = mean_named(value, arg);
           }
-        } catch (const series_refusal& e) {
+        } catch (const refusal& e) {
           refuse(e.what());
         }
         o.model.asked = true;

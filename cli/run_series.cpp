@@ -47,7 +47,7 @@ returns_design design_of(const series_input& input, const cli_options& o) {
   const returns_choice choice = choice_with_regressors(input, o);
   try {
     return make_returns_design(input.values, choice);
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw std::invalid_argument(e.what());
   }
 }
@@ -63,7 +63,7 @@ run_series series_from_input(series_input input, const std::string& name, const 
   if (o.prices) {
     try {
       input.values = returns_from_prices(input.values, o.price_scale, o.model.asked);
-    } catch (const series_refusal& e) {
+    } catch (const refusal& e) {
       throw std::invalid_argument(std::string("--prices: ") + e.what());
     }
     if (!input.dates.empty()) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 
+#include <svmh/error_ids.h>
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include "gateway.h"
@@ -118,7 +119,7 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], cha
       run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
                        param_draws, nlhs >= 2 ? &path_draws : nullptr, kernel);
   if (health.first_non_finite_iteration > 0) {
-    console.warn("svmh:nonFiniteDraws", non_finite_draws_warning(health).c_str());
+    console.warn(ids::non_finite_draws, non_finite_draws_warning(health).c_str());
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include <svmh/error_ids.h>
 #include <svmh/memory_check.h>
 #include <svmh/number_text.h>
 
@@ -32,11 +33,11 @@ bool is_real_full_double(const mxArray* a) {
 // Reads a control as the host's scalar truncated toward zero to 32 bits.
 std::optional<input_problem> read_control(const mxArray* a, const char* name, int32_t& out) {
   if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
-    return problem("svmh:badControl", std::string(name) + " must be a real numeric scalar");
+    return problem(ids::bad_control, std::string(name) + " must be a real numeric scalar");
   }
   const double v = std::trunc(mxGetScalar(a));
   if (!std::isfinite(v) || v < int32_low || v > int32_high) {
-    return problem("svmh:badControl", std::string(name) + " is " + number_text(mxGetScalar(a)) +
+    return problem(ids::bad_control, std::string(name) + " is " + number_text(mxGetScalar(a)) +
                                           ", but must be finite and in the 32-bit range");
   }
   out = static_cast<int32_t>(v);
@@ -45,20 +46,20 @@ std::optional<input_problem> read_control(const mxArray* a, const char* name, in
 
 std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma::vec& y) {
   if (!is_real_full_double(a)) {
-    return problem("svmh:badSeries", "y must be a real, full double array");
+    return problem(ids::bad_series, "y must be a real, full double array");
   }
   const size_t rows = mxGetM(a);
   if (rows == 1 && mxGetN(a) > 1) {
-    return problem("svmh:rowVector", "y is a 1 x " + std::to_string(mxGetN(a)) +
+    return problem(ids::row_vector, "y is a 1 x " + std::to_string(mxGetN(a)) +
                                          " row vector; pass it as a column, y(:)");
   }
   // An M x 0 array has rows but no values to read.
   if (mxGetNumberOfElements(a) < rows) {
-    return problem("svmh:badSeries", "y is " + std::to_string(rows) + " x " +
+    return problem(ids::bad_series, "y is " + std::to_string(rows) + " x " +
                                          std::to_string(mxGetN(a)) + " and holds no values");
   }
   if (rows > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    return problem("svmh:badSeries",
+    return problem(ids::bad_series,
                    "y has " + std::to_string(rows) + " rows, but at most 2147483647 are allowed");
   }
   const auto T = static_cast<int32_t>(rows);
@@ -78,12 +79,12 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
 std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArray* prhs[],
                                                  gateway_inputs& in) {
   if (nrhs != 6) {
-    return problem("svmh:nargin",
+    return problem(ids::nargin,
                    "svmh takes 6 inputs (y, settings, n_iter, n_burn, n_thin, seed), but got " +
                        std::to_string(nrhs));
   }
   if (nlhs > 2) {
-    return problem("svmh:nargout", "svmh gives at most 2 outputs (param_draws, path_draws), but " +
+    return problem(ids::nargout, "svmh gives at most 2 outputs (param_draws, path_draws), but " +
                                        std::to_string(nlhs) + " were asked for");
   }
   const char* names[4] = {"n_iter", "n_burn", "n_thin", "seed"};
@@ -99,7 +100,7 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
   }
   const mxArray* settings = prhs[1];
   if (!is_real_full_double(settings) || mxGetNumberOfElements(settings) < n_settings) {
-    return problem("svmh:badSettings",
+    return problem(ids::bad_settings,
                    "settings must be a real double array of at least 10 "
                    "elements (see help svmh)");
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <svmh/error_ids.h>
 #include <svmh/number_text.h>
 
 namespace svmh {
@@ -70,7 +71,7 @@ std::vector<std::uint16_t> units_of_utf8(const std::string& text) {
 }  // namespace
 
 void refuse(const std::string& message) {
-  throw operation_error{"svmh:badArgument", message};
+  throw operation_error{ids::bad_argument, message};
 }
 
 std::string text_of(const mxArray* a, const char* name) {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <svmh/error_ids.h>
 #include <svmh/binary_draws.h>
 #include <svmh/memory_check.h>
 #include <svmh/message_text.h>
@@ -61,7 +62,7 @@ void write_file_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
     const write_signals_held held;
     write_whole_file(file, bytes);
   } catch (const std::exception& e) {
-    throw operation_error{"svmh:cannotWrite", printable_text(e.what())};
+    throw operation_error{ids::cannot_write, printable_text(e.what())};
   }
 }
 
@@ -93,7 +94,7 @@ void files_apart_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   };
   if (const auto problem = same_file_problem(named(prhs[1], prhs[2], "the outputs"),
                                              named(prhs[3], prhs[4], "the inputs"))) {
-    throw operation_error{"svmh:sameFile", printable_text(*problem)};
+    throw operation_error{ids::same_file, printable_text(*problem)};
   }
 }
 
@@ -114,7 +115,7 @@ void binary_header_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs
     h = read_binary_draws_header(bytes_of(prhs[1]), static_cast<uint64_t>(size),
                                  usable ? *usable : -1.0, file_name_of(prhs[3]));
   } catch (const std::invalid_argument& e) {
-    throw operation_error{"svmh:badFile", e.what()};
+    throw operation_error{ids::bad_file, e.what()};
   }
   plhs[0] = struct_array({{"row_major", mxCreateLogicalScalar(h.row_major)},
                           {"rows", mxCreateDoubleScalar(static_cast<double>(h.rows))},

@@ -13,6 +13,7 @@
 #include <exception>
 #include <string>
 
+#include <svmh/error_ids.h>
 #include <svmh/message_text.h>
 #include "library_arrays.h"
 #include "library_operations.h"
@@ -62,7 +63,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
   } catch (const svmh::operation_error& e) {
     failure = e;
   } catch (const std::exception& e) {
-    failure = {"svmh:libraryFailed", e.what()};
+    failure = {svmh::ids::library_failed, e.what()};
   }
   std::snprintf(error.id, sizeof error.id, "%s", failure.id.c_str());
   std::snprintf(error.message, sizeof error.message, "%s", failure.message.c_str());

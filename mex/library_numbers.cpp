@@ -29,7 +29,7 @@ template <typename F>
 auto refusing(F&& f) -> decltype(f()) {
   try {
     return f();
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   } catch (const std::invalid_argument& e) {
     refuse(e.what());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <svmh/error_ids.h>
 #include <svmh/forecast.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
@@ -49,7 +50,7 @@ double prior_number(const mxArray* s, const char* name, double fallback) {
   }
   const double v = scalar_of(a, name);
   if (!std::isfinite(v)) {
-    throw operation_error{"svmh:badModel",
+    throw operation_error{ids::bad_model,
                           std::string(name) + " is " + number_text(v) + ", but must be finite"};
   }
   return v;
@@ -85,19 +86,19 @@ choice_and_priors choice_of(const mxArray* s) {
     if (const mxArray* a = field_of(s, "mean")) {
       c.mean = mean_named(text_of(a, "'mean'"), "'mean'");
     }
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
   if (const mxArray* a = field_of(s, "leverage")) {
     if (!(mxIsLogicalScalar(a) || (mxIsDouble(a) && mxGetNumberOfElements(a) == 1 &&
                                    (mxGetScalar(a) == 0 || mxGetScalar(a) == 1)))) {
-      throw operation_error{"svmh:badModel", "'leverage' must be true or false"};
+      throw operation_error{ids::bad_model, "'leverage' must be true or false"};
     }
     c.leverage = mxIsLogical(a) ? mxIsLogicalScalarTrue(a) : mxGetScalar(a) == 1;
   }
   if (const mxArray* a = field_of(s, "regressors"); a != nullptr && mxGetNumberOfElements(a) > 0) {
     if (!real_full_double(a)) {
-      throw operation_error{"svmh:badRegressors",
+      throw operation_error{ids::bad_regressors,
                             "the regressors must be a real, full double matrix, a row a return"};
     }
     c.regressors = arma::mat(mxGetPr(a), mxGetM(a), mxGetN(a));
@@ -125,7 +126,7 @@ namespace {
 // The returns as given: a real vector, NaN on a missing day.
 arma::vec returns_of(const mxArray* a) {
   if (!real_full_double(a) || (mxGetM(a) != 1 && mxGetN(a) != 1) || mxGetNumberOfElements(a) == 0) {
-    throw operation_error{"svmh:badSeries",
+    throw operation_error{ids::bad_series,
                           "the returns must be a non-empty real vector (NaN on a missing day)"};
   }
   return vector_of(a, "the returns");
@@ -136,7 +137,7 @@ returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
   returns_design d;
   try {
     d = make_returns_design(returns, c.choice);
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
   const returns_model& p = c.priors;
@@ -154,11 +155,11 @@ returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
 
 int32_t control_of(const mxArray* a, const char* name) {
   if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
-    throw operation_error{"svmh:badControl", std::string(name) + " must be a real numeric scalar"};
+    throw operation_error{ids::bad_control, std::string(name) + " must be a real numeric scalar"};
   }
   const double v = std::trunc(mxGetScalar(a));
   if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) {
-    throw operation_error{"svmh:badControl", std::string(name) + " is " +
+    throw operation_error{ids::bad_control, std::string(name) + " is " +
                                                  number_text(mxGetScalar(a)) +
                                                  ", but must be finite and in the 32-bit range"};
   }
@@ -224,7 +225,7 @@ void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
   }
   const mxArray* s = prhs[3];
   if (!real_full_double(s) || mxGetNumberOfElements(s) < static_cast<std::size_t>(n_settings)) {
-    throw operation_error{"svmh:badSettings",
+    throw operation_error{ids::bad_settings,
                           "settings must be a real double array of at least 10 elements (see help "
                           "svmh)"};
   }
@@ -293,7 +294,7 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
   returns_forecast_model m;
   try {
     m = forecast_model_of(d, c.choice);
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
   const forecast_draws f = draw_returns_forecasts(params, last_h, horizon, m, seed);
@@ -313,10 +314,10 @@ void regressor_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* pr
   regressor_table table;
   try {
     table = read_regressor_table(file);
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   } catch (const std::invalid_argument& e) {
-    throw operation_error{"svmh:badRegressors", e.what()};
+    throw operation_error{ids::bad_regressors, e.what()};
   }
   plhs[0] = struct_array({{"names", texts_array(table.names)},
                           {"values", matrix_array(table.values)},

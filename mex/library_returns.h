@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include <svmh/error_ids.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
 #include <svmh/run_callbacks.h>
@@ -84,7 +85,7 @@ void run_on_host_console(Run&& run) {
   }
   if (health.first_non_finite_iteration > 0) {
     const std::string text = non_finite_draws_warning(health);
-    host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", text.c_str()); });
+    host_call([&] { mexWarnMsgIdAndTxt(ids::non_finite_draws, "%s", text.c_str()); });
   }
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <svmh/error_ids.h>
 #include <svmh/chain_runs.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
@@ -66,7 +67,7 @@ roll_series series_of(const mxArray* s) {
   const mxArray* values = needed_field(s, "values", "the series");
   if (!real_full_double(values) || (mxGetM(values) != 1 && mxGetN(values) != 1) ||
       mxGetNumberOfElements(values) == 0) {
-    throw operation_error{"svmh:badSeries", "the series must be a non-empty real vector"};
+    throw operation_error{ids::bad_series, "the series must be a non-empty real vector"};
   }
   out.values = vector_of(values, "the series");
   out.values_are_y = flag_of(needed_field(s, "values_are_y", "the series"), "values_are_y");
@@ -85,7 +86,7 @@ roll_fit fit_of(const mxArray* f) {
   roll_fit fit;
   const mxArray* s = needed_field(f, "settings", "the fit");
   if (!real_full_double(s) || mxGetNumberOfElements(s) < static_cast<std::size_t>(n_settings)) {
-    throw operation_error{"svmh:badSettings",
+    throw operation_error{ids::bad_settings,
                           "settings must be a real double array of at least 10 elements (see help "
                           "svmh)"};
   }
@@ -111,7 +112,7 @@ roll_fit fit_of(const mxArray* f) {
     for (int i = 0; i < mxGetNumberOfFields(model); ++i) {
       const std::string name = mxGetFieldNameByNumber(model, i);
       if (name != "tails" && name != "leverage" && name != "mean") {
-        throw operation_error{"svmh:badModel",
+        throw operation_error{ids::bad_model,
                               "a roll's model on the returns takes 'tails', 'leverage' and 'mean' "
                               "only, not '" +
                                   name + "'"};
@@ -175,7 +176,7 @@ void check_whole_series(const roll_series& s, const roll_fit& fit) {
       const arma::vec y = s.values_are_y ? s.values : log_squared_returns(s.values);
       problem = check_run_inputs(y, fit.settings, fit.controls);
     }
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
   if (problem) {
@@ -193,7 +194,7 @@ void check_whole_series(const roll_series& s, const roll_fit& fit) {
   } catch (const operation_error&) {
     throw;
   } catch (const std::invalid_argument& e) {
-    throw operation_error{"svmh:originFailed", e.what()};
+    throw operation_error{ids::origin_failed, e.what()};
   } catch (...) {
     const input_problem named = describe_run_failure(std::current_exception());
     throw operation_error{named.id, named.message};
@@ -346,7 +347,7 @@ void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
   for (const origin_result& o : results) {
     const std::string warning = origin_warning(o);
     if (!warning.empty()) {
-      host_call([&] { mexWarnMsgIdAndTxt("svmh:nonFiniteDraws", "%s", warning.c_str()); });
+      host_call([&] { mexWarnMsgIdAndTxt(ids::non_finite_draws, "%s", warning.c_str()); });
     }
   }
   plhs[0] = struct_array(row_columns(results));
@@ -442,7 +443,7 @@ void read_roll_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* pr
   try {
     s = parse_roll_table(bytes_of(prhs[1]), text_of(prhs[2], "the name"));
   } catch (const std::invalid_argument& e) {
-    throw operation_error{"svmh:badTable", e.what()};
+    throw operation_error{ids::bad_table, e.what()};
   }
   std::vector<double> origin(s.origin.begin(), s.origin.end());
   std::vector<double> step(s.step.begin(), s.step.end());
@@ -475,7 +476,7 @@ void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
   try {
     table = comparison_table_csv(models, names);
   } catch (const std::invalid_argument& e) {
-    throw operation_error{"svmh:badComparison", e.what()};
+    throw operation_error{ids::bad_comparison, e.what()};
   }
   // The table's rows, as comparison_table_csv makes them.
   std::vector<std::string> model;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <svmh/error_ids.h>
 #include <svmh/frozen_points.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
@@ -69,7 +70,7 @@ void check_dates_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
     texts = texts_of(prhs[1], "the dates");
   }
   if (const auto problem = dates_problem(texts, text_of(prhs[2], "what"))) {
-    throw operation_error{"svmh:badDates", printable_text(*problem)};
+    throw operation_error{ids::bad_dates, printable_text(*problem)};
   }
 }
 

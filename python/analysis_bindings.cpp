@@ -18,6 +18,7 @@
 
 #include <svmh/binary_draws.h>
 #include <svmh/draws_summary.h>
+#include <svmh/error_ids.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
@@ -25,6 +26,7 @@
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
+#include <svmh/refusal.h>
 #include <svmh/residuals.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns.h>
@@ -55,8 +57,8 @@ void write_file(const py::object& path, const py::bytes& data) {
 }
 
 // files_apart(outputs, inputs): each a list of (path, name) pairs; raises
-// ValueError "svmh:sameFile: ..." when two outputs name one file or an
-// output names an input (same_file_problem).
+// InputError svmh:sameFile when two outputs name one file or an output
+// names an input (same_file_problem).
 void files_apart(const py::list& outputs, const py::list& inputs) {
   const auto named = [](const py::list& list) {
     std::vector<named_file> files;
@@ -67,7 +69,7 @@ void files_apart(const py::list& outputs, const py::list& inputs) {
     return files;
   };
   if (const auto problem = same_file_problem(named(outputs), named(inputs))) {
-    raise_with_message(PyExc_ValueError, "svmh:sameFile: " + *problem);
+    throw refusal(ids::same_file, *problem);
   }
 }
 
@@ -135,26 +137,14 @@ matrix_out matrix_array(const arma::mat& m) {
   return a;
 }
 
-// A refused series as ValueError("svmh:identifier: message"), which the
-// Python layer raises as InputError with that identifier.
-template <typename F>
-auto refusing_series(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const series_refusal& e) {
-    throw py::value_error(std::string(e.id) + ": " + e.what());
-  }
-}
-
 py::array_t<double> log_squared(const vector_in& r, bool demean, std::optional<double> offset) {
   const log_square_options options{demean, offset};
-  return vector_array(refusing_series([&] { return log_squared_returns(vector_of(r), options); }));
+  return vector_array(log_squared_returns(vector_of(r), options));
 }
 
 // With missing_days a NaN price is a missing day: both its returns are NaN.
 py::array_t<double> prices_to_returns(const vector_in& prices, double scale, bool missing_days) {
-  return vector_array(
-      refusing_series([&] { return returns_from_prices(vector_of(prices), scale, missing_days); }));
+  return vector_array(returns_from_prices(vector_of(prices), scale, missing_days));
 }
 
 py::dict constants() {
@@ -359,6 +349,18 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
+  // Every identifier of a refusal, failure or warning, with its kind and meaning.
+  m.def("error_table", [] {
+    py::list rows;
+    for (const error_spec& e : error_table) {
+      py::dict row;
+      row["identifier"] = e.id;
+      row["kind"] = error_kind_name(e.kind);
+      row["meaning"] = e.meaning;
+      rows.append(row);
+    }
+    return rows;
+  });
   m.def(
       "summary_times",
       [](arma::uword T) {

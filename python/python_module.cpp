@@ -4,10 +4,8 @@
 
 #include <pybind11/pybind11.h>
 
-#include <exception>
-#include <stdexcept>
-
 #include "python_bindings.h"
+#include "python_errors.h"
 
 PYBIND11_MODULE(_svmh, m) {
   m.doc() = "The svmh sampler (the compiled part of the svmh package).";
@@ -16,13 +14,5 @@ PYBIND11_MODULE(_svmh, m) {
   svmh::add_analysis_bindings(m);
   svmh::add_returns_bindings(m);
   svmh::add_rolling_bindings(m);
-  pybind11::register_exception_translator([](std::exception_ptr p) {
-    try {
-      if (p) {
-        std::rethrow_exception(p);
-      }
-    } catch (const std::invalid_argument& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());
-    }
-  });
+  pybind11::register_exception_translator(&svmh::translate_library_exception);
 }

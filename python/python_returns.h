@@ -13,12 +13,12 @@
 
 namespace svmh {
 
-// The choice in the dict; ValueError("svmh:badModel: ...") for a word the
+// The choice in the dict; InputError svmh:badModel for a word the
 // library does not know.
 returns_choice choice_of(const py::dict& model);
 
 // The design of the returns as given (NaN on a missing day) under the
-// dict's model; ValueError("svmh:identifier: message") for what the library
+// dict's model; InputError with the library's identifier for what it
 // refuses (svmh:badModel, svmh:badRegressors, svmh:shortSeries).
 returns_design design_of(const vector_in& returns, const py::dict& model);
 

@@ -26,17 +26,6 @@ namespace svmh {
 
 namespace {
 
-// A refusal of the library as ValueError("svmh:identifier: message"), which
-// the Python layer raises as InputError with that identifier.
-template <typename F>
-auto refused_as_value_error(F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const series_refusal& e) {
-    throw py::value_error(std::string(e.id) + ": " + e.what());
-  }
-}
-
 py::array_t<double> array_of(const arma::vec& v) {
   py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
   std::copy(v.begin(), v.end(), out.mutable_data());
@@ -59,8 +48,7 @@ py::dict design_dict(const vector_in& returns, const py::dict& model) {
   const arma::vec observed = d.returns.elem(arma::find_finite(d.returns));
   py::dict out;
   out["returns"] = array_of(d.returns);
-  out["observed_log_squares"] =
-      array_of(refused_as_value_error([&] { return log_squared_returns(observed); }));
+  out["observed_log_squares"] = array_of(log_squared_returns(observed));
   out["parameter_names"] = returns_parameter_names(d.model);
   out["described_names"] = described_parameter_names(d);
   out["beta_terms"] = d.beta_terms;
@@ -87,14 +75,13 @@ std::optional<std::pair<std::string, std::string>> check_returns(
 
 // Forecasts of `horizon` days from each stored draw of a run of the model:
 // its parameters (the columns of parameter_names) and its h_T; the returns
-// are those the fit was given. ValueError("svmh:badModel: ...") for a mean
+// are those the fit was given. InputError svmh:badModel for a mean
 // with regressors of the user's, or an AR(1) mean without a last return.
 py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon,
                            const vector_in& returns, const py::dict& model, int32_t seed) {
   const returns_choice choice = choice_of(model);
   const returns_design d = design_of(returns, model);
-  const returns_forecast_model m =
-      refused_as_value_error([&] { return forecast_model_of(d, choice); });
+  const returns_forecast_model m = forecast_model_of(d, choice);
   const arma::mat p = matrix_of(params);
   if (p.n_cols != returns_parameter_names(d.model).size()) {
     throw py::value_error("the draws have " + std::to_string(p.n_cols) +
@@ -110,11 +97,9 @@ py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int
 returns_choice choice_of(const py::dict& model) {
   returns_choice c;
   c.asked = true;
-  c.tails = refused_as_value_error(
-      [&] { return tails_named(model["tails"].cast<std::string>(), "tails"); });
+  c.tails = tails_named(model["tails"].cast<std::string>(), "tails");
   c.leverage = model["leverage"].cast<bool>();
-  c.mean =
-      refused_as_value_error([&] { return mean_named(model["mean"].cast<std::string>(), "mean"); });
+  c.mean = mean_named(model["mean"].cast<std::string>(), "mean");
   const py::object regressors = model["regressors"];
   if (!regressors.is_none()) {
     c.regressors = matrix_of(regressors.cast<matrix_in>());
@@ -125,15 +110,15 @@ returns_choice choice_of(const py::dict& model) {
 
 returns_design design_of(const vector_in& returns, const py::dict& model) {
   const returns_choice choice = choice_of(model);
-  return refused_as_value_error([&] { return make_returns_design(vector_of(returns), choice); });
+  return make_returns_design(vector_of(returns), choice);
 }
 
 void add_returns_bindings(py::module_& m) {
   m.def(
       "check_model_words",
       [](const std::string& tails, const std::string& mean) {
-        refused_as_value_error([&] { return tails_named(tails, "tails"); });
-        refused_as_value_error([&] { return mean_named(mean, "mean"); });
+        static_cast<void>(tails_named(tails, "tails"));
+        static_cast<void>(mean_named(mean, "mean"));
       },
       py::arg("tails"), py::arg("mean"));
   m.def("returns_design", &design_dict, py::arg("returns"), py::arg("model"));

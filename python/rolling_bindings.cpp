@@ -17,7 +17,10 @@
 #include <vector>
 
 #include <svmh/chain_runs.h>
+#include <svmh/error_ids.h>
+#include <svmh/refusal.h>
 #include <svmh/rolling.h>
+#include <svmh/run_error.h>
 #include <svmh/run_failure.h>
 #include <svmh/run_health.h>
 #include <svmh/score_comparison.h>
@@ -113,19 +116,19 @@ struct python_side {
   }
 };
 
-// A failure of an origin's fit, with the library's words: RuntimeError
-// ("svmh:runFailed: origin t: ..."), which the Python layer raises as
-// RunError. Running out of memory goes on as MemoryError.
+// A failure of an origin's fit, with the library's words: RunError
+// svmh:runFailed ("origin t: ...") for a window the fit refuses, else the
+// run's own identifier. Running out of memory goes on as MemoryError.
 [[noreturn]] void raise_failure(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::invalid_argument& e) {
-    throw std::runtime_error(std::string("svmh:runFailed: ") + e.what());
+    throw run_error(ids::run_failed, e.what());
   } catch (...) {
     const input_problem named = describe_run_failure(std::current_exception());
-    throw std::runtime_error(named.id + ": " + named.message);
+    throw run_error(named.id, named.message);
   }
 }
 
@@ -247,14 +250,14 @@ py::dict compare_rolls(const py::list& texts, const py::list& sources,
     try {
       models.push_back(parse_roll_table(bytes_of_text(texts[i]), bytes_of_text(sources[i])));
     } catch (const std::invalid_argument& e) {
-      raise_with_message(PyExc_ValueError, std::string("svmh:badTable: ") + e.what());
+      throw refusal(ids::bad_table, e.what());
     }
   }
   std::string csv;
   try {
     csv = comparison_table_csv(models, names);
   } catch (const std::invalid_argument& e) {
-    raise_with_message(PyExc_ValueError, std::string("svmh:badComparison: ") + e.what());
+    throw refusal(ids::bad_comparison, e.what());
   }
   const arma::uword origin_step = origin_step_of(models[0]);
   py::list rows;
@@ -336,7 +339,7 @@ void add_rolling_bindings(py::module_& m) {
         try {
           return scores_dict(parse_roll_table(bytes_of_text(text), bytes_of_text(name)));
         } catch (const std::invalid_argument& e) {
-          raise_with_message(PyExc_ValueError, std::string("svmh:badTable: ") + e.what());
+          throw refusal(ids::bad_table, e.what());
         }
       },
       py::arg("text"), py::arg("name"));

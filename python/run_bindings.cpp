@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <svmh/chain_outputs.h>
+#include <svmh/error_ids.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/run_failure.h>
@@ -37,7 +38,7 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
                                                                 bool paths, int chains) {
   if (y.size() > std::numeric_limits<int32_t>::max()) {
     return std::make_pair(
-        std::string("svmh:badSeries"),
+        std::string(ids::bad_series),
         "y has " + std::to_string(y.size()) + " values, but at most 2147483647 are allowed");
   }
   const run_controls controls = {n_iter, n_burn, n_thin, seed};
@@ -58,8 +59,8 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
 }
 
 // Runs a checked call. Returns (param_draws, path_draws or None, the warning
-// for a state that stopped being finite, or "") or raises: RuntimeError with "identifier: message"
-// for a failed run, the interpreter's own exception (KeyboardInterrupt) for
+// for a state that stopped being finite, or "") or raises: RunError with the
+// run's identifier for a failed run, the interpreter's own exception (KeyboardInterrupt) for
 // an interrupt.
 py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter, int32_t n_burn,
               int32_t n_thin, int32_t seed, const std::string& kernel_name, bool progress,
@@ -110,7 +111,7 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
   }
   if (failure) {
     const input_problem named = describe_run_failure(failure);
-    throw std::runtime_error(named.id + ": " + named.message);
+    throw run_error(named.id, named.message);
   }
   const std::string warning =
       health.first_non_finite_iteration > 0 ? non_finite_draws_warning(health) : "";
@@ -182,7 +183,7 @@ py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int
   };
   if (run.failure) {
     const input_problem named = describe_run_failure(run.failure);
-    throw std::runtime_error(named.id + ": " + chain_named(run.failed_chain) + named.message);
+    throw run_error(named.id, chain_named(run.failed_chain) + named.message);
   }
   auto stacked = params.mutable_unchecked<2>();
   py::ssize_t at = 0;

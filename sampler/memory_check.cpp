@@ -1,3 +1,4 @@
+#include <svmh/error_ids.h>
 #include <svmh/memory_check.h>
 
 #include <algorithm>
@@ -175,7 +176,7 @@ std::optional<input_problem> check_memory_for_run(int32_t n_keep, int32_t T, boo
                 "%.3g GB can be had (free memory, ulimit -v and control-group limits): store "
                 "fewer draws (a larger n_thin or n_burn)",
                 n_keep, T, needed / 1e9, *usable / 1e9);
-  return input_problem{"svmh:outOfMemory", message};
+  return input_problem{ids::out_of_memory, message};
 }
 
 std::optional<input_problem> check_memory_for_run(int32_t n_keep, int32_t T, bool paths_stored,

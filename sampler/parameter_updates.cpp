@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include <svmh/error_ids.h>
 #include <svmh/run_error.h>
 #include "chunked_sums.h"
 
@@ -117,7 +118,7 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
                 "least-squares estimate of phi is %.6g and the proposal's standard deviation "
                 "is %.6g. The starting phi (2*phi01_init - 1) may lie below 0.",
                 static_cast<long long>(phi_proposal_limit), phi_hat, sd);
-  throw run_error("svmh:phiProposalsExhausted", message);
+  throw run_error(ids::phi_proposals_exhausted, message);
 }
 
 }  // namespace

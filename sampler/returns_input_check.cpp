@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include <svmh/error_ids.h>
 #include <svmh/number_text.h>
 #include <svmh/returns_model.h>
 #include <svmh/settings_table.h>
@@ -10,7 +11,7 @@ namespace svmh {
 namespace {
 
 std::optional<input_problem> model_problem(const char* name, double v, const char* expected) {
-  return input_problem{"svmh:badModel",
+  return input_problem{ids::bad_model,
                        std::string(name) + " is " + number_text(v) + ", but must be " + expected};
 }
 
@@ -44,7 +45,7 @@ std::optional<input_problem> check_model(const returns_model& m, arma::uword T) 
     return model_problem("beta_var", m.beta_var, "a finite number > 0");
   }
   if (m.regressors.n_rows != T) {
-    return input_problem{"svmh:badRegressors", "the regressors have " +
+    return input_problem{ids::bad_regressors, "the regressors have " +
                                                    std::to_string(m.regressors.n_rows) +
                                                    " rows, but there are " + std::to_string(T) +
                                                    " returns: they need one row a return"};
@@ -52,7 +53,7 @@ std::optional<input_problem> check_model(const returns_model& m, arma::uword T) 
   for (arma::uword j = 0; j < m.regressors.n_cols; ++j) {
     for (arma::uword t = 0; t < T; ++t) {
       if (!std::isfinite(m.regressors(t, j))) {
-        return input_problem{"svmh:badRegressors", "regressor " + std::to_string(j + 1) +
+        return input_problem{ids::bad_regressors, "regressor " + std::to_string(j + 1) +
                                                        " at t = " + std::to_string(t + 1) + " is " +
                                                        number_text(m.regressors(t, j)) +
                                                        ", but every regressor must be finite"};
@@ -66,14 +67,14 @@ std::optional<input_problem> check_returns(const arma::vec& r, const run_control
   arma::uword observed = 0;
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (std::isinf(r(t))) {
-      return input_problem{"svmh:nonFiniteSeries",
+      return input_problem{ids::non_finite_series,
                            "r_t at t = " + std::to_string(t + 1) + " is " + number_text(r(t)) +
                                ", but every return must be finite or NaN (a missing day)"};
     }
     observed += std::isnan(r(t)) ? 0 : 1;
   }
   if (controls.n_iter >= 1 && observed < 2) {
-    return input_problem{"svmh:shortSeries", "the returns have " + std::to_string(observed) +
+    return input_problem{ids::short_series, "the returns have " + std::to_string(observed) +
                                                  " days observed, but a run needs at least 2"};
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include <svmh/error_ids.h>
 #include <svmh/run_error.h>
 #include <svmh/sampler.h>
 #include "chain_loop.h"
@@ -15,13 +16,13 @@ namespace svmh {
 
 int32_t compute_n_keep(const run_controls& controls) {
   if (controls.n_thin == 0) {
-    throw run_error("svmh:sizeError", "compute_n_keep: n_thin is 0, so no iteration can be stored");
+    throw run_error(ids::size_error, "compute_n_keep: n_thin is 0, so no iteration can be stored");
   }
   const int64_t span = int64_t{controls.n_iter} - controls.n_burn;
   const int64_t n_keep = span / controls.n_thin;
   if (span < std::numeric_limits<int32_t>::min() || span > std::numeric_limits<int32_t>::max() ||
       n_keep > std::numeric_limits<int32_t>::max()) {
-    throw run_error("svmh:sizeError",
+    throw run_error(ids::size_error,
                     "compute_n_keep: n_iter - n_burn lies outside the 32-bit range");
   }
   return static_cast<int32_t>(n_keep);
@@ -48,7 +49,7 @@ void check_result_sizes(int32_t n_keep, int32_t T, const arma::mat& param_draws,
   if (param_draws.n_rows != rows || param_draws.n_cols != 3 ||
       (path_draws != nullptr &&
        (path_draws->n_rows != rows || path_draws->n_cols != static_cast<arma::uword>(T)))) {
-    throw run_error("svmh:sizeError",
+    throw run_error(ids::size_error,
                     "run_sampler_into: the result matrices must be n_keep x 3 and n_keep x T");
   }
 }

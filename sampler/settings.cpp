@@ -1,3 +1,4 @@
+#include <svmh/error_ids.h>
 #include <svmh/run_error.h>
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
@@ -10,7 +11,7 @@ namespace {
 
 void check_slot_index(int i) {
   if (i < 0 || i >= n_settings) {
-    throw run_error("svmh:indexError", "settings slot " + std::to_string(i) +
+    throw run_error(ids::index_error, "settings slot " + std::to_string(i) +
                                            " is out of range: the slots are 0 to " +
                                            std::to_string(n_settings - 1));
   }
@@ -54,7 +55,7 @@ sampler_settings default_settings() {
 
 sampler_settings settings_from_slots(const double* slots, std::size_t n) {
   if (n < static_cast<std::size_t>(n_settings)) {
-    throw run_error("svmh:badSettings", "the settings hold " + std::to_string(n) +
+    throw run_error(ids::bad_settings, "the settings hold " + std::to_string(n) +
                                             " values, but a run needs " +
                                             std::to_string(n_settings));
   }

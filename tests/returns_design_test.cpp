@@ -67,9 +67,9 @@ TEST(ReturnsDesign, ForecastTakesTheMeansOwnTermsAndTheLastDay) {
   EXPECT_EQ(ar.last_return, 1.5);
   EXPECT_FALSE(ar.last_day_observed);
   const arma::vec ends_missing = {0.5, -1, 2, 1, missing};
-  EXPECT_THROW((void)forecast_model_of(make_returns_design(ends_missing, c), c), series_refusal);
+  EXPECT_THROW((void)forecast_model_of(make_returns_design(ends_missing, c), c), refusal);
   c.regressors = arma::mat(5, 1, arma::fill::randu);
-  EXPECT_THROW((void)forecast_model_of(make_returns_design(r, c), c), series_refusal);
+  EXPECT_THROW((void)forecast_model_of(make_returns_design(r, c), c), refusal);
 }
 
 TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
@@ -97,7 +97,7 @@ TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
     try {
       (void)make_returns_design(r, c);
       ADD_FAILURE() << k.what;
-    } catch (const series_refusal& e) {
+    } catch (const refusal& e) {
       EXPECT_STREQ(e.id, k.id) << k.what;
     }
   }
@@ -111,11 +111,11 @@ TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
   try {
     (void)make_returns_design({1, missing, 2, missing, 3}, c);
     ADD_FAILURE() << "kept too few days";
-  } catch (const series_refusal& e) {
+  } catch (const refusal& e) {
     EXPECT_STREQ(e.id, "svmh:shortSeries");
   }
-  EXPECT_THROW((void)tails_named("cauchy", "tails"), series_refusal);
-  EXPECT_THROW((void)mean_named("ar2", "mean"), series_refusal);
+  EXPECT_THROW((void)tails_named("cauchy", "tails"), refusal);
+  EXPECT_THROW((void)mean_named("ar2", "mean"), refusal);
 }
 
 TEST(ReturnsDesign, MissingDaysReadAsNaNInTablesAndPrices) {
@@ -128,7 +128,7 @@ TEST(ReturnsDesign, MissingDaysReadAsNaNInTablesAndPrices) {
   const arma::vec r = returns_from_prices({100, 101, missing, 102, 103}, 100, true);
   EXPECT_TRUE(std::isnan(r(1)) && std::isnan(r(2)));
   EXPECT_DOUBLE_EQ(r(3), 100 * (std::log(103.0) - std::log(102.0)));
-  EXPECT_THROW((void)returns_from_prices({100, missing, 102}, 100), series_refusal);
+  EXPECT_THROW((void)returns_from_prices({100, missing, 102}, 100), refusal);
 }
 
 TEST(RegressorTable, ReadsEveryColumnButTheDates) {

@@ -23,15 +23,15 @@ namespace {
 const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 const double infinite = std::numeric_limits<double>::infinity();
 
-struct refusal {
+struct refused {
   std::string id, message;
 };
 
 template <typename F>
-refusal refusal_of(F&& f) {
+refused refusal_of(F&& f) {
   try {
     f();
-  } catch (const series_refusal& e) {
+  } catch (const svmh::refusal& e) {
     return {e.id, e.what()};
   }
   return {"", "not refused"};
@@ -71,7 +71,7 @@ TEST(Returns, PricesThatAreNotPositiveOrTooFewAreRefused) {
       {{1, infinite}, "price 2 is inf, but every price must be a positive number"},
   };
   for (const auto& c : cases) {
-    const refusal r = refusal_of([&] { (void)returns_from_prices(c.prices, 100); });
+    const refused r = refusal_of([&] { (void)returns_from_prices(c.prices, 100); });
     EXPECT_EQ(r.id, "svmh:badSeries") << c.message;
     EXPECT_EQ(r.message, c.message);
   }
@@ -152,7 +152,7 @@ TEST(Returns, LogSquaresRefuseWhatWouldNotBeFiniteWithTheFrontEndsIdentifiers) {
        "the offset is 0, but a return of d = 0 would give y_t = log(0): give an offset > 0"},
   };
   for (const auto& c : cases) {
-    const refusal r = refusal_of([&] { (void)log_squared_returns(c.r, c.options); });
+    const refused r = refusal_of([&] { (void)log_squared_returns(c.r, c.options); });
     EXPECT_EQ(r.id, c.id) << c.message;
     EXPECT_EQ(r.message, c.message);
   }

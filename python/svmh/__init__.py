@@ -30,12 +30,7 @@ leverage=, mean= and regressors= and sampled by the block kernel.
 
 from ._binary import read_binary
 from ._draws import (
-    FrozenPointsWarning,
-    HighRhatWarning,
-    InputError,
-    LowESSWarning,
-    NonFiniteDrawsWarning,
-    RunError,
+    error_table,
     log_squared,
     predict,
     sample,
@@ -43,6 +38,14 @@ from ._draws import (
     settings_table,
     shared_constants,
     summary,
+)
+from ._errors import (
+    FrozenPointsWarning,
+    HighRhatWarning,
+    InputError,
+    LowESSWarning,
+    NonFiniteDrawsWarning,
+    RunError,
 )
 from ._fit import Fit, fit, load_fit, to_xarray
 from ._roll import Comparison, Roll, compare, roll, roll_origin
@@ -59,6 +62,7 @@ __all__ = [
     "Roll",
     "RunError",
     "compare",
+    "error_table",
     "fit",
     "load_fit",
     "log_squared",

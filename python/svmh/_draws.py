@@ -9,38 +9,8 @@ import warnings
 import numpy as np
 
 from . import _dates, _returns, _svmh, _tables
-
-
-class InputError(ValueError):
-    """An input the sampler refuses. `identifier` is the module's, e.g. 'svmh:badThin'."""
-
-    def __init__(self, identifier, message):
-        super().__init__(message)
-        self.identifier = identifier
-
-
-class RunError(RuntimeError):
-    """A run that failed: svmh:indexError, svmh:phiProposalsExhausted, svmh:runFailed, ..."""
-
-    def __init__(self, identifier, message):
-        super().__init__(message)
-        self.identifier = identifier
-
-
-class NonFiniteDrawsWarning(RuntimeWarning):
-    """The chain's state became infinite or NaN (settings in range but degenerate)."""
-
-
-class LowESSWarning(UserWarning):
-    """An effective sample size below 100, or one that cannot be judged."""
-
-
-class HighRhatWarning(UserWarning):
-    """An R-hat above 1.01 (or none to judge): the chains have not found the same law yet."""
-
-
-class FrozenPointsWarning(UserWarning):
-    """Points of the path that kept one value in every stored draw of a chain."""
+from ._errors import (FrozenPointsWarning, HighRhatWarning, InputError, LowESSWarning,
+                      NonFiniteDrawsWarning, RunError)
 
 
 _INT32_LOW, _INT32_HIGH = -2147483648.0, 2147483647.0
@@ -103,18 +73,6 @@ def _real(name, v):
     return float(np.asarray(v).reshape(()))
 
 
-def _refused_as_input(function, *args):
-    """Calls the library; what it refuses is an InputError with the identifier
-    it gives ("svmh:badReturns: ...") or svmh:badArgument."""
-    try:
-        return function(*args)
-    except ValueError as e:
-        identifier, _, message = str(e).partition(": ")
-        if not identifier.startswith("svmh:"):
-            identifier, message = "svmh:badArgument", str(e)
-        raise InputError(identifier, message) from None
-
-
 def _count(name, v):
     """A whole number >= 1 (chains, threads)."""
     if not _is_real_scalar(v) or not math.isfinite(float(v)) or float(v) != int(v) or int(v) < 1:
@@ -151,11 +109,6 @@ def _settings_vector(s):
     return np.ascontiguousarray(a.ravel()[:10], dtype=np.float64)
 
 
-def _run_error(e):
-    identifier, _, message = str(e).partition(": ")
-    return RunError(identifier, message)
-
-
 def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progress=True,
            paths=True, threads=1):
     """Runs the chain; returns (param_draws, path_draws).
@@ -189,11 +142,8 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
     problem = _svmh.check_inputs(series, slots, *controls, bool(paths))
     if problem is not None:
         raise InputError(*problem)
-    try:
-        params, path_draws, warning = _svmh.run(series, slots, *controls, kernel, bool(progress),
-                                                bool(paths), threads)
-    except RuntimeError as e:
-        raise _run_error(e) from None
+    params, path_draws, warning = _svmh.run(series, slots, *controls, kernel, bool(progress),
+                                            bool(paths), threads)
     if warning:
         _warn(warning, NonFiniteDrawsWarning)
     return params, path_draws
@@ -213,7 +163,7 @@ def log_squared(returns, *, demean=True, offset=None):
     if not isinstance(demean, (bool, np.bool_)):
         raise InputError("svmh:badArgument", f"demean is {demean!r}, but must be True or False")
     c = None if offset is None else _real("offset", offset)
-    return _refused_as_input(_svmh.log_squared, r, bool(demean), c)
+    return _svmh.log_squared(r, bool(demean), c)
 
 
 def shared_constants():
@@ -230,6 +180,13 @@ def settings_table():
     returns in percent), demand (what the input check demands), meaning, and
     from_series (whether the front ends take it from the series)."""
     return _svmh.settings_table()
+
+
+def error_table():
+    """Every identifier the package's errors and warnings carry, a dict each:
+    identifier, kind ("refusal": InputError, "failure": RunError or OSError,
+    "warning") and meaning; the table of the tool and the Octave functions."""
+    return _svmh.error_table()
 
 
 def settings(y=None, **names):
@@ -463,9 +420,9 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
     if model is None:
         fh, fr = _svmh.forecast(p, last_h, H, k, seed)
     else:  # each draw's nu, rho and mean, from the last day's return
-        fh, fr = _refused_as_input(_svmh.returns_forecast, p, last_h, H,
+        fh, fr = _svmh.returns_forecast(p, last_h, H,
                                    np.asarray(fit_record.returns, dtype=np.float64),
                                    _returns.for_library(model, None), seed)
-    table = _refused_as_input(_svmh.forecast_table, fh, fr, annualize)
+    table = _svmh.forecast_table(fh, fr, annualize)
     return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table,
             "table": _tables.forecast_frame(table, H, dates, what)}

@@ -113,8 +113,8 @@ class Fit:
         for annualize outside 1..1e6, ImportError when pandas cannot be
         imported. (It used to return a dict of time, q05, median and q95.)"""
         _tables.pandas_for("Fit.vol_table")
-        q05, q50, q95 = _draws._refused_as_input(
-            _svmh.volatility_table, [np.asfortranarray(self.path_draws, dtype=np.float64)],
+        q05, q50, q95 = _svmh.volatility_table(
+            [np.asfortranarray(self.path_draws, dtype=np.float64)],
             _draws._real("annualize", annualize))
         return _tables.volatility_frame(q05, q50, q95, self.dates, "Fit.vol_table")
 
@@ -132,8 +132,8 @@ class Fit:
                                     "the residuals of a model on the returns themselves are not "
                                     "made yet: Fit.residuals standardises the returns of the "
                                     "model on y")
-        return _draws._refused_as_input(
-            _svmh.residuals, np.asarray(self.returns, dtype=np.float64),
+        return _svmh.residuals(
+            np.asarray(self.returns, dtype=np.float64),
             [np.asfortranarray(self.path_draws, dtype=np.float64)])
 
     def to_xarray(self):
@@ -331,12 +331,9 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
                                              slots, *controls, chains)
     if problem is not None:
         raise _draws.InputError(*problem)
-    try:
-        params, paths, chain_warnings = _svmh.run_chains(
-            y if model is None else returns, slots, *controls[:3], seeds, kernel, bool(progress),
-            True, threads, None if model is None else _returns.for_library(model, regressor_matrix))
-    except RuntimeError as e:
-        raise _draws._run_error(e) from None
+    params, paths, chain_warnings = _svmh.run_chains(
+        y if model is None else returns, slots, *controls[:3], seeds, kernel, bool(progress),
+        True, threads, None if model is None else _returns.for_library(model, regressor_matrix))
     for text in chain_warnings:
         _draws._warn(text, _draws.NonFiniteDrawsWarning)
     n_keep = params.shape[0] // chains
@@ -423,6 +420,6 @@ def _values_of(x, dates, input, scale, missing_days):
     if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
         raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
     if input == "prices":
-        x = _draws._refused_as_input(_svmh.returns_from_prices, x, float(scale), missing_days)
+        x = _svmh.returns_from_prices(x, float(scale), missing_days)
         dates = None if dates is None else dates[1:]
     return x, dates

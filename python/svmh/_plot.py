@@ -191,7 +191,7 @@ def _forecast_band(fit, forecast, annualize):
             not (np.all(np.isfinite(fh)) and np.all(np.isfinite(fr))):
         raise _draws.InputError("svmh:badArgument",
                                 "forecast must hold finite n_keep x horizon draws h and returns")
-    table = _draws._refused_as_input(_svmh.forecast_table, fh, fr,
+    table = _svmh.forecast_table(fh, fr,
                                      _draws._real("annualize", annualize))
     return (np.arange(1, fh.shape[1] + 1),) + _band_columns(table)
 

@@ -22,12 +22,6 @@ def _input_error(identifier, message):
     return InputError(identifier, message)
 
 
-def _refused(function, *args):
-    from ._draws import _refused_as_input
-
-    return _refused_as_input(function, *args)
-
-
 def chosen(tails, leverage, mean, regressors):
     """None when none of the options is given (the model on y), else the
     model's dict with its words checked, the regressors not yet read."""
@@ -39,7 +33,7 @@ def chosen(tails, leverage, mean, regressors):
                               ("mean", mean, "'none', 'constant' or 'ar1'")):
         if not isinstance(word, str):
             raise _input_error("svmh:badModel", f"{what} is {word!r}, but must be {words}")
-    _refused(_svmh.check_model_words, tails, mean)
+    _svmh.check_model_words(tails, mean)
     leverage = False if leverage is None else leverage
     if not isinstance(leverage, (bool, np.bool_)):
         raise _input_error("svmh:badModel", f"leverage is {leverage!r}, but must be True or False")
@@ -127,7 +121,7 @@ def design(returns, model, regressors):
     """The library's design of the returns (NaN on a missing day): a dict of
     the chains' returns, the log squares of the observed days, the
     parameters' names and the terms of beta (_svmh.returns_design)."""
-    return _refused(_svmh.returns_design, np.ascontiguousarray(returns, dtype=np.float64),
+    return _svmh.returns_design(np.ascontiguousarray(returns, dtype=np.float64),
                     for_library(model, regressors))
 
 

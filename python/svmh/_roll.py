@@ -102,7 +102,7 @@ def _roll_frame(text, dates, what, source="the roll's table"):
     table's texts for a table without its series. `source` names the table
     in the library's messages (a file's name as it was given)."""
     pd = _tables.pandas_for(what)
-    parsed = _draws._refused_as_input(_svmh.parse_roll_table, text, source)
+    parsed = _svmh.parse_roll_table(text, source)
     frame = pd.DataFrame({"origin": np.asarray(parsed["origin"], dtype=np.int64),
                           "step": np.asarray(parsed["step"], dtype=np.int64),
                           **{c: parsed[c] for c in ROLL_COLUMNS[2:]}}, columns=ROLL_COLUMNS)
@@ -240,7 +240,7 @@ def _request(series, roll_from, to, step, window, horizon, first_name="roll_from
             named[what] = 0
             continue
         text = _origin_text(value, what, series["dates"], texts)
-        named[what] = _draws._refused_as_input(_svmh.origin_named, text, texts, what)
+        named[what] = _svmh.origin_named(text, texts, what)
     T = series["values"].size
     request = {"first": named[first_name], "last": 0, "step": 1, "window": 0, "horizon": 1}
     given = ((first_name, None, None), ("step", "step", _whole("step", step, 1)),
@@ -332,11 +332,8 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
         at_once = min(n_threads or _svmh.available_processors(), len(origins))
         sys.stderr.write(f"svmh: {len(origins)} origins, {at_once} at a time\n")
         progress = _progress_printer()
-    try:
-        outcome = _svmh.roll(series["values"], series["values_are_y"], series["texts"], fit,
-                             request, n_threads, progress)
-    except RuntimeError as e:
-        raise _draws._run_error(e) from None
+    outcome = _svmh.roll(series["values"], series["values_are_y"], series["texts"], fit,
+                         request, n_threads, progress)
     _warn_origins(outcome)
     return Roll(outcome, request, fit, series)
 
@@ -359,11 +356,8 @@ def roll_origin(data, origin, *, window=0, horizon=1, input="returns",
     if origin is None:
         raise _error("origin is None, but must be a day's number (from 1) or a date")
     request = _request(series, origin, origin, 1, window, horizon, "origin")
-    try:
-        outcome = _svmh.roll_origin(series["values"], series["values_are_y"], series["texts"],
-                                    fit, request, request["first"])
-    except RuntimeError as e:
-        raise _draws._run_error(e) from None
+    outcome = _svmh.roll_origin(series["values"], series["values_are_y"], series["texts"],
+                                fit, request, request["first"])
     _warn_origins(outcome)
     return Roll(outcome, request, fit, series)
 
@@ -412,7 +406,7 @@ class Comparison:
 
     def _check_apart(self, path, what):
         """Refuses (InputError svmh:sameFile) a file that is one of the tables compared."""
-        _draws._refused_as_input(_svmh.files_apart, [(path, what)],
+        _svmh.files_apart([(path, what)],
                                  [(f, "a compared table") for f in self._files])
 
     def to_csv(self, path):
@@ -489,14 +483,14 @@ def compare(rolls, names=None):
     if len(values) < 2:
         raise _error(f"a comparison needs two rolls at least, but has {len(values)}")
     sources = [_roll_source(repr(n), v) for n, v in zip(names, values)]
-    result = _draws._refused_as_input(_svmh.compare_rolls, [s[0] for s in sources],
+    result = _svmh.compare_rolls([s[0] for s in sources],
                                       [s[1] for s in sources], names)
     pit = []
     for n, (_, _, _, frame) in zip(names, sources):
         for s in sorted(set(frame["step"])):
             # NaN, a missing day's, is left out by the library.
-            count, statistic, p = _draws._refused_as_input(
-                _svmh.pit_uniformity, frame.loc[frame["step"] == s, "pit"].to_numpy())
+            count, statistic, p = _svmh.pit_uniformity(
+                frame.loc[frame["step"] == s, "pit"].to_numpy())
             pit.append({"model": n, "step": int(s), "n": count, "ks_statistic": statistic,
                         "p_value": p})
     series_name = values[0].name if isinstance(values[0], Roll) else ""

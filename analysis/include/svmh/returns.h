@@ -7,19 +7,16 @@
 
 #include <armadillo>
 
+#include <svmh/refusal.h>
+
 namespace svmh {
 
-// A series of prices or returns that cannot become the model's observations.
-// `id` is the identifier the front ends raise it with: svmh:badSeries for
-// prices, svmh:badReturns, svmh:nonFiniteReturns or svmh:badOffset for returns.
-struct series_refusal : std::invalid_argument {
-  series_refusal(const char* identifier, const std::string& message)
-      : std::invalid_argument(message), id(identifier) {}
-  const char* id;
-};
+// A series of prices or returns that cannot become the model's observations
+// is a refusal (refusal.h): svmh:badSeries for prices, svmh:badReturns,
+// svmh:nonFiniteReturns or svmh:badOffset for returns.
 
 // Log returns scale * (log p_t - log p_{t-1}), t = 2..T: percent for the
-// shared price_scale, 100. Throws series_refusal for fewer than two prices
+// shared price_scale, 100. Throws refusal for fewer than two prices
 // or one that is not a positive finite number, and std::invalid_argument for
 // a scale that is not a finite number > 0.
 // With missing_days, a NaN price is a missing day: the returns on either
@@ -36,7 +33,7 @@ struct log_square_options {
 // By default c is a thousandth of the sample variance of d: it scales with
 // the returns (percent or not), moves a typical y_t by about 0.001, and puts
 // a zero return near log(variance) - 6.9, inside the long left tail of
-// log chi-square(1), instead of at log(0). Throws series_refusal for fewer
+// log chi-square(1), instead of at log(0). Throws refusal for fewer
 // than two returns (one has no spread: its d is 0 and so is the offset), a
 // return that is not finite, returns whose squares overflow, an offset that
 // is not a finite number >= 0, and an offset of 0 beside a d_t of 0.

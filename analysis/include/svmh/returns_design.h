@@ -30,7 +30,7 @@ struct returns_choice {
   std::vector<std::string> regressor_names;  // one a column
 };
 
-// "normal" or "t"; "none", "constant" or "ar1". Throw series_refusal
+// "normal" or "t"; "none", "constant" or "ar1". Throw refusal
 // ("svmh:badModel") naming the option `what` and the words it takes.
 [[nodiscard]] return_errors tails_named(const std::string& name, const std::string& what);
 [[nodiscard]] return_mean mean_named(const std::string& name, const std::string& what);
@@ -50,7 +50,7 @@ struct returns_design {
 // The columns of the regressor matrix: a constant first (mean constant or
 // ar1), then the previous return (ar1), then the table's columns in order.
 // Under ar1 the first day and each day after a missing one have no previous
-// return, so no mean: they become missing days. Throws series_refusal:
+// return, so no mean: they become missing days. Throws refusal:
 // "svmh:badRegressors" for regressors with a row count other than T or a
 // non-finite value, for a constant column beside the model's constant (or
 // two constant columns), which beta could not tell apart, and, over the days
@@ -69,7 +69,7 @@ struct returns_design {
 
 // What the forecast of the design's model needs (forecast.h): its errors,
 // leverage, the betas of the constant and of the previous return, and the
-// last day's return and regressors. Throws series_refusal ("svmh:badModel")
+// last day's return and regressors. Throws refusal ("svmh:badModel")
 // for a mean with regressors of the user's, whose future is unknown, and for
 // an AR(1) mean whose last return is missing.
 [[nodiscard]] returns_forecast_model forecast_model_of(const returns_design& design,

@@ -10,7 +10,7 @@
 
 namespace svmh {
 
-// Why a run's inputs were refused: an identifier of the form "svmh:mnemonic",
+// Why a run's inputs were refused: an identifier of error_table (error_ids.h),
 // for hosts that let callers catch errors by identifier, and a message that
 // names the input, its slot or index and its value.
 struct input_problem {

@@ -18,7 +18,7 @@ class run_error : public std::runtime_error {
   run_error(const std::string& id, const std::string& message)
       : std::runtime_error(message), id_(std::make_shared<const std::string>(id)) {}
 
-  // "svmh:mnemonic", as the input check's identifiers.
+  // One of error_table's identifiers (error_ids.h), as the input check's are.
   const std::string& id() const noexcept { return *id_; }
 
  private:

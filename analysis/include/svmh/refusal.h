@@ -1,0 +1,30 @@
+#ifndef SVMH_REFUSAL_H
+#define SVMH_REFUSAL_H
+
+#include <stdexcept>
+#include <string>
+
+#include <svmh/error_ids.h>
+
+namespace svmh {
+
+// An input the library refuses, with the identifier every front end reports
+// it by (one of error_table's) and a message that names the input. It is an
+// std::invalid_argument, so that a caller that needs only the message takes
+// it as one; a plain std::invalid_argument is reported as svmh:badArgument.
+struct refusal : std::invalid_argument {
+  refusal(const char* identifier, const std::string& message)
+      : std::invalid_argument(message), id(identifier) {}
+  const char* id;
+};
+
+// The identifier of a refusal caught as std::invalid_argument: its own, or
+// svmh:badArgument. Throws nothing.
+[[nodiscard]] inline const char* refusal_id(const std::invalid_argument& e) {
+  const auto* r = dynamic_cast<const refusal*>(&e);
+  return r != nullptr ? r->id : ids::bad_argument;
+}
+
+}  // namespace svmh
+
+#endif
