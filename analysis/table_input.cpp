@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include <svmh/csv_fields.h>
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
@@ -35,59 +36,6 @@ std::string lower_case(std::string s) {
     }
   }
   return s;
-}
-
-// A double-quoted field from `i`, which is at its opening quote; `i` ends
-// after the closing quote and the space behind it.
-std::string quoted_field(const std::string& line, std::size_t& i, const std::string& where,
-                         std::size_t number) {
-  std::string field;
-  ++i;
-  while (i < line.size()) {
-    if (line[i] == '"') {
-      if (i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        i += 2;
-        continue;
-      }
-      ++i;
-      while (i < line.size() && is_space(line[i])) {
-        ++i;
-      }
-      if (i < line.size() && line[i] != ',') {
-        refuse(where + " field " + std::to_string(number) +
-               " has text after its closing double quote");
-      }
-      return field;
-    }
-    field += line[i++];
-  }
-  refuse(where + " field " + std::to_string(number) + " opens a double quote that is never closed");
-}
-
-// The fields of one line as RFC 4180 writes them: a comma inside double
-// quotes belongs to the field, "" there is one quote, and space around a
-// field is not part of it. A quote inside an unquoted field is taken as it is.
-std::vector<std::string> split_fields(const std::string& line, const std::string& where) {
-  std::vector<std::string> fields;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && is_space(line[i])) {
-      ++i;
-    }
-    if (i < line.size() && line[i] == '"') {
-      fields.push_back(quoted_field(line, i, where, fields.size() + 1));
-    } else {
-      const auto comma = line.find(',', i);
-      const std::size_t end = comma == std::string::npos ? line.size() : comma;
-      fields.push_back(without_outer_space(line.substr(i, end - i)));
-      i = end;
-    }
-    if (i >= line.size()) {
-      return fields;
-    }
-    ++i;  // the comma; a comma at the end leaves one empty field after it
-  }
 }
 
 // A line of values, not of names: every field a number or an ISO date.
@@ -315,7 +263,7 @@ bool is_row_numbering(const std::vector<std::string>& labels) {
 series_input parse_table(const std::vector<text_line>& lines, const std::string& source,
                          const column_choice& choice) {
   const std::vector<std::string> first =
-      split_fields(lines[0].text, source + " line " + std::to_string(lines[0].number));
+      split_csv_fields(lines[0].text, source + " line " + std::to_string(lines[0].number));
   const table_header h = header_of(first);
   const column_choice asked =
       h.present ? choice : numbered_choice(choice, first[0], h.names.size(), source);
@@ -330,7 +278,7 @@ series_input parse_table(const std::vector<text_line>& lines, const std::string&
   std::vector<double> values;
   for (std::size_t l = h.present ? 1 : 0; l < lines.size(); ++l) {
     const std::string where = source + " line " + std::to_string(lines[l].number);
-    const std::vector<std::string> fields = split_fields(lines[l].text, where);
+    const std::vector<std::string> fields = split_csv_fields(lines[l].text, where);
     if (fields.size() != h.names.size()) {
       refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
              std::to_string(h.names.size()));
@@ -462,7 +410,7 @@ regressor_table parse_regressor_text(const std::string& raw_text, const std::str
     refuse(name + " holds no regressor");
   }
   const std::vector<std::string> first =
-      split_fields(lines[0].text, name + " line " + std::to_string(lines[0].number));
+      split_csv_fields(lines[0].text, name + " line " + std::to_string(lines[0].number));
   const table_header h = header_of(first);
   if (!h.present) {
     refuse(name + " line " + std::to_string(lines[0].number) +
@@ -487,7 +435,7 @@ regressor_table parse_regressor_text(const std::string& raw_text, const std::str
   table.values.set_size(lines.size() - 1, columns.size());
   for (std::size_t l = 1; l < lines.size(); ++l) {
     const std::string where = name + " line " + std::to_string(lines[l].number);
-    const std::vector<std::string> fields = split_fields(lines[l].text, where);
+    const std::vector<std::string> fields = split_csv_fields(lines[l].text, where);
     if (fields.size() != h.names.size()) {
       refuse(where + " has " + std::to_string(fields.size()) + " fields, but the first line has " +
              std::to_string(h.names.size()));
