@@ -253,14 +253,15 @@ TEST(ScoreComparison, RollWritersTableReadsBackExactly) {
             {nan_value, nan_value, nan_value, nan_value},
             {-2.5e-3, 1, 1, 0},
             {-3, 2, 0, 0},
-            {-4, 3, 0.75, 1}};
+            {-4, 3, 0.75, 1},
+            {-5, 4, 0.25, 0}};
   // dates[0] is the first origin's own day, which no row scores.
   const std::vector<std::string> dates = {
-      "d0", "4 \"Jan\", 2024", " padded ", "\"", "a,,b \"\"", "",
+      "d0", "4 \"Jan\", 2024", " padded ", "\"", "a,,b \"\"", "\vform\f", "",
   };
   const roll_scores s = parse_roll_table(roll_table_csv({o}, dates), "roll.csv");
   EXPECT_EQ(s.date, std::vector<std::string>(dates.begin() + 1, dates.end()));
-  EXPECT_EQ(s.step, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.step, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(s.log_score[0], -1.2345678901234567);
   EXPECT_TRUE(std::isnan(s.pit[1]));
   EXPECT_EQ(s.log_score[2], -2.5e-3);
