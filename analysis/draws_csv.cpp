@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <svmh/number_parse.h>
 #include <svmh/number_text.h>
 #include "csv_writing.h"
 
@@ -179,9 +180,9 @@ std::string draws_csv(const std::string& header, const arma::mat& draws, unsigne
 }
 
 std::string csv_field(const std::string& text) {
-  const bool plain = text.find_first_of(",\"\r\n") == std::string::npos &&
-                     (text.empty() || (text.front() != ' ' && text.front() != '\t' &&
-                                       text.back() != ' ' && text.back() != '\t'));
+  // Quoted wherever the reader would otherwise split it or drop its space.
+  const bool plain =
+      text.find_first_of(",\"\r\n") == std::string::npos && without_outer_space(text) == text;
   if (plain) {
     return text;
   }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include <svmh/csv_fields.h>
 #include <svmh/draws_csv.h>
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
@@ -143,50 +144,14 @@ bool positive_integer(const std::string& s, unsigned long long largest, unsigned
   return v >= 1;
 }
 
-// The fields of a row: the six numbers split at commas, then the date as the
-// rest of the line, in double quotes (a quote doubled) when the writer
-// quoted it, as it is otherwise.
-std::vector<std::string> row_fields(const std::string& line, bool dated, const std::string& where) {
-  const std::size_t wanted = dated ? 7 : 6;
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (fields.size() + 1 < wanted) {
-    const auto comma = line.find(',', start);
-    if (comma == std::string::npos) {
-      break;
-    }
-    fields.push_back(line.substr(start, comma - start));
-    start = comma + 1;
-  }
-  std::string last = line.substr(start);
-  if (dated && fields.size() == 6 && !last.empty() && last.front() == '"') {
-    std::string date;
-    std::size_t i = 1;
-    bool closed = false;
-    while (i < last.size()) {
-      if (last[i] == '"') {
-        if (i + 1 < last.size() && last[i + 1] == '"') {
-          date += '"';
-          i += 2;
-          continue;
-        }
-        closed = i + 1 == last.size();
-        break;
-      }
-      date += last[i++];
-    }
-    if (!closed) {
-      refuse(where +
-             " column date opens a double quote that does not close at the end of the line");
-    }
-    fields.push_back(date);
-    return fields;
-  }
-  const std::size_t more = static_cast<std::size_t>(std::count(last.begin(), last.end(), ','));
-  fields.push_back(last);
-  if (fields.size() + more != wanted) {
-    refuse(where + " has " + std::to_string(fields.size() + more) + " fields, but the header has " +
-           std::to_string(wanted));
+// A row's fields, split as every table of the project is, as many as the
+// header names.
+std::vector<std::string> row_fields(const std::string& line, std::size_t columns,
+                                    const std::string& where) {
+  std::vector<std::string> fields = split_csv_fields(line, where);
+  if (fields.size() != columns) {
+    refuse(where + " has " + std::to_string(fields.size()) + " fields, but the header has " +
+           std::to_string(columns));
   }
   return fields;
 }
@@ -494,7 +459,7 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     if (lines[l].empty()) {
       refuse(where + " is blank, but every line after the header is a forecast's row");
     }
-    const std::vector<std::string> f = row_fields(lines[l], dated, where);
+    const std::vector<std::string> f = row_fields(lines[l], dated ? 7 : 6, where);
     unsigned long long origin = 0, step = 0;
     if (!positive_integer(f[0], std::numeric_limits<arma::uword>::max(), origin)) {
       refuse(where + " column origin '" + printable_text(f[0]) +

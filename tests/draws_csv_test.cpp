@@ -45,13 +45,14 @@ TEST(DrawsCsv, TextFieldsAreQuotedWhereTheyMustBeAndReadBack) {
       {"the \"crash\"", "\"the \"\"crash\"\"\""},
       {" padded ", "\" padded \""},
       {"two\nlines", "\"two\nlines\""},
+      {"\vform\f", "\"\vform\f\""},  // space the reader drops, however rare
       {"", ""},
   };
   for (const auto& [text, field] : cases) {
     EXPECT_EQ(csv_field(text), field) << text;
   }
-  const std::vector<std::string> dates = {"Aug 31, 1998", "the \"crash\"", " padded "};
-  const volatility_table table = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  const std::vector<std::string> dates = {"Aug 31, 1998", "the \"crash\"", " padded ", "\vform\f"};
+  const volatility_table table = {{1, 2, 3, 4}, {4, 5, 6, 7}, {7, 8, 9, 10}};
   const series_input back =
       parse_series_text(volatility_table_csv(table, dates), "vol.csv", {"vol_q50", "date"});
   EXPECT_EQ(back.dates, dates);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <svmh/rolling.h>
 #include <svmh/score_comparison.h>
 
 using namespace svmh;
@@ -243,6 +244,44 @@ TEST(ScoreComparison, ReadsTheRollWritersTable) {
   EXPECT_TRUE(undated.date.empty());
 }
 
+// The writer's own table reads back: the dates whatever their text, each
+// score to its last digit.
+TEST(ScoreComparison, RollWritersTableReadsBackExactly) {
+  origin_result o;
+  o.origin = 1;
+  o.days = {{-1.2345678901234567, 0.25, 0.5, 1},
+            {nan_value, nan_value, nan_value, nan_value},
+            {-2.5e-3, 1, 1, 0},
+            {-3, 2, 0, 0},
+            {-4, 3, 0.75, 1},
+            {-5, 4, 0.25, 0}};
+  // dates[0] is the first origin's own day, which no row scores.
+  const std::vector<std::string> dates = {
+      "d0", "4 \"Jan\", 2024", " padded ", "\"", "a,,b \"\"", "\vform\f", "",
+  };
+  const roll_scores s = parse_roll_table(roll_table_csv({o}, dates), "roll.csv");
+  EXPECT_EQ(s.date, std::vector<std::string>(dates.begin() + 1, dates.end()));
+  EXPECT_EQ(s.step, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(s.log_score[0], -1.2345678901234567);
+  EXPECT_TRUE(std::isnan(s.pit[1]));
+  EXPECT_EQ(s.log_score[2], -2.5e-3);
+}
+
+// Rows as other CSV writers may put them: space around a field, a number in
+// quotes, a quote inside a date that is not quoted (taken as it is).
+TEST(ScoreComparison, ReadsRowsAsAnyCsvTable) {
+  const roll_scores s = parse_roll_table(
+      "origin,step,log_score,crps,pit,covered,date\n"
+      " 1 , 1 ,\"-1\", 0.5 ,0.25,1 , \"Jan 4, 2024\" \n"
+      "1,2,-2,0.5,0.25,0,4 \"Jan\" 2024\n",
+      "roll.csv");
+  EXPECT_EQ(s.origin, (std::vector<arma::uword>{1, 1}));
+  EXPECT_EQ(s.step, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(s.log_score, (std::vector<double>{-1, -2}));
+  EXPECT_EQ(s.crps[0], 0.5);
+  EXPECT_EQ(s.date, (std::vector<std::string>{"Jan 4, 2024", "4 \"Jan\" 2024"}));
+}
+
 TEST(ScoreComparison, RefusesWhatTheRollWriterDoesNotWrite) {
   const std::string header = "origin,step,log_score,crps,pit,covered\n";
   const std::string row = "1,1,-1,0.5,0.25,1\n";
@@ -270,8 +309,12 @@ TEST(ScoreComparison, RefusesWhatTheRollWriterDoesNotWrite) {
       {header + "1,1,-1,0.5,1.25,1\n", "roll.csv line 2 column pit is 1.25"},
       {header + "1,1,-1,0.5,0.25,0.5\n", "roll.csv line 2 column covered is 0.5"},
       {header + "1,1,NaN,0.5,0.25,1\n", "roll.csv line 2 has some scores NaN and some not"},
+      // Quotes as in every CSV table the project reads.
       {"origin,step,log_score,crps,pit,covered,date\n1,1,-1,0.5,0.25,1,\"2024\n",
-       "roll.csv line 2 column date opens a double quote"},
+       "roll.csv line 2 field 7 opens a double quote that is never closed"},
+      {"origin,step,log_score,crps,pit,covered,date\n1,1,-1,0.5,0.25,1,\"Jan 4\" 2024\n",
+       "roll.csv line 2 field 7 has text after its closing double quote"},
+      {header + "1,1,-1,0.5,0.25,\"1,0\"\n", "roll.csv line 2 column covered '1,0' is not"},
   };
   for (const auto& c : cases) {
     const std::string message = refusal_of(c.text);

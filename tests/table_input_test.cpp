@@ -1,13 +1,16 @@
-// Series from CSV tables: headers, columns by name or number, dates, prices;
-// the choice of a table's columns that every front end makes.
+// Series from CSV tables: the fields of a line, headers, columns by name or
+// number, dates, prices; the choice of a table's columns that every front end
+// makes.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <svmh/csv_fields.h>
 #include <svmh/table_input.h>
 
 using namespace svmh;
@@ -37,6 +40,37 @@ std::string chosen_or_refusal(const std::vector<std::string>& names, const colum
 }
 
 }  // namespace
+
+// The one splitter of every table the project reads, on the lines where a
+// slip would move a field: the fields joined by '|', or the refusal.
+TEST(CsvFields, SplitAsRfc4180WritesThem) {
+  const auto split = [](const std::string& line) {
+    try {
+      const std::vector<std::string> fields = split_csv_fields(line, "t.csv line 2");
+      std::string joined = fields[0];
+      for (std::size_t i = 1; i < fields.size(); ++i) {
+        joined += "|" + fields[i];
+      }
+      return joined;
+    } catch (const std::invalid_argument& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"a,b,", "a|b|"},  // a comma at the end leaves an empty field
+      {",", "|"},
+      {" a , b\t\r", "a|b"},                       // space around a field is not part of it
+      {"\" a, b \" ,c", " a, b |c"},               // inside the quotes it is
+      {"\"say \"\"hi\"\"\",\"\"", "say \"hi\"|"},  // "" is one quote; "" alone is empty
+      {"4 \"Jan\" 2024,x", "4 \"Jan\" 2024|x"},    // a quote inside a plain field as it is
+      {"a,\"b,c", "t.csv line 2 field 2 opens a double quote that is never closed"},
+      {"a,\"b\"\"", "t.csv line 2 field 2 opens a double quote that is never closed"},
+      {"\"a\" b,c", "t.csv line 2 field 1 has text after its closing double quote"},
+  };
+  for (const auto& [line, fields] : cases) {
+    EXPECT_EQ(split(line), fields) << line;
+  }
+}
 
 // The rule itself, on names alone: the series and the dates ("series dates",
 // "-" for none), or the refusal in the front end's words.

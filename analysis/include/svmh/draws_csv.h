@@ -11,7 +11,8 @@ namespace svmh {
 
 // `text` as one field of a CSV line, as RFC 4180 writes it and the table
 // reader reads it back: in double quotes, a quote doubled, when it holds a
-// comma, a double quote, a line break or space at either end; as it is
+// comma, a double quote, a line break or space at either end (any that
+// split_csv_fields drops: a vertical tab or a form feed too); as it is
 // otherwise. Throws only std::bad_alloc.
 [[nodiscard]] std::string csv_field(const std::string& text);
 

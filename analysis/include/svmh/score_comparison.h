@@ -99,13 +99,14 @@ struct uniformity_test {
 
 // A table of rolling forecasts as the roll writer writes it (roll_table_csv
 // in rolling.h): the header origin,step,log_score,crps,pit,covered and
-// optionally ,date (the date text as it is, or in double quotes with a quote
-// doubled). Rows go by origin, then by step, each once; origin and step are
-// whole numbers from 1; a row's four scores are all NaN (a missing day) or
-// numbers with pit in [0, 1], crps >= 0 and covered 0 or 1. `name` is for
-// the messages, which give the line. Throws std::invalid_argument with a
-// one-line reason for a header or row that is not of that form, or for a
-// table with no row.
+// optionally ,date, then rows of as many fields, split as split_csv_fields
+// splits every CSV line (a date with a comma or a quote in double quotes, a
+// quote doubled; space around a field dropped). Rows go by origin, then by
+// step, each once; origin and step are whole numbers from 1; a row's four
+// scores are all NaN (a missing day) or numbers with pit in [0, 1], crps >= 0
+// and covered 0 or 1. `name` is for the messages, which give the line.
+// Throws std::invalid_argument with a one-line reason for a header or row
+// that is not of that form, or for a table with no row.
 [[nodiscard]] roll_scores parse_roll_table(const std::string& text, const std::string& name);
 
 // The tables of the shares of one roll (--roll-share I/N) as the one table

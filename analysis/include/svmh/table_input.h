@@ -1,59 +1,19 @@
 #ifndef SVMH_TABLE_INPUT_H
 #define SVMH_TABLE_INPUT_H
 
-#include <cstddef>
-#include <optional>
+// A series read from its file: a CSV table or one number a line. With it,
+// what every user of the readers needs: the choice of a table's columns
+// (table_columns.h) and the table of regressors (regressor_table.h).
+
 #include <string>
 #include <vector>
 
 #include <armadillo>
 
+#include <svmh/regressor_table.h>
+#include <svmh/table_columns.h>
+
 namespace svmh {
-
-// Which columns of a CSV table to read.
-struct column_choice {
-  std::string column;         // the series; empty: the one column besides the dates and the index
-  std::string date_column;    // empty: a column named date or time, or the unnamed index
-  bool missing_days = false;  // an empty field of the series' column is a missing day, NaN
-};
-
-// How a front end names its options in a refusal of its columns; the tool's
-// are {"--column", "--column NAME", "--date-column", "--date-column NAME",
-// "rename one in the header line"}.
-struct column_option_words {
-  std::string column;        // the option naming the series' column
-  std::string column_usage;  // it with a value, as a refusal advises it
-  std::string date_column;   // the option naming the dates' column
-  std::string date_column_usage;
-  std::string rename;  // what to do of two columns of one name
-};
-
-// The positions (from 0) of a table's series and of its dates.
-struct table_columns {
-  std::size_t series = 0;
-  std::optional<std::size_t> dates;  // none: no column holds the dates
-};
-
-// Chooses a table's columns by their names, the one rule of every front end.
-// The series: choice.column, the name exactly, else in any case (the letters
-// A-Z) when only one column matches; without it, the one column left besides
-// the dates and `not_series` (a column that holds no series, such as the
-// index the CSV reader finds). The dates: choice.date_column, found the same
-// way, else the first column named date or time in any case, else none. A
-// name that matches two columns, asked for or found, is refused rather than
-// read from the first of them, and so is a series that is the dates' column.
-// Throws std::invalid_argument with a message that starts with `source`,
-// names the columns at fault (control characters escaped) and advises
-// `words`' options.
-table_columns choose_table_columns(const std::vector<std::string>& names,
-                                   const column_choice& choice, const std::string& source,
-                                   const column_option_words& words,
-                                   std::optional<std::size_t> not_series = std::nullopt);
-
-// A column's name as a refusal shows it: control characters escaped, and in
-// double quotes, as CSV writes it, when it is empty or holds a comma, a quote
-// or space at either end.
-std::string shown_column_name(const std::string& name);
 
 // A series with what the file said about it.
 struct series_input {
@@ -68,7 +28,7 @@ struct series_input {
 //   line that is not blank holds no comma, does not start with a double
 //   quote and is not a name (a letter or an underscore first, and not nan or
 //   inf);
-// - a CSV table otherwise. Its fields are split as RFC 4180 writes them:
+// - a CSV table otherwise, its lines split by split_csv_fields (csv_fields.h):
 //   separated by commas; a field in double quotes may hold commas, and ""
 //   inside it is one quote; space around a field is ignored (inside the
 //   quotes it is kept); a quote must close on its own line, and only space
@@ -102,21 +62,6 @@ series_input read_series_input(const std::string& path, const column_choice& cho
 // The whole text of a file; "-" reads standard input. Throws
 // std::invalid_argument naming the file when it cannot be opened or read.
 std::string file_text(const std::string& path);
-
-// A table of regressors: a header of names, then one line a day; every
-// column a regressor but the dates' (named date or time, in any case, or
-// pandas' unnamed index), each value a finite number.
-struct regressor_table {
-  std::vector<std::string> names;  // one a regressor
-  arma::mat values;                // a row a day, a column a regressor
-  std::vector<std::string> dates;  // one a row; empty without a date column
-};
-
-// Reads one as the series' tables are read (fields, quotes, the byte-order
-// mark). Throws std::invalid_argument naming the file and the line and
-// column at fault: no header, no regressor, an empty or non-finite value.
-regressor_table parse_regressor_text(const std::string& text, const std::string& name);
-regressor_table read_regressor_table(const std::string& path);
 
 }  // namespace svmh
 
