@@ -45,20 +45,21 @@ std::vector<arma::uword> frozen_points(const arma::mat& path_draws) {
 
 namespace {
 
-// How each front end names a start from the data and the block kernel.
+// How each front end's calls start a chain from the data and choose the
+// block kernel.
 struct remedy_names {
   const char* start_from_data;
   const char* block_kernel;
 };
 
-remedy_names remedies_of(front_end where) {
-  switch (where) {
-    case front_end::octave:
+remedy_names remedies_of(option_style style) {
+  switch (style) {
+    case option_style::quoted:
       return {"give svmh_settings the series (svmh_settings(y, ...))",
               "svmh_block, or svmh_fit(..., 'kernel', 'block')"};
-    case front_end::python:
+    case option_style::keyword:
       return {"give settings the series (svmh.settings(y, ...))", "kernel='block'"};
-    case front_end::tool:
+    case option_style::tool:
       break;
   }
   return {"leave --mu-init to its default from the series", "--kernel block"};
@@ -67,7 +68,7 @@ remedy_names remedies_of(front_end where) {
 }  // namespace
 
 std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T,
-                                  const std::vector<std::string>& dates, front_end where) {
+                                  const std::vector<std::string>& dates, option_style style) {
   if (times.empty()) {
     return {};
   }
@@ -80,14 +81,13 @@ std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::u
   if (times.size() > listed) {
     which += ", ...";
   }
-  const remedy_names names = remedies_of(where);
   return std::to_string(times.size()) + " of " + std::to_string(T) +
          " points of the path never moved in the stored draws (" + which +
          "): their proposals overshoot. A start far from the data does this: " +
-         names.start_from_data +
+         remedies_of(style).start_from_data +
          ", or start nearer the data. With the single kernel an observation far from its "
          "neighbours' level (a crash day) stays frozen whatever the start: the block kernel (" +
-         names.block_kernel + ") moves it";
+         remedies_of(style).block_kernel + ") moves it";
 }
 
 }  // namespace svmh

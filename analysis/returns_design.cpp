@@ -1,10 +1,12 @@
-#include <svmh/error_ids.h>
 #include <svmh/returns_design.h>
 
 #include <cmath>
 #include <vector>
 
+#include <svmh/error_ids.h>
+#include <svmh/message_text.h>
 #include <svmh/number_text.h>
+#include <svmh/refusal.h>
 
 namespace svmh {
 
@@ -19,15 +21,15 @@ bool is_constant_column(const arma::mat& X, arma::uword j) {
   return X.n_rows > 0;
 }
 
-void check_regressors(const returns_choice& c, arma::uword T) {
+void check_regressors(const model_spec& c, arma::uword T) {
   const arma::mat& X = c.regressors;
   if (X.n_cols == 0) {
     return;
   }
   if (X.n_rows != T) {
     throw refusal(ids::bad_regressors, "the regressors have " + std::to_string(X.n_rows) +
-                                                   " rows, but there are " + std::to_string(T) +
-                                                   " returns: they need one row a return");
+                                           " rows, but there are " + std::to_string(T) +
+                                           " returns: they need one row a return");
   }
   const auto name = [&](arma::uword j) {
     return j < c.regressor_names.size() ? "'" + c.regressor_names[j] + "'" : std::to_string(j + 1);
@@ -36,8 +38,8 @@ void check_regressors(const returns_choice& c, arma::uword T) {
     for (arma::uword t = 0; t < T; ++t) {
       if (!std::isfinite(X(t, j))) {
         throw refusal(ids::bad_regressors,
-                             "regressor " + name(j) + " at t = " + std::to_string(t + 1) + " is " +
-                                 number_text(X(t, j)) + ", but every regressor must be finite");
+                      "regressor " + name(j) + " at t = " + std::to_string(t + 1) + " is " +
+                          number_text(X(t, j)) + ", but every regressor must be finite");
       }
     }
   }
@@ -45,12 +47,11 @@ void check_regressors(const returns_choice& c, arma::uword T) {
   for (arma::uword j = 0; j < X.n_cols; ++j) {
     if (is_constant_column(X, j)) {
       if (constant_seen) {
-        throw refusal(
-            ids::bad_regressors,
-            "regressor " + name(j) + " is constant, beside " +
-                (c.mean != return_mean::none ? std::string("the mean's constant")
-                                             : std::string("another constant column")) +
-                ": a constant column twice cannot be told apart");
+        throw refusal(ids::bad_regressors,
+                      "regressor " + name(j) + " is constant, beside " +
+                          (c.mean != return_mean::none ? std::string("the mean's constant")
+                                                       : std::string("another constant column")) +
+                          ": a constant column twice cannot be told apart");
       }
       constant_seen = true;
     }
@@ -58,38 +59,6 @@ void check_regressors(const returns_choice& c, arma::uword T) {
 }
 
 }  // namespace
-
-return_errors tails_named(const std::string& name, const std::string& what) {
-  if (name == "normal") {
-    return return_errors::normal;
-  }
-  if (name == "t") {
-    return return_errors::student_t;
-  }
-  throw refusal(ids::bad_model, what + " is '" + name + "', but must be normal or t");
-}
-
-return_mean mean_named(const std::string& name, const std::string& what) {
-  if (name == "none") {
-    return return_mean::none;
-  }
-  if (name == "constant") {
-    return return_mean::constant;
-  }
-  if (name == "ar1") {
-    return return_mean::ar1;
-  }
-  throw refusal(ids::bad_model,
-                       what + " is '" + name + "', but must be none, constant or ar1");
-}
-
-const char* tails_name(return_errors tails) {
-  return tails == return_errors::student_t ? "t" : "normal";
-}
-
-const char* mean_name(return_mean mean) {
-  return mean == return_mean::ar1 ? "ar1" : mean == return_mean::constant ? "constant" : "none";
-}
 
 namespace {
 
@@ -129,17 +98,17 @@ void check_design_columns(const returns_design& d) {
     const double length = arma::norm(x);
     if (!std::isfinite(length) || !std::isfinite(arma::dot(x, x))) {
       throw refusal(ids::bad_regressors,
-                           term(j) + " has values so large that their squares overflow: scale it");
+                    term(j) + " has values so large that their squares overflow: scale it");
     }
     const arma::vec v = residual(x);
     const double rest = arma::norm(v);
     if (!(rest > tolerance * length)) {
       throw refusal(ids::bad_regressors,
-                           term(j) +
-                               (length == 0 ? std::string(" is 0 on every day with a return")
-                                            : " is a combination of the columns before it (a "
-                                              "multiple of one, say)") +
-                               ": beta could not tell them apart");
+                    term(j) +
+                        (length == 0 ? std::string(" is 0 on every day with a return")
+                                     : " is a combination of the columns before it (a "
+                                       "multiple of one, say)") +
+                        ": beta could not tell them apart");
     }
     basis.push_back(v / rest);
   }
@@ -160,7 +129,7 @@ void check_design_columns(const returns_design& d) {
 
 }  // namespace
 
-returns_design make_returns_design(const arma::vec& returns, const returns_choice& choice) {
+returns_design make_returns_design(const arma::vec& returns, const model_spec& choice) {
   const arma::uword T = returns.n_elem;
   check_regressors(choice, T);
   returns_design d;
@@ -168,6 +137,7 @@ returns_design make_returns_design(const arma::vec& returns, const returns_choic
   d.last_return = T > 0 ? returns(T - 1) : std::nan("");
   d.model.errors = choice.tails;
   d.model.leverage = choice.leverage;
+  static_cast<returns_priors&>(d.model) = choice.priors;
   const arma::uword own = choice.mean == return_mean::ar1        ? 2
                           : choice.mean == return_mean::constant ? 1
                                                                  : 0;
@@ -199,9 +169,9 @@ returns_design make_returns_design(const arma::vec& returns, const returns_choic
   }
   if (observed < 2) {
     throw refusal(ids::short_series,
-                         "the returns keep " + std::to_string(observed) + " days with a return" +
-                             (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
-                             ", but a run needs at least 2");
+                  "the returns keep " + std::to_string(observed) + " days with a return" +
+                      (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
+                      ", but a run needs at least 2");
   }
   check_design_columns(d);
   return d;
@@ -216,16 +186,15 @@ std::vector<std::string> described_parameter_names(const returns_design& design)
   return names;
 }
 
-bool can_forecast(const returns_design& design, const returns_choice& choice) {
+bool can_forecast(const returns_design& design, const model_spec& choice) {
   return !(choice.mean == return_mean::ar1 && std::isnan(design.last_return));
 }
 
-returns_forecast_model forecast_model_of(const returns_design& design,
-                                         const returns_choice& choice) {
+returns_forecast_model forecast_model_of(const returns_design& design, const model_spec& choice) {
   if (choice.regressors.n_cols > 0) {
     throw refusal(ids::bad_model,
-                         "a forecast needs the mean's future regressors, which are not known: "
-                         "forecast with --mean none, constant or ar1 alone");
+                  "a forecast needs the mean's future regressors, which are not known: "
+                  "forecast with --mean none, constant or ar1 alone");
   }
   returns_forecast_model m;
   m.errors = design.model.errors;
@@ -246,10 +215,22 @@ returns_forecast_model forecast_model_of(const returns_design& design,
   }
   if (!can_forecast(design, choice)) {
     throw refusal(ids::bad_model,
-                         "the last return is missing, so an AR(1) mean has no previous return "
-                         "to forecast from");
+                  "the last return is missing, so an AR(1) mean has no previous return "
+                  "to forecast from");
   }
   return m;
+}
+
+std::string mean_terms_line(const std::vector<std::string>& beta_terms) {
+  if (beta_terms.empty()) {
+    return "";
+  }
+  std::string text = "the mean x_t' beta:";
+  for (std::size_t j = 0; j < beta_terms.size(); ++j) {
+    text +=
+        (j == 0 ? " beta_" : ", beta_") + std::to_string(j) + " " + printable_text(beta_terms[j]);
+  }
+  return text + "\n";
 }
 
 }  // namespace svmh

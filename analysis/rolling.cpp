@@ -37,14 +37,6 @@ struct origin_fit {
   run_health health;
 };
 
-chain_outputs_plan plan_for(const roll_fit& fit, const roll_request& r, int32_t seed) {
-  chain_outputs_plan plan;
-  plan.seeds = chain_seeds(seed, fit.chains);
-  plan.threads = 1;  // a roll's threads run origins, not chains
-  plan.horizon = r.horizon;
-  return plan;
-}
-
 // The first chain's failure thrown, if one failed.
 void check_run(const chains_outcome& run, arma::uword origin) {
   if (run.failure) {
@@ -72,61 +64,42 @@ run_health health_of(const std::vector<chain_draws>& chains) {
   return chains.empty() ? run_health{} : chains[0].health;
 }
 
-void check_memory(const chain_outputs_plan& plan, const run_controls& controls, arma::uword T,
-                  arma::uword origin) {
-  if (const auto problem =
-          check_memory_for_chains(plan, compute_n_keep(controls), static_cast<int32_t>(T))) {
-    refuse(origin, "run refused: " + problem->message);
-  }
+// The request of one origin's window: the roll's fit on returns or y, its
+// seed the origin's, its chains one after another (a roll's threads run
+// origins), its forecast the roll's horizon, drawn after the fit.
+fit_request window_request(const fit_request& fit, bool values_are_y, int32_t seed) {
+  fit_request w = fit;
+  // The roll's series are y or the returns already (of prices, made once).
+  w.input = values_are_y ? series_kind::y : series_kind::returns;
+  w.controls.seed = seed;
+  w.threads = 1;
+  w.horizon = 0;
+  w.forecast_seed.reset();
+  return w;
 }
 
-// The model on y: y itself, or the log squares of the window's demeaned returns.
-origin_fit fit_on_y(const arma::vec& y, const roll_fit& fit, const roll_request& r,
-                    arma::uword origin, int32_t seed, const stop_request& stop) {
-  sampler_settings settings = fit.settings;
-  if (const auto problem = check_run_inputs(y, settings, fit.controls)) {
-    refuse(origin, problem->message);
-  }
-  if (!fit.mu_init_given) {
-    settings.mu_init = mu_init_from_series(y, settings.k);
-  }
-  const chain_outputs_plan plan = plan_for(fit, r, seed);
-  check_memory(plan, fit.controls, y.n_elem, origin);
-  const chains_outcome run =
-      run_chains_with_outputs(y, settings, fit.controls, fit.kernel, plan, {}, stop);
-  check_run(run, origin);
-  return {stacked_params(run.chains),
-          forecast_from_chains(run.chains, r.horizon, settings.k, default_forecast_seed(seed)),
-          health_of(run.chains)};
-}
-
-// A model on the window's returns, with what its forecast's scores need.
-origin_fit fit_on_returns(const returns_design& design, const returns_choice& choice,
-                          const roll_fit& fit, const roll_request& r, arma::uword origin,
-                          int32_t seed, const stop_request& stop) {
-  sampler_settings settings = fit.settings;
-  if (const auto problem =
-          check_returns_inputs(design.returns, design.model, settings, fit.controls)) {
-    refuse(origin, problem->message);
-  }
-  if (!fit.mu_init_given) {
-    const arma::vec observed = design.returns.elem(arma::find_finite(design.returns));
-    settings.mu_init = mu_init_from_series(log_squared_returns(observed), settings.k);
-  }
-  returns_forecast_model model;
+// One origin's window fitted and forecast `horizon` days.
+origin_fit fit_window(const arma::vec& window, bool values_are_y, const fit_request& fit,
+                      int32_t horizon, arma::uword origin, int32_t seed, const stop_request& stop) {
+  prepared_fit f;
   try {
-    model = forecast_model_of(design, choice);
+    f = prepare_fit(window_request(fit, values_are_y, seed), window, {}, option_style::tool);
   } catch (const refusal& e) {
     refuse(origin, e.what());
   }
-  const chain_outputs_plan plan = plan_for(fit, r, seed);
-  check_memory(plan, fit.controls, design.returns.n_elem, origin);
-  const chains_outcome run = run_chains_with_outputs(design.returns, settings, fit.controls,
-                                                     fit.kernel, plan, {}, stop, &design.model);
+  f.request.horizon = horizon;
+  if (const auto problem = check_fit_memory(f, {})) {
+    refuse(origin, "run refused: " + problem->message);
+  }
+  const chains_outcome run = run_fit(f, {}, {}, stop);
   check_run(run, origin);
-  return {stacked_params(run.chains),
-          forecast_from_chains(run.chains, r.horizon, model, default_forecast_seed(seed)),
-          health_of(run.chains)};
+  forecast_draws forecast;
+  try {
+    forecast = forecast_of_fit(f, run.chains);
+  } catch (const refusal& e) {
+    refuse(origin, e.what());
+  }
+  return {stacked_params(run.chains), std::move(forecast), health_of(run.chains)};
 }
 
 // An origin whose window leaves its model no forecast (an AR(1) mean after a
@@ -239,7 +212,12 @@ int32_t origin_seed(int32_t run_seed, arma::uword origin, int32_t chains) {
   return static_cast<int32_t>(1 + z % room);
 }
 
-origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll_request& r,
+roll_series roll_series_of(const prepared_fit& whole) {
+  const bool y = whole.request.input == series_kind::y;
+  return {y ? whole.y : whole.returns, y, whole.dates};
+}
+
+origin_result score_origin(const roll_series& s, const fit_request& fit, const roll_request& r,
                            arma::uword origin, const stop_request& stop) {
   const arma::uword T = s.values.n_elem;
   if (origin < 1 || origin >= T || (r.window > 0 && r.window > origin)) {
@@ -248,35 +226,25 @@ origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll
   const arma::uword first = r.window > 0 ? origin - r.window : 0;  // 0-based
   const arma::vec window = s.values.subvec(first, origin - 1);
   const int32_t seed = origin_seed(fit.controls.seed, origin, fit.chains);
-  origin_fit f;
   predictive_family family = predictive_family::log_chi_square;
   double centre = 0;  // subtracted from the realised values: the window's mean for d
-  if (fit.model) {
+  if (fit.model.on_returns) {
     returns_design design;
     try {
-      design = make_returns_design(window, *fit.model);
+      design = make_returns_design(window, fit.model);
     } catch (const refusal& e) {
       refuse(origin, e.what());
     }
-    if (!can_forecast(design, *fit.model)) {
+    if (!can_forecast(design, fit.model)) {
       return unforecastable_origin(origin, seed, r, T);
     }
-    f = fit_on_returns(design, *fit.model, fit, r, origin, seed, stop);
     family = design.model.errors == return_errors::student_t ? predictive_family::student_t
                                                              : predictive_family::normal;
-  } else if (s.values_are_y) {
-    f = fit_on_y(window, fit, r, origin, seed, stop);
-  } else {
-    arma::vec y;
-    try {
-      y = log_squared_returns(window);
-    } catch (const refusal& e) {
-      refuse(origin, e.what());
-    }
-    f = fit_on_y(y, fit, r, origin, seed, stop);
+  } else if (!s.values_are_y) {
     family = predictive_family::chi_return;
     centre = arma::mean(window);
   }
+  const origin_fit f = fit_window(window, s.values_are_y, fit, r.horizon, origin, seed, stop);
   origin_result result;
   result.origin = origin;
   result.seed = seed;
@@ -288,7 +256,7 @@ origin_result score_origin(const roll_series& s, const roll_fit& fit, const roll
   return result;
 }
 
-std::vector<origin_result> run_roll(const roll_series& s, const roll_fit& fit,
+std::vector<origin_result> run_roll(const roll_series& s, const fit_request& fit,
                                     const roll_request& r, int threads,
                                     const roll_progress& progress,
                                     const stop_request& should_stop) {

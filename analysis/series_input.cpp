@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <svmh/number_parse.h>
+#include <svmh/refusal.h>
 
 namespace svmh {
 
@@ -31,10 +32,10 @@ arma::vec read_series(std::FILE* in, const std::string& name) {
     }
   }
   if (std::ferror(in)) {
-    throw std::invalid_argument("cannot read " + name + ": " + std::strerror(errno));
+    throw refusal(ids::cannot_read, "cannot read " + name + ": " + std::strerror(errno));
   }
   if (values.empty()) {
-    throw std::invalid_argument(name + " holds no observation");
+    throw refusal(ids::bad_series, name + " holds no observation");
   }
   arma::vec y(values.size(), arma::fill::zeros);
   for (arma::uword t = 0; t < y.n_elem; ++t) {

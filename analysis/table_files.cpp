@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <svmh/refusal.h>
 #include <svmh/regressor_table.h>
 #include <svmh/table_input.h>
 
@@ -20,7 +21,7 @@ std::string source_name(const std::string& path) {
 std::string file_text(const std::string& path) {
   std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "r");
   if (in == nullptr) {
-    throw std::invalid_argument("cannot open " + path + ": " + std::strerror(errno));
+    throw refusal(ids::cannot_read, "cannot open " + path + ": " + std::strerror(errno));
   }
   std::string text;
   char buffer[1 << 16];
@@ -34,7 +35,8 @@ std::string file_text(const std::string& path) {
     std::fclose(in);
   }
   if (failed) {
-    throw std::invalid_argument("cannot read " + source_name(path) + ": " + std::strerror(error));
+    throw refusal(ids::cannot_read,
+                  "cannot read " + source_name(path) + ": " + std::strerror(error));
   }
   return text;
 }

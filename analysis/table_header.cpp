@@ -4,6 +4,7 @@
 
 #include <svmh/csv_fields.h>
 #include <svmh/number_parse.h>
+#include <svmh/refusal.h>
 #include <svmh/series_dates.h>
 
 namespace svmh {
@@ -96,7 +97,7 @@ std::vector<std::string> table_dates(std::vector<std::string> labels, bool named
     labels.clear();
   }
   if (const auto problem = dates_problem(labels, source + "'s dates")) {
-    refuse(*problem);
+    throw refusal(ids::bad_dates, *problem);
   }
   return labels;
 }

@@ -44,7 +44,7 @@ const char* const series_labels[2] = {"simulated with leverage (data/sim_returns
                                       "DAX percent returns"};
 const char* const model_labels[4] = {"normal errors", "leverage", "t errors",
                                      "t errors with leverage"};
-const char* const parameter_names[5] = {"phi", "mu", "sigma", "nu", "rho"};
+const char* const reported_parameters[5] = {"phi", "mu", "sigma", "nu", "rho"};
 
 const std::string dax_prices = std::string(SVMH_DATA_DIR) + "/eu_stock_indices_1991_1998.csv";
 
@@ -58,8 +58,8 @@ arma::vec returns_of_series(int series) {
 }
 
 returns_design design_of(const arma::vec& r, int model) {
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.mean = return_mean::constant;
   choice.tails = model >= 2 ? return_errors::student_t : return_errors::normal;
   choice.leverage = model == 1 || model == 3;
@@ -156,8 +156,8 @@ void BM_LeverageExample(benchmark::State& bench) {
       std::istringstream fields(line);
       std::string name;
       fields >> name;
-      if (std::find(std::begin(parameter_names), std::end(parameter_names), name) ==
-              std::end(parameter_names) &&
+      if (std::find(std::begin(reported_parameters), std::end(reported_parameters), name) ==
+              std::end(reported_parameters) &&
           name != "beta_0") {
         continue;
       }
@@ -236,7 +236,7 @@ void print_leverage_targets(const run_counters& runs) {
       const auto& o = without->second;
       std::printf("    %s, %s against %s:\n", series_labels[s], model_labels[model],
                   model_labels[model - 1]);
-      for (const char* p : parameter_names) {
+      for (const char* p : reported_parameters) {
         const std::string name = p;
         if (name == "rho") {
           print_ratio("rho", w.at("rho"), o.at("sigma"), "sigma without leverage");

@@ -35,8 +35,8 @@ double median_of_three(std::vector<double> v) {
 
 void BM_ReturnsModelEfficiency(benchmark::State& bench) {
   const series_input in = read_series_input(SVMH_SIMULATED_RETURNS, {"r", "", true});
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = bench.range(0) == 0 ? return_errors::normal : return_errors::student_t;
   choice.leverage = bench.range(0) == 2;
   choice.mean = return_mean::ar1;

@@ -14,16 +14,20 @@
 #include <svmh/chain_outputs.h>
 #include <svmh/draws_output.h>
 #include <svmh/draws_summary.h>
+#include <svmh/error_ids.h>
+#include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/output_files.h>
 #include <svmh/path_stream.h>
+#include <svmh/refusal.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
 #include <svmh/rolling.h>
+#include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include <svmh/score_comparison.h>
 #include <svmh/settings_table.h>
@@ -42,13 +46,28 @@ constexpr int exit_bad_input = 2;
 // A writer's formatting buffers and output buffer.
 constexpr double writing_bytes = 80e6;
 
-int report(int status, const std::string& message) {
-  std::fprintf(stderr, "svmh: %s\n", printable_text(message).c_str());
+// A refusal or failure on standard error: its message, then its identifier.
+int report(int status, const char* id, const std::string& message) {
+  std::fprintf(stderr, "svmh: %s [%s]\n", printable_text(message).c_str(), id);
   return status;
 }
 
-void warn(const std::string& message) {
-  std::fprintf(stderr, "svmh: warning: %s\n", printable_text(message).c_str());
+int refused(const std::invalid_argument& e) {
+  return report(exit_bad_input, refusal_id(e), e.what());
+}
+
+void warn(const fit_warning& w) {
+  std::fprintf(stderr, "svmh: warning: %s [%s]\n", printable_text(w.text).c_str(), w.id);
+}
+
+// The identifier of a failure the tool reports: a write that failed, memory
+// that ran out, or the run's own.
+const char* failure_id(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+    return ids::out_of_memory;
+  }
+  return std::string(e.what()).compare(0, 13, "cannot write ") == 0 ? ids::cannot_write
+                                                                    : ids::run_failed;
 }
 
 void show_progress(const char* text) {
@@ -70,7 +89,7 @@ void open_outputs(const cli_options& o, outputs& out) {
   if (!o.paths_out.empty()) {
     refuse_a_folder(o.paths_out);  // before its name gives the chains' names
   }
-  for (const std::string& name : chain_paths_names(o.paths_out, o.chains)) {
+  for (const std::string& name : chain_paths_names(o.paths_out, o.fit.chains)) {
     out.paths.push_back(open_pending_file(name));
   }
   if (!o.predict_out.empty()) {
@@ -97,20 +116,17 @@ void discard_outputs(outputs& out) {
 // What each chain keeps: its paths held where their quantiles are asked for
 // (a file of paths is streamed as they are made, in either format and into
 // any kind of file, both being written from start to end, so that the tool
-// holds none of them for it), the summary's columns, the last points for a
-// forecast, and the points that never moved whenever paths are stored or
-// summarised.
+// holds none of them for it), the summary's columns, and the points that
+// never moved whenever paths are stored or summarised; the library adds the
+// last points for a forecast.
 chain_outputs_plan plan_of(const cli_options& o, const outputs& out, arma::uword T) {
   chain_outputs_plan plan;
-  plan.seeds = chain_seeds(o.controls.seed, o.chains);
-  plan.threads = o.chains;
   plan.hold_paths = !o.vol_out.empty();
   for (const pending_file& f : out.paths) {
     plan.path_files.push_back({f.fd, f.path});
   }
   plan.path_format = o.format;
   plan.columns = o.summary ? summary_times(T) : std::vector<arma::uword>{};
-  plan.horizon = o.horizon;
   plan.track_frozen = !out.paths.empty() || o.summary;
   return plan;
 }
@@ -119,8 +135,8 @@ chain_outputs_plan plan_of(const cli_options& o, const outputs& out, arma::uword
 // that writes paths, else the one of the parameters), and for a volatility
 // table all chains' draws of one h_t at a time.
 double writing_bytes_of(const cli_options& o, const outputs& out, int32_t n_keep) {
-  const double writers = out.paths.empty() ? 1 : o.chains;
-  const double table_column = o.vol_out.empty() ? 0 : 8.0 * n_keep * o.chains;
+  const double writers = out.paths.empty() ? 1 : o.fit.chains;
+  const double table_column = o.vol_out.empty() ? 0 : 8.0 * n_keep * o.fit.chains;
   return writing_bytes * writers + table_column;
 }
 
@@ -174,29 +190,19 @@ void print_report(const cli_options& o, const std::string& text) {
 }
 
 std::string summary_text(const std::vector<chain_draws>& chains,
-                         const std::vector<arma::uword>& times,
-                         const std::vector<std::string>& names,
-                         const std::optional<returns_design>& design) {
+                         const std::vector<arma::uword>& times, const prepared_fit& f) {
   if (chains[0].params.n_rows == 0) {
     return "no draws were stored (n_keep = 0), so there is nothing to summarise\n";
   }
-  std::string text = summary_table(summarize_chains(chains, times, names));
-  if (design && !design->beta_terms.empty()) {
-    text += "the mean x_t' beta:";
-    for (std::size_t j = 0; j < design->beta_terms.size(); ++j) {
-      text += (j == 0 ? " beta_" : ", beta_") + std::to_string(j) + " " +
-              printable_text(design->beta_terms[j]);
-    }
-    text += "\n";
-  }
-  return text;
+  return summary_table(summarize_chains(chains, times, f.parameter_names)) +
+         (f.design ? mean_terms_line(f.design->beta_terms) : "");
 }
 
 std::optional<std::string> check_outputs_apart(const cli_options& o) {
   std::vector<named_file> outputs = {o.params_out.empty()
                                          ? named_file{"-", "the parameter draws (standard output)"}
                                          : named_file{o.params_out, "--params-out"}};
-  for (const std::string& p : chain_paths_names(o.paths_out, o.chains)) {
+  for (const std::string& p : chain_paths_names(o.paths_out, o.fit.chains)) {
     outputs.push_back({p, "--paths-out"});
   }
   const std::pair<const std::string*, const char*> others[] = {
@@ -216,52 +222,25 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
   return same_file_problem(outputs, inputs);
 }
 
-// What a chain's failure tells the user: a write that failed while streaming
-// is the file's failure, not the run's. Running out of memory is thrown on.
-std::string failure_text(const std::exception_ptr& failure) {
+// What a chain's failure tells the user, with its identifier: a write that
+// failed while streaming is the file's failure, not the run's. Running out
+// of memory is thrown on.
+std::pair<const char*, std::string> failure_of(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
     const std::string what = e.what();
-    return what.compare(0, 13, "cannot write ") == 0 ? what : "run failed: " + what;
-  }
-}
-
-std::string chain_prefix(std::size_t chains, std::size_t i) {
-  return chains == 1 ? "" : "chain " + std::to_string(i + 1) + ": ";
-}
-
-// A state that stopped being finite, chain by chain (named when there are
-// several); points that never moved in some chain, once for all.
-void warn_about_chains(const std::vector<chain_draws>& chains, bool track,
-                       const std::vector<std::string>& dates, arma::uword T) {
-  for (std::size_t i = 0; i < chains.size(); ++i) {
-    if (chains[i].health.first_non_finite_iteration > 0) {
-      warn(chain_prefix(chains.size(), i) + non_finite_draws_warning(chains[i].health));
+    if (what.compare(0, 13, "cannot write ") == 0) {
+      return {ids::cannot_write, what};
     }
-  }
-  if (!track) {
-    return;
-  }
-  const std::string message =
-      frozen_points_warning(frozen_points_of_chains(chains), T, dates, front_end::tool);
-  if (!message.empty()) {
-    warn(message);
+    const input_problem named = describe_run_failure(failure);
+    return {table_id(named.id), "run failed: " + named.message};
   }
 }
 
-// The parameters' names, the draws' columns: phi, mu, sigma and a model on
-// the returns' own.
-std::vector<std::string> parameter_names(const std::optional<returns_design>& design) {
-  return design ? returns_parameter_names(design->model)
-                : std::vector<std::string>{"phi", "mu", "sigma"};
-}
-
-// `y` is the series the chains run on: y itself, or the returns of a model on them.
-int run_tool(const cli_options& o, const series_input& input, const arma::vec& y,
-             const std::optional<returns_design>& design) {
+int run_tool(const cli_options& o, const prepared_fit& f) {
   auto show = [quiet = o.quiet](const char* text) {
     if (!quiet) {
       show_progress(text);
@@ -271,76 +250,53 @@ int run_tool(const cli_options& o, const series_input& input, const arma::vec& y
   outputs out;
   try {
     open_outputs(o, out);
-    const int32_t n_keep = compute_n_keep(o.controls);
-    const arma::uword T = y.n_elem;
+    const int32_t n_keep = compute_n_keep(f.request.controls);
+    const arma::uword T = chain_series(f).n_elem;
     const chain_outputs_plan plan = plan_of(o, out, T);
-    if (const auto problem = check_memory_for_chains(plan, n_keep, series_length(y),
-                                                     writing_bytes_of(o, out, n_keep))) {
+    if (const auto problem = check_fit_memory(f, plan, writing_bytes_of(o, out, n_keep))) {
       discard_outputs(out);
-      return report(exit_run_failed, "run refused: " + problem->message);
+      return report(exit_run_failed, ids::out_of_memory, "run refused: " + problem->message);
     }
-    if (o.chains > 1 && !o.quiet) {
-      show_progress(
-          ("svmh: " + std::to_string(o.chains) + " chains in threads; the ruler follows chain 1\n")
-              .c_str());
+    if (o.fit.chains > 1 && !o.quiet) {
+      show_progress(("svmh: " + std::to_string(o.fit.chains) +
+                     " chains in threads; the ruler follows chain 1\n")
+                        .c_str());
     }
-    chains_outcome run =
-        run_chains_with_outputs(y, o.settings, o.controls, o.kernel, plan, text_sink_to(show), {},
-                                design ? &design->model : nullptr);
-    const std::vector<std::string> names = parameter_names(design);
+    chains_outcome run = run_fit(f, plan, text_sink_to(show));
     if (run.failure) {
-      const std::string message = failure_text(run.failure);
+      const auto [id, message] = failure_of(run.failure);
       discard_outputs(out);
-      return report(exit_run_failed, chain_prefix(run.chains.size(), run.failed_chain) + message);
+      return report(exit_run_failed, id,
+                    chain_prefix(run.chains.size(), run.failed_chain) + message);
     }
     forecast_draws forecast;
     std::string forecast_table;
-    if (o.horizon > 0) {
-      forecast = design ? forecast_from_chains(run.chains, o.horizon,
-                                               forecast_model_of(*design, o.model), o.predict_seed)
-                        : forecast_from_chains(run.chains, o.horizon, o.settings.k, o.predict_seed);
+    if (o.fit.horizon > 0) {
+      forecast = forecast_of_fit(f, run.chains);
       forecast_table = forecast_table_csv(forecast, o.annualize);
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {
-      vol_table = volatility_table_csv(held_paths_of(run.chains), input.dates, o.annualize);
+      vol_table = volatility_table_csv(held_paths_of(run.chains), f.dates, o.annualize);
     }
-    finish_results(o, run.chains, names, forecast_table, forecast.h, vol_table, out);
+    finish_results(o, run.chains, f.parameter_names, forecast_table, forecast.h, vol_table, out);
     if (o.summary) {
-      print_report(o, summary_text(run.chains, plan.columns, names, design));
+      print_report(o, summary_text(run.chains, plan.columns, f));
     }
-    if (o.horizon > 0 && o.predict_out.empty()) {
+    if (o.fit.horizon > 0 && o.predict_out.empty()) {
       print_report(o, "forecast of the volatility" +
                           std::string(o.annualize != 1 ? " (annualised)" : "") + ":\n" +
                           forecast_table);
     }
-    warn_about_chains(run.chains, plan.track_frozen, input.dates, T);
+    for (const fit_warning& w :
+         fit_warnings(f, run.chains, plan.track_frozen, option_style::tool)) {
+      warn(w);
+    }
     return 0;
   } catch (...) {
     discard_outputs(out);
     throw;
   }
-}
-
-// What a roll fits and scores, from the options and the series as read.
-roll_series roll_series_of(const cli_options& o, const series_input& input) {
-  return {input.values, !(o.prices || o.returns), input.dates};
-}
-
-roll_fit roll_fit_of(const cli_options& o) {
-  roll_fit fit;
-  fit.settings = o.settings;
-  for (int slot = 0; slot < n_settings; ++slot) {
-    fit.mu_init_given =
-        fit.mu_init_given || (settings_table[slot].from_series && o.slot_given[slot]);
-  }
-  fit.controls = o.controls;
-  fit.kernel = o.kernel;
-  fit.chains = o.chains;
-  if (o.model.asked) {
-    fit.model = o.model;
-  }
-  return fit;
 }
 
 roll_request roll_request_of(const cli_options& o, const std::vector<std::string>& dates) {
@@ -369,16 +325,15 @@ roll_progress roll_progress_shown(bool quiet) {
 }
 
 // Rolling forecasts: the origins' fits, threads at a time, and their table.
-int run_roll_tool(const cli_options& o, const series_input& input) {
-  const roll_series s = roll_series_of(o, input);
-  const roll_fit fit = roll_fit_of(o);
+int run_roll_tool(const cli_options& o, const prepared_fit& whole) {
+  const roll_series s = roll_series_of(whole);
   roll_request r;
   std::vector<arma::uword> origins;
   try {
-    r = roll_request_of(o, input.dates);
+    r = roll_request_of(o, s.dates);
     origins = roll_origins(r, s.values.n_elem);
   } catch (const std::invalid_argument& e) {
-    return report(exit_bad_input, e.what());
+    return refused(e);
   }
   install_output_signal_handlers();
   pending_file table = open_pending_file(o.roll_out.empty() ? "-" : o.roll_out);
@@ -391,19 +346,19 @@ int run_roll_tool(const cli_options& o, const series_input& input) {
                         .c_str());
     }
     const std::vector<origin_result> results =
-        run_roll(s, fit, r, threads, roll_progress_shown(o.quiet));
-    write_text_file(table, roll_table_csv(results, input.dates));
+        run_roll(s, o.fit, r, threads, roll_progress_shown(o.quiet));
+    write_text_file(table, roll_table_csv(results, s.dates));
     publish_pending_files({&table});
     for (const origin_result& result : results) {
       if (result.health.first_non_finite_iteration > 0) {
-        warn("origin " + std::to_string(result.origin) + ": " +
-             non_finite_draws_warning(result.health));
+        warn({ids::non_finite_draws, "origin " + std::to_string(result.origin) + ": " +
+                                         non_finite_draws_warning(result.health)});
       }
     }
     return 0;
   } catch (const std::invalid_argument& e) {
     discard_pending_file(table);
-    return report(exit_run_failed, e.what());
+    return report(exit_run_failed, ids::origin_failed, e.what());
   } catch (...) {
     discard_pending_file(table);
     throw;
@@ -415,20 +370,25 @@ int run_roll_tool(const cli_options& o, const series_input& input) {
 // --compare: the comparison of the rolls' tables on standard output.
 int run_compare_tool(const cli_options& o) {
   std::vector<roll_scores> models;
+  std::string table;
   try {
     for (const std::string& path : o.compare_files) {
       models.push_back(parse_roll_table(file_text(path), path));
     }
-    const std::string table = comparison_table_csv(models, o.compare_names);
-    if (std::fputs(table.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-      return report(
-          exit_run_failed,
-          std::string("cannot write the comparison to standard output: ") + std::strerror(errno));
-    }
-    return 0;
   } catch (const std::invalid_argument& e) {
-    return report(exit_bad_input, e.what());
+    return report(exit_bad_input, ids::bad_table, e.what());
   }
+  try {
+    table = comparison_table_csv(models, o.compare_names);
+  } catch (const std::invalid_argument& e) {
+    return report(exit_bad_input, ids::bad_comparison, e.what());
+  }
+  if (std::fputs(table.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    return report(
+        exit_run_failed, ids::cannot_write,
+        std::string("cannot write the comparison to standard output: ") + std::strerror(errno));
+  }
+  return 0;
 }
 
 // --merge: the shares' tables of one roll as the whole run's table.
@@ -439,11 +399,12 @@ int run_merge_tool(const cli_options& o) {
     parts.push_back({p, "a merged share"});
   }
   if (const auto problem = same_file_problem({{out, "--roll-out"}}, parts)) {
-    return report(exit_bad_input, *problem);
+    return report(exit_bad_input, ids::same_file, *problem);
   }
   if (out != "-" && names_a_folder(out)) {
-    return report(exit_bad_input, "--roll-out " + printable_text(out) +
-                                      " names a folder: give the merged table's file");
+    return report(
+        exit_bad_input, ids::bad_argument,
+        "--roll-out " + printable_text(out) + " names a folder: give the merged table's file");
   }
   std::string merged;
   try {
@@ -453,29 +414,27 @@ int run_merge_tool(const cli_options& o) {
     }
     merged = merge_roll_tables(texts, o.compare_files);
   } catch (const std::invalid_argument& e) {
-    return report(exit_bad_input, e.what());
+    return report(exit_bad_input, ids::bad_table, e.what());
   }
   try {
     if (out == "-") {
       if (std::fputs(merged.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        return report(exit_run_failed, std::string("cannot write the merged table to standard "
-                                                   "output: ") +
-                                           std::strerror(errno));
+        return report(exit_run_failed, ids::cannot_write,
+                      std::string("cannot write the merged table to standard output: ") +
+                          std::strerror(errno));
       }
     } else {
       write_whole_file(out, merged);
     }
   } catch (const std::runtime_error& e) {
-    return report(exit_run_failed, e.what());
+    return report(exit_run_failed, ids::cannot_write, e.what());
   }
   return 0;
 }
 
 int main(int argc, char** argv) {
   cli_options o;
-  series_input input;
-  arma::vec y;
-  std::optional<returns_design> design;
+  prepared_fit f;
   try {
     o = parse_options(argc, argv);
     if (o.help) {
@@ -493,46 +452,27 @@ int main(int argc, char** argv) {
       return run_merge_tool(o);
     }
     if (const auto problem = check_outputs_apart(o)) {
-      return report(exit_bad_input, *problem);
+      return report(exit_bad_input, ids::same_file, *problem);
     }
-    const run_series series = read_series_for_run(o);
-    input = series.input;
-    y = series.y;
-    design = series.design;
-    const auto check = [&] {
-      return design ? check_returns_inputs(design->returns, design->model, o.settings, o.controls)
-                    : check_run_inputs(y, o.settings, o.controls);
-    };
-    // The defaults drawn from the series need a series that passes the check.
-    if (const auto problem = check()) {
-      return report(exit_bad_input, problem->message);
-    }
-    set_defaults_from_series(o, y);
-    if (const auto problem = check()) {
-      return report(exit_bad_input, problem->message);
-    }
-    // A forecast that cannot be made is refused before the sampling, not after.
-    if (design && o.horizon > 0 && !can_forecast(*design, o.model)) {
-      return report(exit_bad_input,
-                    "--predict: the last return is missing, so an AR(1) mean has no previous "
-                    "return to forecast from");
-    }
+    const series_input input = read_series_for_run(o);
+    read_regressors_for_run(o);
+    f = prepared_for_run(o, input);
   } catch (const std::invalid_argument& e) {
-    return report(exit_bad_input, e.what());
+    return refused(e);
   } catch (const std::bad_alloc&) {
-    return report(exit_run_failed, "out of memory while reading the input");
+    return report(exit_run_failed, ids::out_of_memory, "out of memory while reading the input");
   }
 
   try {
     if (!o.roll_from.empty()) {
-      return run_roll_tool(o, input);
+      return run_roll_tool(o, f);
     }
-    return run_tool(o, input, design ? design->returns : y, design);
+    return run_tool(o, f);
   } catch (const std::bad_alloc&) {
     return report(
-        exit_run_failed,
+        exit_run_failed, ids::out_of_memory,
         "out of memory (store fewer draws: a larger --thin or --burn, or no --paths-out)");
   } catch (const std::exception& e) {
-    return report(exit_run_failed, e.what());
+    return report(exit_run_failed, failure_id(e), e.what());
   }
 }

@@ -62,7 +62,7 @@ double prior_number(const mxArray* s, const char* name, double fallback) {
 // mean 'none' | 'constant' | 'ar1', regressors T x q (or []), regressor_names
 // a cell of q texts (or {}), and the priors' numbers; each field may be left
 // out for its default.
-choice_and_priors choice_of(const mxArray* s) {
+model_spec choice_of(const mxArray* s) {
   if (!mxIsStruct(s) || mxGetNumberOfElements(s) != 1) {
     refuse("the model must be a 1 x 1 struct (tails, leverage, mean, regressors, ...)");
   }
@@ -76,9 +76,8 @@ choice_and_priors choice_of(const mxArray* s) {
       refuse("the model has no field '" + name + "'");
     }
   }
-  choice_and_priors out;
-  returns_choice& c = out.choice;
-  c.asked = true;
+  model_spec c;
+  c.on_returns = true;
   try {
     if (const mxArray* a = field_of(s, "tails")) {
       c.tails = tails_named(text_of(a, "'tails'"), "'tails'");
@@ -109,16 +108,10 @@ choice_and_priors choice_of(const mxArray* s) {
       refuse("the regressors' names must be one a column of the regressors");
     }
   }
-  returns_model& p = out.priors;
-  const returns_model d;
-  p.nu_rate = prior_number(s, "nu_rate", d.nu_rate);
-  p.nu_init = prior_number(s, "nu_init", d.nu_init);
-  p.rho_a = prior_number(s, "rho_a", d.rho_a);
-  p.rho_b = prior_number(s, "rho_b", d.rho_b);
-  p.rho_init = prior_number(s, "rho_init", d.rho_init);
-  p.beta_mean = prior_number(s, "beta_mean", d.beta_mean);
-  p.beta_var = prior_number(s, "beta_var", d.beta_var);
-  return out;
+  for (const prior_spec& prior : prior_table) {
+    c.priors.*prior.member = prior_number(s, prior.name, prior.default_value);
+  }
+  return c;
 }
 
 namespace {
@@ -133,21 +126,13 @@ arma::vec returns_of(const mxArray* a) {
 }
 
 // The design of the returns under the choice, with the priors' numbers.
-returns_design design_of(const arma::vec& returns, const choice_and_priors& c) {
+returns_design design_of(const arma::vec& returns, const model_spec& c) {
   returns_design d;
   try {
-    d = make_returns_design(returns, c.choice);
+    d = make_returns_design(returns, c);
   } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
-  const returns_model& p = c.priors;
-  d.model.nu_rate = p.nu_rate;
-  d.model.nu_init = p.nu_init;
-  d.model.rho_a = p.rho_a;
-  d.model.rho_b = p.rho_b;
-  d.model.rho_init = p.rho_init;
-  d.model.beta_mean = p.beta_mean;
-  d.model.beta_var = p.beta_var;
   return d;
 }
 
@@ -160,8 +145,8 @@ int32_t control_of(const mxArray* a, const char* name) {
   const double v = std::trunc(mxGetScalar(a));
   if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) {
     throw operation_error{ids::bad_control, std::string(name) + " is " +
-                                                 number_text(mxGetScalar(a)) +
-                                                 ", but must be finite and in the 32-bit range"};
+                                                number_text(mxGetScalar(a)) +
+                                                ", but must be finite and in the 32-bit range"};
   }
   return static_cast<int32_t>(v);
 }
@@ -280,7 +265,7 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
         "each, H and the seed");
   }
   const arma::vec returns = returns_of(prhs[1]);
-  const choice_and_priors c = choice_of(prhs[2]);
+  const model_spec c = choice_of(prhs[2]);
   const returns_design d = design_of(returns, c);
   const arma::mat params = matrix_of(prhs[3], "the parameter draws");
   const arma::vec last_h = vector_of(prhs[4], "the last h");
@@ -293,7 +278,7 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
   const int32_t seed = int32_of(prhs[6], "'seed'", std::numeric_limits<int32_t>::min());
   returns_forecast_model m;
   try {
-    m = forecast_model_of(d, c.choice);
+    m = forecast_model_of(d, c);
   } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }

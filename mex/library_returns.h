@@ -21,14 +21,9 @@
 
 namespace svmh {
 
-struct choice_and_priors {
-  returns_choice choice;
-  returns_model priors;  // the numbers of the priors; its other fields unused
-};
-
 // The model struct of svmh_fit (see choice_of in library_returns.cpp): a
 // misspelt field, a word or a prior out of its range is refused.
-choice_and_priors choice_of(const mxArray* s);
+model_spec choice_of(const mxArray* s);
 
 // One control (n_iter, n_burn, n_thin, seed): a real numeric scalar, truncated,
 // in the 32-bit range.

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include <svmh/error_ids.h>
 #include <svmh/chain_runs.h>
+#include <svmh/error_ids.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/returns.h>
@@ -81,19 +81,21 @@ roll_series series_of(const mxArray* s) {
 // ('single' or 'block') and model ([] for the model on y, else the choice of
 // svmh_fit without regressors or priors: a roll takes the defaults'
 // priors, and a forecast would need the regressors' future values).
-roll_fit fit_of(const mxArray* f) {
+fit_request fit_of(const mxArray* f, const roll_series& s) {
   check_struct(f, "the fit");
-  roll_fit fit;
-  const mxArray* s = needed_field(f, "settings", "the fit");
-  if (!real_full_double(s) || mxGetNumberOfElements(s) < static_cast<std::size_t>(n_settings)) {
+  fit_request fit = default_fit_request();
+  fit.input = s.values_are_y ? series_kind::y : series_kind::returns;
+  const mxArray* settings = needed_field(f, "settings", "the fit");
+  if (!real_full_double(settings) ||
+      mxGetNumberOfElements(settings) < static_cast<std::size_t>(n_settings)) {
     throw operation_error{ids::bad_settings,
                           "settings must be a real double array of at least 10 elements (see help "
                           "svmh)"};
   }
-  fit.settings = settings_from_slots(mxGetPr(s), mxGetNumberOfElements(s));
+  fit.settings = settings_from_slots(mxGetPr(settings), mxGetNumberOfElements(settings));
   for (const std::string& name : texts_of(needed_field(f, "given", "the fit"), "given")) {
-    for (const setting_spec& spec : settings_table) {
-      fit.mu_init_given = fit.mu_init_given || (spec.from_series && name == spec.name);
+    for (int slot = 0; slot < n_settings; ++slot) {
+      fit.given[slot] = fit.given[slot] || name == settings_table[slot].name;
     }
   }
   fit.controls.n_iter = control_of(needed_field(f, "n_iter", "the fit"), "n_iter");
@@ -102,10 +104,11 @@ roll_fit fit_of(const mxArray* f) {
   fit.controls.seed = control_of(needed_field(f, "seed", "the fit"), "seed");
   fit.chains = int32_of(needed_field(f, "chains", "the fit"), "'chains'", 1);
   const std::string kernel = text_of(needed_field(f, "kernel", "the fit"), "'kernel'");
-  if (kernel != "single" && kernel != "block") {
-    refuse("'kernel' is '" + printable_text(kernel) + "', but must be 'single' or 'block'");
+  try {
+    fit.kernel = kernel_named(kernel, option_style::quoted);
+  } catch (const refusal& e) {
+    throw operation_error{e.id, e.what()};
   }
-  fit.kernel = kernel == "single" ? chain_kernel::single : chain_kernel::block;
   const mxArray* model = needed_field(f, "model", "the fit");
   if (mxGetNumberOfElements(model) > 0 || mxIsStruct(model)) {
     check_struct(model, "the model");
@@ -118,7 +121,7 @@ roll_fit fit_of(const mxArray* f) {
                                   name + "'"};
       }
     }
-    fit.model = choice_of(model).choice;
+    fit.model = choice_of(model);
     fit.kernel = chain_kernel::block;
   }
   return fit;
@@ -163,24 +166,14 @@ roll_request request_of(const mxArray* q, const roll_series& s) {
   return r;
 }
 
-// The tool's check of the whole series before a roll: the run's inputs as
-// one fit on every day would take them, so that a bad setting or control is
-// refused by name before any origin runs.
-void check_whole_series(const roll_series& s, const roll_fit& fit) {
-  std::optional<input_problem> problem;
+// The check of the whole series before a roll, as one fit of every day
+// (prepare_fit), so that a bad setting or control is refused by name before
+// any origin runs.
+void check_whole_series(const roll_series& s, const fit_request& fit) {
   try {
-    if (fit.model) {
-      const returns_design d = make_returns_design(s.values, *fit.model);
-      problem = check_returns_inputs(d.returns, d.model, fit.settings, fit.controls);
-    } else {
-      const arma::vec y = s.values_are_y ? s.values : log_squared_returns(s.values);
-      problem = check_run_inputs(y, fit.settings, fit.controls);
-    }
+    static_cast<void>(prepare_fit(fit, s.values, s.dates, option_style::quoted));
   } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
-  }
-  if (problem) {
-    throw operation_error{problem->id, problem->message};
   }
 }
 
@@ -286,7 +279,7 @@ void roll_origins_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
     refuse("'roll_origins' takes the series, the fit and the request");
   }
   const roll_series s = series_of(prhs[1]);
-  const roll_fit fit = fit_of(prhs[2]);
+  const fit_request fit = fit_of(prhs[2], s);
   const roll_request r = request_of(prhs[3], s);
   check_whole_series(s, fit);
   std::vector<double> origins;
@@ -305,7 +298,7 @@ void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
     refuse("'roll' takes the series, the fit, the request, the threads and the progress");
   }
   const roll_series s = series_of(prhs[1]);
-  const roll_fit fit = fit_of(prhs[2]);
+  const fit_request fit = fit_of(prhs[2], s);
   const roll_request r = request_of(prhs[3], s);
   int threads = int32_of(prhs[4], "'threads'", 0);
   const int32_t progress = int32_of(prhs[5], "the progress", 0);
@@ -365,7 +358,7 @@ void roll_origin_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]
     refuse("'roll_origin' takes the series, the fit, the request and the origin");
   }
   const roll_series s = series_of(prhs[1]);
-  const roll_fit fit = fit_of(prhs[2]);
+  const fit_request fit = fit_of(prhs[2], s);
   const roll_request r = request_of(prhs[3], s);
   const auto t = static_cast<arma::uword>(int32_of(prhs[4], "the origin", 1));
   host_console console;

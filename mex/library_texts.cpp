@@ -42,7 +42,7 @@ void frozen_points_warning_operation(int, mxArray* plhs[], int nrhs, const mxArr
     refuse("T must be a whole number >= 1");
   }
   plhs[0] = text_array(frozen_points_warning(times_of(prhs[1], T), static_cast<arma::uword>(T),
-                                             dates_of(prhs[3], T), front_end::octave));
+                                             dates_of(prhs[3], T), option_style::quoted));
 }
 
 // s = svmh_library('printable_text', text): control characters as \n, \t, \x01, ...

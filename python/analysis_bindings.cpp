@@ -19,6 +19,7 @@
 #include <svmh/binary_draws.h>
 #include <svmh/draws_summary.h>
 #include <svmh/error_ids.h>
+#include <svmh/fit_options.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
@@ -317,7 +318,7 @@ void add_analysis_bindings(py::module_& m) {
       "frozen_points_warning",
       [](const std::vector<arma::uword>& times, arma::uword T,
          const std::vector<std::string>& dates) {
-        return frozen_points_warning(times, T, dates, front_end::python);
+        return frozen_points_warning(times, T, dates, option_style::keyword);
       },
       py::arg("times"), py::arg("T"), py::arg("dates"));
   m.def("log_squared", &log_squared, py::arg("returns"), py::arg("demean"), py::arg("offset"));
@@ -349,6 +350,26 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
+  // The options of a fit, a dict each: name, tool, value, meaning, default
+  // (a number of the shared table, or a word) and most (the shared table's
+  // number, or None).
+  m.def("fit_options", [] {
+    py::list rows;
+    for (const fit_option& o : fit_options) {
+      py::dict row;
+      row["name"] = o.name;
+      row["tool"] = o.tool;
+      row["value"] = o.value;
+      row["meaning"] = o.meaning;
+      row["default"] = o.default_constant != nullptr
+                           ? py::object(py::float_(shared_constant_value(o.default_constant)))
+                           : py::object(py::str(o.default_word));
+      row["most"] = o.most != nullptr ? py::object(py::float_(shared_constant_value(o.most)))
+                                      : py::object(py::none());
+      rows.append(row);
+    }
+    return rows;
+  });
   // Every identifier of a refusal, failure or warning, with its kind and meaning.
   m.def("error_table", [] {
     py::list rows;

@@ -20,16 +20,6 @@ using vector_in = py::array_t<double, py::array::c_style | py::array::forcecast>
 using matrix_in = py::array_t<double, py::array::f_style | py::array::forcecast>;
 using matrix_out = py::array_t<double, py::array::f_style>;
 
-inline chain_kernel kernel_named(const std::string& name) {
-  if (name == "single") {
-    return chain_kernel::single;
-  }
-  if (name == "block") {
-    return chain_kernel::block;
-  }
-  throw py::value_error("kernel is '" + name + "', but must be 'single' or 'block'");
-}
-
 inline arma::vec vector_of(const vector_in& a) {
   return arma::vec(const_cast<double*>(a.data()), static_cast<arma::uword>(a.size()), true);
 }

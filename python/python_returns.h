@@ -15,7 +15,7 @@ namespace svmh {
 
 // The choice in the dict; InputError svmh:badModel for a word the
 // library does not know.
-returns_choice choice_of(const py::dict& model);
+model_spec choice_of(const py::dict& model);
 
 // The design of the returns as given (NaN on a missing day) under the
 // dict's model; InputError with the library's identifier for what it

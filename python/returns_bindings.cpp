@@ -79,7 +79,7 @@ std::optional<std::pair<std::string, std::string>> check_returns(
 // with regressors of the user's, or an AR(1) mean without a last return.
 py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon,
                            const vector_in& returns, const py::dict& model, int32_t seed) {
-  const returns_choice choice = choice_of(model);
+  const model_spec choice = choice_of(model);
   const returns_design d = design_of(returns, model);
   const returns_forecast_model m = forecast_model_of(d, choice);
   const arma::mat p = matrix_of(params);
@@ -94,9 +94,9 @@ py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int
 
 }  // namespace
 
-returns_choice choice_of(const py::dict& model) {
-  returns_choice c;
-  c.asked = true;
+model_spec choice_of(const py::dict& model) {
+  model_spec c;
+  c.on_returns = true;
   c.tails = tails_named(model["tails"].cast<std::string>(), "tails");
   c.leverage = model["leverage"].cast<bool>();
   c.mean = mean_named(model["mean"].cast<std::string>(), "mean");
@@ -105,11 +105,14 @@ returns_choice choice_of(const py::dict& model) {
     c.regressors = matrix_of(regressors.cast<matrix_in>());
   }
   c.regressor_names = model["regressor_names"].cast<std::vector<std::string>>();
+  if (model.contains("regressor_dates") && !model["regressor_dates"].is_none()) {
+    c.regressor_dates = model["regressor_dates"].cast<std::vector<std::string>>();
+  }
   return c;
 }
 
 returns_design design_of(const vector_in& returns, const py::dict& model) {
-  const returns_choice choice = choice_of(model);
+  const model_spec choice = choice_of(model);
   return make_returns_design(vector_of(returns), choice);
 }
 

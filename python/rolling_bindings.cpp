@@ -27,6 +27,7 @@
 #include <svmh/task_threads.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
+#include "python_request.h"
 #include "python_returns.h"
 #include "python_texts.h"
 
@@ -52,26 +53,12 @@ roll_request request_of(const py::dict& r) {
   return request;
 }
 
-// fit: settings (the ten slots), mu_init_given, n_iter, n_burn, n_thin, seed,
-// kernel, chains and model (a dict of python_returns.h, or None).
-roll_fit fit_of(const py::dict& f) {
-  roll_fit fit;
-  fit.settings = settings_of(f["settings"].cast<vector_in>());
-  fit.mu_init_given = f["mu_init_given"].cast<bool>();
-  fit.controls = {f["n_iter"].cast<int32_t>(), f["n_burn"].cast<int32_t>(),
-                  f["n_thin"].cast<int32_t>(), f["seed"].cast<int32_t>()};
-  fit.kernel = kernel_named(f["kernel"].cast<std::string>());
-  fit.chains = f["chains"].cast<int32_t>();
-  const py::object model = f["model"];
-  if (!model.is_none()) {
-    fit.model = choice_of(model.cast<py::dict>());
-  }
-  return fit;
-}
-
-roll_series series_of(const vector_in& values, bool values_are_y,
-                      const std::vector<std::string>& dates) {
-  return {vector_of(values), values_are_y, dates};
+// The whole series of a roll made ready as one fit of every day, which
+// checks the request and the series before any origin runs: values as given
+// (returns, prices or y) under the fit request (python_request.h).
+prepared_fit whole_series(const vector_in& values, const std::vector<std::string>& dates,
+                          const py::dict& fit) {
+  return prepare_fit(request_of_dict(fit), vector_of(values), dates, option_style::keyword);
 }
 
 // The interpreter's side of a run with its lock released: an interrupt (or
@@ -180,11 +167,11 @@ py::dict outcome_of(const std::vector<origin_result>& results,
 // Every origin of the request, `threads` at a time (0: one a processor);
 // `progress` (a callable of done, total and seconds, or None) is called on
 // this thread as origins end.
-py::dict roll(const vector_in& values, bool values_are_y, const std::vector<std::string>& dates,
+py::dict roll(const vector_in& values, const std::vector<std::string>& dates,
               const py::dict& fit_in, const py::dict& request_in, int threads,
               const py::object& progress) {
-  const roll_series s = series_of(values, values_are_y, dates);
-  const roll_fit fit = fit_of(fit_in);
+  const roll_series s = roll_series_of(whole_series(values, dates, fit_in));
+  const fit_request fit = request_of_dict(fit_in);
   const roll_request r = request_of(request_in);
   const int n = threads > 0 ? threads : static_cast<int>(available_processors());
   python_side side;
@@ -198,23 +185,22 @@ py::dict roll(const vector_in& values, bool values_are_y, const std::vector<std:
   run_unlocked(side, [&] {
     results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
   });
-  return outcome_of(results, dates);
+  return outcome_of(results, s.dates);
 }
 
 // One origin alone, its chains one after another: the rows it has in a whole
 // roll, to the bit.
-py::dict roll_origin(const vector_in& values, bool values_are_y,
-                     const std::vector<std::string>& dates, const py::dict& fit_in,
-                     const py::dict& request_in, arma::uword origin) {
-  const roll_series s = series_of(values, values_are_y, dates);
-  const roll_fit fit = fit_of(fit_in);
+py::dict roll_origin(const vector_in& values, const std::vector<std::string>& dates,
+                     const py::dict& fit_in, const py::dict& request_in, arma::uword origin) {
+  const roll_series s = roll_series_of(whole_series(values, dates, fit_in));
+  const fit_request fit = request_of_dict(fit_in);
   const roll_request r = request_of(request_in);
   python_side side;
   origin_result result;
   run_unlocked(side, [&] {
     result = score_origin(s, fit, r, origin, [&side] { return side.should_stop(); });
   });
-  return outcome_of({result}, dates);
+  return outcome_of({result}, s.dates);
 }
 
 // The columns of a roll table: origin, step, log_score, crps, pit, covered
@@ -327,10 +313,10 @@ void add_rolling_bindings(py::module_& m) {
   m.def("available_processors", &available_processors);
   m.def("origin_named", &origin_named, py::arg("text"), py::arg("dates"), py::arg("what"));
   m.def("origin_seed", &origin_seed, py::arg("run_seed"), py::arg("origin"), py::arg("chains"));
-  m.def("roll", &roll, py::arg("values"), py::arg("values_are_y"), py::arg("dates"), py::arg("fit"),
-        py::arg("request"), py::arg("threads"), py::arg("progress"));
-  m.def("roll_origin", &roll_origin, py::arg("values"), py::arg("values_are_y"), py::arg("dates"),
-        py::arg("fit"), py::arg("request"), py::arg("origin"));
+  m.def("roll", &roll, py::arg("values"), py::arg("dates"), py::arg("fit"), py::arg("request"),
+        py::arg("threads"), py::arg("progress"));
+  m.def("roll_origin", &roll_origin, py::arg("values"), py::arg("dates"), py::arg("fit"),
+        py::arg("request"), py::arg("origin"));
   m.def("roll_progress_text", &roll_progress_text, py::arg("done"), py::arg("total"),
         py::arg("seconds"));
   m.def(

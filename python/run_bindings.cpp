@@ -15,13 +15,17 @@
 
 #include <svmh/chain_outputs.h>
 #include <svmh/error_ids.h>
+#include <svmh/fit_request.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
+#include <svmh/refusal.h>
+#include <svmh/run_error.h>
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
 #include "python_console.h"
+#include "python_request.h"
 #include "python_returns.h"
 
 namespace svmh {
@@ -65,7 +69,7 @@ std::optional<std::pair<std::string, std::string>> check_inputs(const vector_in&
 py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter, int32_t n_burn,
               int32_t n_thin, int32_t seed, const std::string& kernel_name, bool progress,
               bool paths, int32_t threads) {
-  const chain_kernel kernel = kernel_named(kernel_name);
+  const chain_kernel kernel = kernel_named(kernel_name, option_style::keyword);
   const arma::vec y = vector_of(y_in);
   const sampler_settings settings = settings_of(settings_in);
   const run_controls controls = {n_iter, n_burn, n_thin, seed, threads};
@@ -118,88 +122,145 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
   return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warning);
 }
 
-// Several chains side by side, chain i seeded by seeds[i], on up to
-// `threads` threads (each chain's path step on its share of them,
-// path_threads_of_chains), through the library's chains with their outputs, with
-// the interpreter's lock released: the paths go straight into one stacked
-// array (chain after chain, row-major, so that a chain's block is
-// contiguous), with no second copy. Ctrl-C stops every chain within a
-// fraction of a second. With `model` (a dict, python_returns.h) y holds the
-// returns themselves, and the chains sample that model on its design (the
-// block kernel), their draws with a column a parameter of it. Returns
-// (param_draws, path_draws or None, the warnings for states that stopped
-// being finite) or raises as run().
-py::tuple run_chains_of(const vector_in& y_in, const vector_in& settings_in, int32_t n_iter,
-                        int32_t n_burn, int32_t n_thin, const std::vector<int32_t>& seeds,
-                        const std::string& kernel_name, bool progress, bool paths, int threads,
-                        const std::optional<py::dict>& model) {
-  chain_kernel kernel = kernel_named(kernel_name);
-  std::optional<returns_design> design;
-  if (model) {
-    design = design_of(y_in, *model);
-    kernel = chain_kernel::block;
-  }
-  const arma::vec y = design ? design->returns : vector_of(y_in);
-  const auto columns = static_cast<py::ssize_t>(
-      design ? returns_parameter_names(design->model).size() : std::size_t{3});
-  const sampler_settings settings = settings_of(settings_in);
-  const run_controls controls = {
-      n_iter, n_burn, n_thin, seeds.empty() ? 0 : seeds[0],
-      path_threads_of_chains(threads, static_cast<int32_t>(seeds.size()))};
-  const auto rows = static_cast<py::ssize_t>(compute_n_keep(controls));
-  const auto T = static_cast<py::ssize_t>(y.n_elem);
-  const auto total = rows * static_cast<py::ssize_t>(seeds.size());
-  const py::object zeros = py::module_::import("numpy").attr("zeros");
-  py::array_t<double> params = zeros(py::make_tuple(total, columns));
-  py::array_t<double> path_array = zeros(py::make_tuple(paths ? total : 0, paths ? T : 0));
-  chain_outputs_plan plan;
-  plan.seeds = seeds;
-  plan.threads = threads;
-  plan.stacked_paths = paths && total > 0 ? path_array.mutable_data() : nullptr;
+// The interpreter's signals looked at while chains run with its lock
+// released: the first interrupt's error kept, to be raised once they end.
+struct interrupt_watch {
   python_console console;
-  console.progress = progress;
-  auto show = [&console](const char* text) { console.show(text); };
   bool interrupted = false;
-  auto should_stop = [&] {
+
+  bool should_stop() {
     py::gil_scoped_acquire lock;
-    if (PyErr_CheckSignals() != 0) {
+    if (!interrupted && PyErr_CheckSignals() != 0) {
       PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
       interrupted = true;
     }
     return interrupted;
-  };
+  }
+
+  void raise_if_interrupted() {
+    if (interrupted) {
+      PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
+      throw py::error_already_set();
+    }
+  }
+};
+
+py::object texts_or_none(const std::vector<std::string>& texts) {
+  return texts.empty() ? py::object(py::none()) : py::object(py::cast(texts));
+}
+
+py::array_t<double> column_of(const arma::vec& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+// The chains' parameter draws stacked chain after chain, a row a draw.
+py::array_t<double> stacked_array(const std::vector<chain_draws>& chains, py::ssize_t columns) {
+  py::ssize_t rows = 0;
+  for (const chain_draws& c : chains) {
+    rows += static_cast<py::ssize_t>(c.params.n_rows);
+  }
+  py::array_t<double> out({rows, columns});
+  auto at = out.mutable_unchecked<2>();
+  py::ssize_t row = 0;
+  for (const chain_draws& c : chains) {
+    for (arma::uword r = 0; r < c.params.n_rows; ++r, ++row) {
+      for (arma::uword j = 0; j < c.params.n_cols; ++j) {
+        at(row, static_cast<py::ssize_t>(j)) = c.params(r, j);
+      }
+    }
+  }
+  return out;
+}
+
+py::dict prepared_dict(const prepared_fit& f);
+
+// fit(values, dates, request, progress): the library's fit of the series as
+// given (returns, prices or y; NaN a missing day of a model on the returns)
+// under the request (python_request.h), its chains side by side with the
+// interpreter's lock released and Ctrl-C stopping every chain within a
+// fraction of a second; the paths go straight into one stacked array (chain
+// after chain, row-major), with no second copy. Returns a dict: param_draws,
+// path_draws (stacked), seeds, settings (the ten slots run), y, returns (None
+// for y), dates (None without), kernel, threads (each chain's path step's),
+// parameter_names, beta_terms and warnings ((identifier, text) pairs).
+// Raises InputError for what the library refuses, RunError for a failed
+// run.
+py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
+             const py::dict& request, bool progress) {
+  const prepared_fit f =
+      prepare_fit(request_of_dict(request), vector_of(values), dates, option_style::keyword);
+  const arma::vec& series = chain_series(f);
+  const auto rows = static_cast<py::ssize_t>(compute_n_keep(f.request.controls)) *
+                    static_cast<py::ssize_t>(f.seeds.size());
+  const auto T = static_cast<py::ssize_t>(series.n_elem);
+  chain_outputs_plan plan;
+  plan.hold_paths = true;  // the stacked array holds as much
+  if (const auto problem = check_fit_memory(f, plan)) {
+    throw refusal_of(*problem);
+  }
+  plan.hold_paths = false;
+  // numpy.zeros takes its memory zeroed from the system, untouched: the pages
+  // are first touched by the run, with the lock released.
+  const py::array_t<double> paths =
+      py::module_::import("numpy").attr("zeros")(py::make_tuple(rows, T));
+  plan.stacked_paths = rows > 0 && T > 0 ? const_cast<double*>(paths.data()) : nullptr;
+  plan.track_frozen = true;
+  interrupt_watch watch;
+  watch.console.progress = progress;
+  auto show = [&watch](const char* text) { watch.console.show(text); };
   chains_outcome run;
   {
     py::gil_scoped_release unlocked;
-    run = run_chains_with_outputs(y, settings, controls, kernel, plan, text_sink_to(show),
-                                  should_stop, design ? &design->model : nullptr);
+    run = run_fit(f, plan, text_sink_to(show), [&watch] { return watch.should_stop(); });
   }
-  if (interrupted) {
-    PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
-    throw py::error_already_set();
-  }
-  auto chain_named = [&](std::size_t i) {
-    return seeds.size() > 1 ? "chain " + std::to_string(i + 1) + ": " : std::string();
-  };
+  watch.raise_if_interrupted();
   if (run.failure) {
     const input_problem named = describe_run_failure(run.failure);
-    throw run_error(named.id, chain_named(run.failed_chain) + named.message);
+    throw run_error(named.id, chain_prefix(run.chains.size(), run.failed_chain) + named.message);
   }
-  auto stacked = params.mutable_unchecked<2>();
-  py::ssize_t at = 0;
-  std::vector<std::string> warnings;
-  for (std::size_t i = 0; i < run.chains.size(); ++i) {
-    const arma::mat& p = run.chains[i].params;
-    for (arma::uword r = 0; r < p.n_rows; ++r, ++at) {
-      for (arma::uword j = 0; j < p.n_cols; ++j) {
-        stacked(at, static_cast<py::ssize_t>(j)) = p(r, j);
-      }
-    }
-    if (run.chains[i].health.first_non_finite_iteration > 0) {
-      warnings.push_back(chain_named(i) + non_finite_draws_warning(run.chains[i].health));
-    }
+  py::list warnings;
+  for (const fit_warning& w : fit_warnings(f, run.chains, false, option_style::keyword)) {
+    warnings.append(py::make_tuple(w.id, w.text));
   }
-  return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warnings);
+  py::dict out = prepared_dict(f);
+  out["param_draws"] =
+      stacked_array(run.chains, static_cast<py::ssize_t>(f.parameter_names.size()));
+  out["path_draws"] = paths;
+  out["warnings"] = warnings;
+  return out;
+}
+
+// What a fit runs on, as fit() returns it but its draws: seeds, settings,
+// y, returns, chain_series (what the chains run on), dates, kernel,
+// threads, parameter_names and beta_terms.
+py::dict prepared_dict(const prepared_fit& f) {
+  py::dict out;
+  out["seeds"] = f.seeds;
+  arma::vec slots(n_settings);
+  for (int i = 0; i < n_settings; ++i) {
+    slots(i) = setting_slot(f.request.settings, i);
+  }
+  out["settings"] = column_of(slots);
+  out["y"] = column_of(f.y);
+  out["returns"] =
+      f.request.input == series_kind::y ? py::object(py::none()) : py::object(column_of(f.returns));
+  out["chain_series"] = column_of(chain_series(f));
+  out["dates"] = texts_or_none(f.dates);
+  out["kernel"] = kernel_name(kernel_of(f.request));
+  out["threads"] = f.request.controls.threads;
+  out["parameter_names"] = f.parameter_names;
+  out["beta_terms"] = f.design ? f.design->beta_terms : std::vector<std::string>{};
+  return out;
+}
+
+// prepare(values, dates, request): the fit made ready as fit() makes it,
+// without running it (prepared_dict). Raises InputError as fit() does.
+py::dict prepare(const vector_in& values, const std::vector<std::string>& dates,
+                 const py::dict& request) {
+  return prepared_dict(
+      prepare_fit(request_of_dict(request), vector_of(values), dates, option_style::keyword));
 }
 
 }  // namespace
@@ -213,9 +274,18 @@ void add_run_bindings(py::module_& m) {
   m.def("run", &run, py::arg("y"), py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"),
         py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
         py::arg("paths"), py::arg("threads") = 1);
-  m.def("run_chains", &run_chains_of, py::arg("y"), py::arg("settings"), py::arg("n_iter"),
-        py::arg("n_burn"), py::arg("n_thin"), py::arg("seeds"), py::arg("kernel"),
-        py::arg("progress"), py::arg("paths"), py::arg("threads"), py::arg("model") = py::none());
+  m.def("fit", &fit, py::arg("values"), py::arg("dates"), py::arg("request"), py::arg("progress"));
+  m.def("prepare", &prepare, py::arg("values"), py::arg("dates"), py::arg("request"));
+  // A count of chains, threads or a horizon: None, or (identifier, message).
+  m.def(
+      "check_fit_count",
+      [](const std::string& name, double v) -> std::optional<std::pair<std::string, std::string>> {
+        if (const auto p = check_fit_count(name, v, option_style::keyword)) {
+          return std::make_pair(p->id, p->message);
+        }
+        return std::nullopt;
+      },
+      py::arg("name"), py::arg("v"));
 }
 
 }  // namespace svmh

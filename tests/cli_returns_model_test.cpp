@@ -110,8 +110,8 @@ TEST(SvmhToolReturnsModel, DrawsAreTheLibrarysRunOnTheDesign) {
       << o.out;
   EXPECT_NE(o.out.find("\nbeta_3 "), std::string::npos) << o.out;
 
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = return_errors::student_t;
   choice.mean = return_mean::ar1;
   choice.regressors = fixture_regressors();
@@ -145,8 +145,8 @@ TEST(SvmhToolReturnsModel, LeverageDrawsAreTheLibrarys) {
   ASSERT_EQ(o.status, 0) << o.err;
   const std::string params = contents_of(d + "/p.csv");
   EXPECT_EQ(params.substr(0, params.find('\n')), "phi,mu,sigma,nu,rho");
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = return_errors::student_t;
   choice.leverage = true;
   const sampler_result want = library_run(make_returns_design(r, choice), {70, 10, 2, 8});
@@ -169,8 +169,8 @@ TEST(SvmhToolReturnsModel, ForecastIsTheLibrarysFromTheRunsDraws) {
                                  "--predict-out " +
                                  d + "/f.csv --annualize 252 " + series);
   ASSERT_EQ(o.status, 0) << o.err;
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = return_errors::student_t;
   choice.mean = return_mean::ar1;
   const returns_design design = make_returns_design(r, choice);
@@ -205,9 +205,9 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
       {"--y --tails t " + ys,
        "svmh: --tails, --leverage, --mean and --regressors model the returns themselves: they "
        "need --returns or --prices, not --y\n"},
-      {"--tails t " + ys,
+      {"--tails t " + ys,  // a file of numbers alone holds y
        "svmh: --tails, --leverage, --mean and --regressors model the returns themselves: they "
-       "need --returns or --prices\n"},
+       "need --returns or --prices, not --y\n"},
       {"--returns --mean ar1 --kernel single " + series,
        "svmh: --tails, --leverage, --mean and --regressors are sampled by the block kernel only: "
        "drop --kernel single\n"},
@@ -216,12 +216,11 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
       {"--returns --mean ar2 " + series,
        "svmh: --mean is 'ar2', but must be none, constant or ar1\n"},
       {"--returns --regressors " + short_x + " " + series,
-       "svmh: --regressors: " + short_x +
-           " has 39 rows of regressors, but there are 40 "
-           "returns: it needs one row a return\n"},
+       "svmh: the regressors have 39 rows, but there are 40 returns: they need one row a "
+       "return\n"},
       {"--returns --regressors " + dated_x + " " + series,
-       "svmh: --regressors: row 5 of " + dated_x + " is dated " + date_of(4) +
-           " 12:00, but return 5 is dated " + date_of(4) + "\n"},
+       "svmh: --regressors: row 5 is dated " + date_of(4) + " 12:00, but return 5 is dated " +
+           date_of(4) + "\n"},
       {"--returns --mean constant --regressors " + constant_x + " " + series,
        "svmh: regressor 'week day' is constant, beside the mean's constant: a constant column "
        "twice cannot be told apart\n"},

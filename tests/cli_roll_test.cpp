@@ -55,9 +55,9 @@ std::string library_table() {
   for (arma::uword t = 0; t < T; ++t) {
     dates.push_back(date_of(t));
   }
-  roll_fit fit = short_roll_fit(400, 100, 4, 9, chain_kernel::block);
-  returns_choice model;
-  model.asked = true;
+  fit_request fit = short_roll_fit(400, 100, 4, 9, chain_kernel::block);
+  model_spec model;
+  model.on_returns = true;
   model.tails = return_errors::student_t;
   model.mean = return_mean::constant;
   fit.model = model;

@@ -45,39 +45,48 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
   struct row {
     std::string args;
     std::string message;
+    const char* id;
   };
   const row rows[] = {
-      {"--bogus 1 " + y, "svmh: unknown option --bogus (see --help)\n"},
-      {"-x " + y, "svmh: unknown option -x (see --help)\n"},
-      {"--iter abc " + y, "svmh: --iter 'abc' is not an integer\n"},
-      {"--iter 2.5 " + y, "svmh: --iter '2.5' is not an integer\n"},
-      {"--seed 2147483648 " + y, "svmh: --seed 2147483648 lies outside the 32-bit range\n"},
-      {"--k 1.5x " + y, "svmh: --k '1.5x' is not a number\n"},
-      {"--k 0x10 " + y, "svmh: --k '0x10' is not a number\n"},
-      {"--k $'1\\r5' " + y, "svmh: --k '1\\r5' is not a number\n"},  // a raw CR, shown escaped
-      {"--settings 1,2,3 " + y, "svmh: --settings has 3 values, but needs 10\n"},
-      {"--iter", "svmh: --iter needs a value\n"},
-      {"--format xml " + y, "svmh: --format is 'xml', but must be csv or binary\n"},
-      {"--threads 0 " + y, "svmh: --threads is 0, but must be 1 to 1024\n"},
-      {"--threads 2.5 " + y, "svmh: --threads '2.5' is not an integer\n"},
-      {"--returns " + nan_y, "svmh: return 2 is nan, but every return must be finite\n"},
-      {"--returns " + one, "svmh: at least two returns are needed, but there is only 1\n"},
-      {"", "svmh: no SERIES given (see --help)\n"},
+      {"--bogus 1 " + y, "unknown option --bogus (see --help)", "svmh:badArgument"},
+      {"-x " + y, "unknown option -x (see --help)", "svmh:badArgument"},
+      {"--iter abc " + y, "--iter 'abc' is not an integer", "svmh:badControl"},
+      {"--iter 2.5 " + y, "--iter '2.5' is not an integer", "svmh:badControl"},
+      {"--seed 2147483648 " + y, "--seed 2147483648 lies outside the 32-bit range",
+       "svmh:badControl"},
+      {"--k 1.5x " + y, "--k '1.5x' is not a number", "svmh:badSetting"},
+      {"--k 0x10 " + y, "--k '0x10' is not a number", "svmh:badSetting"},
+      {"--k $'1\\r5' " + y, "--k '1\\r5' is not a number",
+       "svmh:badSetting"},  // a raw CR, shown escaped
+      {"--settings 1,2,3 " + y, "--settings has 3 values, but needs 10", "svmh:badSettings"},
+      {"--iter", "--iter needs a value", "svmh:badArgument"},
+      {"--format xml " + y, "--format is 'xml', but must be csv or binary", "svmh:badArgument"},
+      {"--threads 0 " + y, "--threads is 0, but must be a whole number from 1 to 1024",
+       "svmh:badArgument"},
+      {"--threads 2.5 " + y, "--threads '2.5' is not an integer", "svmh:badArgument"},
+      {"--returns " + nan_y, "return 2 is nan, but every return must be finite",
+       "svmh:nonFiniteReturns"},
+      {"--returns " + one, "at least two returns are needed, but there is only 1",
+       "svmh:badReturns"},
+      {"", "no SERIES given (see --help)", "svmh:badArgument"},
       {dir.path + "/missing.txt",
-       "svmh: cannot open " + dir.path + "/missing.txt: No such file or directory\n"},
-      {empty, "svmh: " + empty + " holds no observation\n"},
-      {nan_y, "svmh: y_t at t = 2 is nan, but every y_t must be finite\n"},
-      {one, "svmh: y has 1 values, but a run needs at least 2\n"},
-      {"--thin 0 " + y, "svmh: n_thin is 0, but must be >= 1\n"},
-      {"--iter 10 --burn 20 " + y, "svmh: n_iter is 10, but must be >= n_burn (20)\n"},
+       "cannot open " + dir.path + "/missing.txt: No such file or directory", "svmh:cannotRead"},
+      {empty, "" + empty + " holds no observation", "svmh:badSeries"},
+      {nan_y, "y_t at t = 2 is nan, but every y_t must be finite", "svmh:nonFiniteSeries"},
+      {one, "y has 1 values, but a run needs at least 2", "svmh:shortSeries"},
+      {"--thin 0 " + y, "n_thin is 0, but must be >= 1", "svmh:badThin"},
+      {"--iter 10 --burn 20 " + y, "n_iter is 10, but must be >= n_burn (20)",
+       "svmh:burnExceedsIter"},
       {"--phi01-init -0.3 " + y,
-       "svmh: settings slot 8 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "
-       "so the starting phi is -1.6\n"},
+       "settings slot 8 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "
+       "so the starting phi is -1.6",
+       "svmh:badSetting"},
   };
   for (const row& r : rows) {
     const outcome o = run_svmh(dir, r.args);
     EXPECT_EQ(o.status, 2) << r.args;
-    EXPECT_EQ(o.err, r.message) << r.args;
+    EXPECT_EQ(o.err, "svmh: " + r.message + "\n") << r.args;
+    EXPECT_EQ(o.ids, std::vector<std::string>{r.id}) << r.args;
     EXPECT_EQ(o.out, "") << r.args;
   }
 }
@@ -771,8 +780,9 @@ TEST(SvmhTool, TablesSayWhatTheyHoldAndReadAsTheirHeaderSays) {
   }
   // --help gives the rule and the options that name a table's values.
   const std::string help = run_svmh(dir, "--help").out;
-  for (const char* part : {"  --y ", "RFC 4180", "ISO date", "pandas", "with --prices, the factor",
-                           "--prices, --returns and --y exclude each other"}) {
+  for (const char* part :
+       {"  --y ", "RFC 4180", "ISO date", "pandas", "the factor of the log returns of prices",
+        "--prices, --returns and --y exclude each other"}) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
 }

@@ -27,11 +27,12 @@ std::string settings_list(const sampler_settings& s) {
 }
 
 TEST(Options, SpaceAroundANumberIsTakenAlikeAtBothEnds) {
-  const char* argv[] = {"svmh", "--k", " 2 ", "--iter", "\t50 ", "--mu-var", "1e1\n", "y.txt"};
-  const cli_options o = parse_options(8, argv);
-  EXPECT_EQ(o.settings.k, 2);
-  EXPECT_EQ(o.controls.n_iter, 50);
-  EXPECT_EQ(o.settings.mu_var, 10);
+  const char* argv[] = {"svmh",   "--k",  " 2 ",      "--iter", "\t50 ",
+                        "--burn", " 10 ", "--mu-var", "1e1\n",  "y.txt"};
+  const cli_options o = parse_options(10, argv);
+  EXPECT_EQ(o.fit.settings.k, 2);
+  EXPECT_EQ(o.fit.controls.n_iter, 50);
+  EXPECT_EQ(o.fit.settings.mu_var, 10);
 }
 
 TEST(Options, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
@@ -50,9 +51,9 @@ TEST(Options, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
       {{"svmh", "--settings", defaults_with_mu_init.c_str(), "y.txt"}, -2},
   };
   for (const row& r : rows) {
-    cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
-    set_defaults_from_series(o, y);
-    EXPECT_EQ(o.settings.mu_init, r.mu_init) << r.args[1];
+    const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
+    const prepared_fit f = prepare_fit(o.fit, y, {}, option_style::tool);
+    EXPECT_EQ(f.request.settings.mu_init, r.mu_init) << r.args[1];
   }
 }
 
@@ -80,7 +81,7 @@ TEST(Options, WhatTheSeriesHoldsIsSaidOnceAndThePriceScaleNeedsPrices) {
     try {
       const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
       EXPECT_EQ(o.y, std::string(r.args[1]) == "--y") << r.args[1];
-      EXPECT_EQ(o.price_scale, o.prices ? 1.0 : 100.0) << r.args[1];
+      EXPECT_EQ(o.fit.scale, o.prices ? 1.0 : 100.0) << r.args[1];
     } catch (const std::invalid_argument& e) {
       refusal = e.what();
     }
@@ -90,15 +91,16 @@ TEST(Options, WhatTheSeriesHoldsIsSaidOnceAndThePriceScaleNeedsPrices) {
 
 TEST(Options, OneSlotOptionsWinOverSettingsInAnyOrder) {
   const char* argv[] = {
-      "svmh",       "--k",    "3",  "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
-      "--iter=500", "--seed", "-7", "y.txt"};
-  const cli_options o = parse_options(9, argv);
-  EXPECT_EQ(o.settings.k, 3.0);
-  EXPECT_EQ(o.settings.phi_a, 10.0);
-  EXPECT_EQ(o.settings.mu_init, -1.0);
-  EXPECT_EQ(o.settings.sigma2_init, 0.2);
-  EXPECT_EQ(o.controls.n_iter, 500);
-  EXPECT_EQ(o.controls.seed, -7);
+      "svmh",       "--k",    "3",   "--settings", "2,10,2,0.5,50,3,0.1,0.9,-1,0.2",
+      "--iter=500", "--burn", "100", "--seed",     "-7",
+      "y.txt"};
+  const cli_options o = parse_options(11, argv);
+  EXPECT_EQ(o.fit.settings.k, 3.0);
+  EXPECT_EQ(o.fit.settings.phi_a, 10.0);
+  EXPECT_EQ(o.fit.settings.mu_init, -1.0);
+  EXPECT_EQ(o.fit.settings.sigma2_init, 0.2);
+  EXPECT_EQ(o.fit.controls.n_iter, 500);
+  EXPECT_EQ(o.fit.controls.seed, -7);
   EXPECT_EQ(o.series_path, "y.txt");
 }
 
@@ -120,17 +122,22 @@ TEST(Options, ThreadsAreSharedAmongAFitsChainsAndAreARollsOrigins) {
       {{"svmh", "--threads", "2", "--chains", "4", "y.txt"}, 1, ""},
       {{"svmh", "--kernel", "block", "--threads", "1024", "y.txt"}, 1024, ""},
       {{"svmh", "--threads", "8", "--roll-from", "50", "y.txt"}, 1, ""},
-      {{"svmh", "--threads", "0", "y.txt"}, 0, "--threads is 0, but must be 1 to 1024"},
-      {{"svmh", "--threads", "1025", "y.txt"}, 0, "--threads is 1025, but must be 1 to 1024"},
+      {{"svmh", "--threads", "0", "y.txt"},
+       0,
+       "--threads is 0, but must be a whole number from 1 to 1024"},
+      {{"svmh", "--threads", "1025", "y.txt"},
+       0,
+       "--threads is 1025, but must be a whole number from 1 to 1024"},
       {{"svmh", "--threads", "-3", "--roll-from", "50", "y.txt"},
        0,
-       "--threads is -3, but must be 1 to 1024"},
+       "--threads is -3, but must be a whole number from 1 to 1024"},
   };
   for (const row& r : rows) {
     std::string refusal;
     try {
       const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
-      EXPECT_EQ(o.controls.threads, r.path_threads) << r.args[1] << " " << r.args[2];
+      const prepared_fit f = prepare_fit(o.fit, arma::linspace(-1, 1, 20), {}, option_style::tool);
+      EXPECT_EQ(f.request.controls.threads, r.path_threads) << r.args[1] << " " << r.args[2];
     } catch (const std::invalid_argument& e) {
       refusal = e.what();
     }

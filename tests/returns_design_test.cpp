@@ -31,7 +31,7 @@ void expect_same(const arma::vec& got, const arma::vec& want, const char* what) 
 
 TEST(ReturnsDesign, Ar1MeanTakesThePreviousReturnAndDropsTheDaysWithoutOne) {
   const arma::vec r = {1, missing, 2, 3, 5, missing, 4, 6};
-  returns_choice c;
+  model_spec c;
   c.mean = return_mean::ar1;
   c.regressors = arma::mat(arma::vec{9, 8, 7, 6, 5, 4, 3, 2.5});
   c.regressor_names = {"volume"};
@@ -51,7 +51,7 @@ TEST(ReturnsDesign, Ar1MeanTakesThePreviousReturnAndDropsTheDaysWithoutOne) {
 
 TEST(ReturnsDesign, ForecastTakesTheMeansOwnTermsAndTheLastDay) {
   const arma::vec r = {0.5, -1, 2, missing, 1.5};
-  returns_choice c;
+  model_spec c;
   c.mean = return_mean::constant;
   const returns_design constant = make_returns_design(r, c);
   const returns_forecast_model m = forecast_model_of(constant, c);
@@ -91,7 +91,7 @@ TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
        "svmh:badRegressors"},
   };
   for (const refusal_case& k : cases) {
-    returns_choice c;
+    model_spec c;
     c.mean = k.mean;
     c.regressors = k.regressors;
     try {
@@ -102,11 +102,11 @@ TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
     }
   }
   // One constant column with no mean of its own is the constant.
-  returns_choice c;
+  model_spec c;
   c.regressors = arma::mat(5, 1, arma::fill::value(3));
   EXPECT_EQ(make_returns_design(r, c).model.regressors.n_cols, 1u);
   // An AR(1) mean on days each after a missing one keeps too few.
-  c = returns_choice{};
+  c = model_spec{};
   c.mean = return_mean::ar1;
   try {
     (void)make_returns_design({1, missing, 2, missing, 3}, c);

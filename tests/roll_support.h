@@ -11,11 +11,10 @@
 
 namespace svmh {
 
-inline roll_fit short_roll_fit(int32_t n_iter, int32_t n_burn, int32_t n_thin, int32_t seed,
-                               chain_kernel kernel = chain_kernel::single) {
-  roll_fit fit;
-  fit.settings = default_settings();
-  fit.controls = default_run_controls();
+// The fit of a roll of returns (input y: of y itself).
+inline fit_request short_roll_fit(int32_t n_iter, int32_t n_burn, int32_t n_thin, int32_t seed,
+                                  chain_kernel kernel = chain_kernel::single) {
+  fit_request fit = default_fit_request();
   fit.controls.n_iter = n_iter;
   fit.controls.n_burn = n_burn;
   fit.controls.n_thin = n_thin;

@@ -35,7 +35,7 @@ arma::vec lcg_returns(arma::uword T, uint32_t state) {
   return r;
 }
 
-roll_fit short_fit() {
+fit_request short_fit() {
   return short_roll_fit(600, 100, 5, 7);
 }
 
@@ -165,7 +165,7 @@ TEST(RollSeeds, EachOriginItsOwnInTheRange) {
 TEST(RollFit, AnOriginIsTheFitOfItsWindow) {
   const arma::vec r = lcg_returns(120, 11u);
   const roll_series s{r, false, {}};
-  const roll_fit fit = short_fit();
+  const fit_request fit = short_fit();
   const roll_request req = request(90, 1, 60, 2);
   const origin_result got = score_origin(s, fit, req, 100);
 
@@ -199,10 +199,10 @@ TEST(RollFit, AnOriginIsTheFitOfItsWindow) {
 // the return itself.
 TEST(RollFit, AnOriginOfAModelOnTheReturnsIsTheFitOfItsWindow) {
   const arma::vec r = lcg_returns(80, 17u) + 0.3;
-  roll_fit fit = short_fit();
+  fit_request fit = short_fit();
   fit.kernel = chain_kernel::block;
-  returns_choice choice;
-  choice.asked = true;
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = return_errors::student_t;
   choice.mean = return_mean::constant;
   fit.model = choice;
@@ -236,22 +236,22 @@ TEST(RollRun, AnOriginAloneIsItsBitsInTheRunOnAnyThreads) {
   const arma::vec r = lcg_returns(90, 5u);
   arma::vec with_gap = r;
   with_gap(65) = arma::datum::nan;
-  roll_fit returns_fit = short_fit();
+  fit_request returns_fit = short_fit();
   returns_fit.kernel = chain_kernel::block;
   returns_fit.chains = 2;
-  returns_choice t_mean;
-  t_mean.asked = true;
+  model_spec t_mean;
+  t_mean.on_returns = true;
   t_mean.tails = return_errors::student_t;
   t_mean.mean = return_mean::ar1;
   returns_fit.model = t_mean;
-  roll_fit leverage_fit = returns_fit;
-  leverage_fit.model->tails = return_errors::normal;
-  leverage_fit.model->leverage = true;
-  leverage_fit.model->mean = return_mean::constant;
+  fit_request leverage_fit = returns_fit;
+  leverage_fit.model.tails = return_errors::normal;
+  leverage_fit.model.leverage = true;
+  leverage_fit.model.mean = return_mean::constant;
   struct kind {
     const char* name;
     roll_series s;
-    roll_fit fit;
+    fit_request fit;
   };
   const kind kinds[] = {
       {"y given", {lcg_series(90, 3u), true, {}}, short_fit()},
@@ -287,7 +287,7 @@ TEST(RollRun, AFailedOriginNamesItselfAndAStopEndsTheRun) {
   }
   // Origins long enough that the first ask (after 50 ms) comes while they run.
   const roll_series fine{lcg_returns(60, 9u), false, {}};
-  roll_fit slow = short_fit();
+  fit_request slow = short_fit();
   slow.controls.n_iter = 200000;
   EXPECT_THROW((void)run_roll(fine, slow, request(40, 1, 0, 1), 2, {}, [] { return true; }),
                chains_stopped);

@@ -56,9 +56,9 @@ arma::vec simulated_returns(arma::uword T, double nu, uint32_t seed) {
 roll_scores rolled(const arma::vec& r, return_errors tails, int32_t seed) {
   roll_series series;
   series.values = r;
-  roll_fit fit = short_roll_fit(1000, 300, 2, seed, chain_kernel::block);
-  returns_choice choice;
-  choice.asked = true;
+  fit_request fit = short_roll_fit(1000, 300, 2, seed, chain_kernel::block);
+  model_spec choice;
+  choice.on_returns = true;
   choice.tails = tails;
   fit.model = choice;
   roll_request request;

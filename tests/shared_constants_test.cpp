@@ -46,13 +46,13 @@ void expect_states(const std::string& text, const std::string& pattern, const ch
 TEST(SharedConstants, TheToolsDefaultsAreTheTables) {
   const char* argv[] = {"svmh", "y.txt"};
   const cli_options o = parse_options(2, argv);
-  EXPECT_EQ(o.controls.n_iter, shared_constant_value("n_iter"));
-  EXPECT_EQ(o.controls.n_burn, shared_constant_value("n_burn"));
-  EXPECT_EQ(o.controls.n_thin, shared_constant_value("n_thin"));
-  EXPECT_EQ(o.controls.seed, shared_constant_value("seed"));
-  EXPECT_EQ(o.chains, shared_constant_value("chains"));
-  EXPECT_EQ(o.price_scale, shared_constant_value("price_scale"));
-  EXPECT_EQ(o.predict_seed, -o.controls.seed - 1);
+  EXPECT_EQ(o.fit.controls.n_iter, shared_constant_value("n_iter"));
+  EXPECT_EQ(o.fit.controls.n_burn, shared_constant_value("n_burn"));
+  EXPECT_EQ(o.fit.controls.n_thin, shared_constant_value("n_thin"));
+  EXPECT_EQ(o.fit.controls.seed, shared_constant_value("seed"));
+  EXPECT_EQ(o.fit.chains, shared_constant_value("chains"));
+  EXPECT_EQ(o.fit.scale, shared_constant_value("price_scale"));
+  EXPECT_FALSE(o.fit.forecast_seed);  // the forecast's default stream, from ~seed
   // The public record of run controls starts at the same run.
   const run_controls record{};
   const run_controls table = default_run_controls();
@@ -83,7 +83,7 @@ TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
   expect_states(help, "--chains N [^\\[]*\\[" + value("chains") + "\\]", "--help");
   expect_states(help, "--price-scale X [^\\[]*\\[" + value("price_scale") + "\\]", "--help");
   expect_states(help, "R-hat above " + value("rhat_warning"), "--help");
-  expect_states(help, "--threads N the most threads the run uses, 1 to " + value("max_threads"),
+  expect_states(help, "--threads N the most threads the fit uses, 1 to " + value("max_threads"),
                 "--help");
   expect_states(help, "c = " + value("log_square_offset") + "\\*mean", "--help");
 

@@ -7,17 +7,38 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "file_support.h"
 
 namespace svmh {
 
+// What a run of the tool gave: its status, its output, its standard error
+// with each line's identifier ("... [svmh:badThin]") taken off, and those
+// identifiers in their lines' order.
 struct outcome {
   int status;
   std::string out;
   std::string err;
+  std::vector<std::string> ids;
 };
+
+// Standard error as `o.err` holds it, and the identifiers that ended its lines.
+inline outcome without_ids(int status, std::string out, const std::string& err) {
+  outcome o{status, std::move(out), "", {}};
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    const auto open = line.rfind(" [svmh:");
+    if (open != std::string::npos && line.back() == ']') {
+      o.ids.push_back(line.substr(open + 2, line.size() - open - 3));
+      line.erase(open);
+    }
+    o.err += line + (lines.eof() && err.back() != '\n' ? "" : "\n");
+  }
+  return o;
+}
 
 struct scratch_dir {
   scratch_dir() {
@@ -49,7 +70,7 @@ inline outcome run_script(const scratch_dir& dir, const std::string& script) {
   std::ofstream(file) << "SVMH='" << SVMH_BINARY << "'\n{ " << script << "\n}\n";
   const std::string command = "bash " + file + " >" + out + " 2>" + err + " </dev/null";
   const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err)};
+  return without_ids(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, contents_of(out), contents_of(err));
 }
 
 inline outcome run_svmh(const scratch_dir& dir, const std::string& args) {

@@ -300,52 +300,69 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
     NonFiniteDrawsWarning at the caller's line for a state that became
     infinite.
     """
-    _check_input_and_kernel(input, kernel)
     model = _returns.chosen(tails, leverage, mean, regressors)
-    kernel = _kernel_of(model, input, kernel)
-    x, dates, name = _series_input(data, column, dates, name)
-    chains = _draws._chains(chains)
-    threads = chains if threads is None else _draws._threads(threads)
-    # A NaN is a missing day of a model on the returns, not a refusal.
-    values, dates = _values_of(x, dates, input, scale, model is not None)
-    returns = None if input == "y" else values
-    regressor_matrix, design = None, None
+    x, all_dates, name = _series_input(data, column, dates, name)
+    dates = all_dates
+    if input == "prices" and dates is not None:
+        dates = dates[1:]  # each return has the date of its later price, as the library's
+    regressor_matrix = None
     if model is not None:
-        model, regressor_matrix = _returns.with_regressors(model, regressors, dates, returns.size)
-        design = _returns.design(returns, model, regressor_matrix)
-        y = design["returns"]  # what the chains run on
-        slots = _draws.settings(design["observed_log_squares"], **setting_names)
-    else:
-        y = x if input == "y" else _draws.log_squared(returns)
-        slots = _draws.settings(y, **setting_names)
-    controls = [_draws._control(n, v) for n, v in
-                (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
-    try:
-        seeds = _svmh.chain_seeds(controls[3], chains)  # chain i with seed + i - 1
-    except ValueError as e:
-        raise _draws.InputError("svmh:badControl", str(e)) from None
-    if model is None:
-        problem = _svmh.check_inputs(y, slots, *controls, True, chains)
-    else:
-        problem = _svmh.check_returns_inputs(returns, _returns.for_library(model, regressor_matrix),
-                                             slots, *controls, chains)
-    if problem is not None:
-        raise _draws.InputError(*problem)
-    params, paths, chain_warnings = _svmh.run_chains(
-        y if model is None else returns, slots, *controls[:3], seeds, kernel, bool(progress),
-        True, threads, None if model is None else _returns.for_library(model, regressor_matrix))
-    for text in chain_warnings:
+        model, regressor_matrix = _returns.with_regressors(model, regressors)
+    request = fit_request(input=input, scale=scale, iter=iter, burn=burn, thin=thin, seed=seed,
+                          chains=chains, threads=threads, kernel=kernel,
+                          model=None if model is None else
+                          _returns.for_library(model, regressor_matrix),
+                          setting_names=setting_names)
+    texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
+    result = _svmh.fit(x, texts, request, bool(progress))
+    for identifier, text in result["warnings"]:
         _draws._warn(text, _draws.NonFiniteDrawsWarning)
-    n_keep = params.shape[0] // chains
+    seeds = list(result["seeds"])
+    n_keep = result["param_draws"].shape[0] // len(seeds)
     return Fit(
-        param_draws=params, path_draws=paths,
-        chain=np.repeat(np.arange(1, chains + 1), n_keep),
-        y=y, returns=returns, dates=dates, settings=slots,
-        n_iter=controls[0], n_burn=controls[1], n_thin=controls[2], seeds=seeds, kernel=kernel,
-        name=name, input=input, version=_version,
+        param_draws=result["param_draws"], path_draws=result["path_draws"],
+        chain=np.repeat(np.arange(1, len(seeds) + 1), n_keep),
+        y=result["chain_series"] if model is not None else result["y"],
+        returns=result["returns"], dates=dates, settings=result["settings"],
+        n_iter=request["iter"], n_burn=request["burn"], n_thin=request["thin"], seeds=seeds,
+        kernel=result["kernel"], name=name, input=input, version=_version,
         created=datetime.datetime.now().isoformat(timespec="seconds"),
-        model=model, regressors=regressor_matrix,
+        model=None if model is None else {k: v for k, v in model.items() if k != "regressor_dates"},
+        regressors=regressor_matrix,
     )
+
+
+def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, kernel=None,
+                model=None, horizon=0, setting_names=None):
+    """The library's fit request (a dict of the fit options' names) from
+    svmh.fit's arguments, each of the type the library takes: the words as
+    texts, the controls truncated to 32 bits, chains and threads whole
+    numbers, the settings and priors by name as real numbers. What they may
+    be (ranges, the model's rule, the seeds) the library checks."""
+    for what, word in (("input", input), ("kernel", kernel)):
+        if word is not None and not isinstance(word, str):
+            raise _draws.InputError("svmh:badArgument", f"{what} is {word!r}, but must be a text")
+    counts = {}
+    for what, v in (("chains", chains), ("threads", threads)):
+        if v is None:
+            counts[what] = None
+            continue
+        problem = _svmh.check_fit_count(what, float(v) if _draws._is_real_scalar(v) else 0.0)
+        if problem is not None and not _draws._is_real_scalar(v):  # the value as given
+            problem = (problem[0], f"{what} is {v!r}, but" + problem[1].split(", but", 1)[1])
+        if problem is not None:
+            raise _draws.InputError(*problem)
+        counts[what] = int(v)
+    values = []
+    for name, value in (setting_names or {}).items():
+        if not _draws._is_real_scalar(value):
+            raise _draws.InputError("svmh:badSetting", f"{name} must be a finite real number")
+        values.append((name, float(np.asarray(value).reshape(()))))
+    return {"input": input, "scale": _draws._real("scale", scale),
+            "iter": _draws._control("iter", iter), "burn": _draws._control("burn", burn),
+            "thin": _draws._control("thin", thin), "seed": _draws._control("seed", seed),
+            "chains": counts["chains"], "threads": counts["threads"], "kernel": kernel,
+            "model": model, "horizon": horizon, "values": values}
 
 
 def to_xarray(fit_record):
@@ -383,43 +400,9 @@ def to_xarray(fit_record):
     )
 
 
-def _check_input_and_kernel(input, kernel):
-    """Refuses an input or kernel that is none of the words the fit takes."""
-    if input not in ("returns", "prices", "y"):
-        raise _draws.InputError("svmh:badArgument", "input must be 'returns', 'prices' or 'y'")
-    if kernel not in (None, "single", "block"):
-        raise _draws.InputError("svmh:badArgument",
-                                f"kernel is {kernel!r}, but must be 'single' or 'block'")
-
-
-def _kernel_of(model, input, kernel):
-    """The kernel of a fit: a model on the returns needs returns and the block kernel."""
-    if model is not None:
-        if input == "y":
-            raise _draws.InputError("svmh:badModel",
-                                    f"{_returns.OPTIONS} model the returns themselves: they need "
-                                    "input='returns' or 'prices', not 'y'")
-        if kernel == "single":
-            raise _draws.InputError("svmh:badModel",
-                                    f"{_returns.OPTIONS} are sampled by the block kernel only: "
-                                    "drop kernel='single'")
-    return ("single" if model is None else "block") if kernel is None else kernel
-
-
 def _series_input(data, column, dates, name):
     """(values, dates, name) of the data: an array, a Series or a DataFrame's column."""
     values, dates, label = _frames.series_of(data, column, dates)
     x = _draws._series(values, "data")
     dates = _dates.checked(dates, x.size)
     return x, dates, (label or "") if name is None else name
-
-
-def _values_of(x, dates, input, scale, missing_days):
-    """(values, dates) a fit runs on: prices made percent log returns (times
-    scale), each with its later price's date; returns or y as they are."""
-    if not _draws._is_real_scalar(scale) or not (math.isfinite(float(scale)) and float(scale) > 0):
-        raise _draws.InputError("svmh:badArgument", f"scale is {scale!r}, but must be a number > 0")
-    if input == "prices":
-        x = _svmh.returns_from_prices(x, float(scale), missing_days)
-        dates = None if dates is None else dates[1:]
-    return x, dates

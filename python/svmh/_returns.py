@@ -37,7 +37,8 @@ def chosen(tails, leverage, mean, regressors):
     leverage = False if leverage is None else leverage
     if not isinstance(leverage, (bool, np.bool_)):
         raise _input_error("svmh:badModel", f"leverage is {leverage!r}, but must be True or False")
-    return {"tails": tails, "leverage": bool(leverage), "mean": mean, "regressor_names": []}
+    return {"tails": tails, "leverage": bool(leverage), "mean": mean, "regressor_names": [],
+            "regressor_dates": None}
 
 
 def for_library(model, regressors):
@@ -92,29 +93,16 @@ def _regressor_values(regressors):
     return a.astype(np.float64), [], None
 
 
-def _same_day(a, b):
-    if (a.dtype.kind == "M") != (b.dtype.kind == "M"):
-        return np.zeros(a.size, dtype=bool)
-    return a == b
-
-
-def with_regressors(model, regressors, series_dates, T):
-    """The model with the regressors read (the library checks their rows and
-    values): their dates, when both they and the series have them, must be
-    the series' day by day. Returns (model, regressors or None)."""
+def with_regressors(model, regressors):
+    """The model with the regressors read: (model, regressors or None), the
+    model's regressor_names theirs and its regressor_dates their dates' texts
+    (None without), which the library checks against the series' own."""
     if regressors is None:
         return model, None
     values, names, dates = _regressor_values(regressors)
-    if dates is not None and series_dates is not None and values.shape[0] == T:
-        ours = np.asarray(series_dates)
-        same = _same_day(np.asarray(dates), ours)
-        if not np.all(same):
-            t = int(np.flatnonzero(~same)[0])
-            theirs, mine = _dates.as_text(dates, T)[t], _dates.as_text(ours, T)[t]
-            raise _input_error("svmh:badRegressors",
-                               f"regressors: row {t + 1} is dated {_svmh.printable_text(theirs)},"
-                               f" but return {t + 1} is dated {_svmh.printable_text(mine)}")
-    return {**model, "regressor_names": names}, np.asfortranarray(values)
+    texts = None if dates is None else _dates.as_text(dates, values.shape[0])
+    return ({**model, "regressor_names": names, "regressor_dates": texts},
+            np.asfortranarray(values))
 
 
 def design(returns, model, regressors):

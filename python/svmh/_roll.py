@@ -177,43 +177,29 @@ def _as_datetime64(value):
 
 def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean, regressors,
               iter, burn, thin, seed, chains, kernel, setting_names, what):
-    """(series, fit) as the bindings take them, with what the result keeps."""
-    _fit._check_input_and_kernel(input, kernel)
+    """(series, fit) as the bindings take them, with what the result keeps:
+    the whole series checked by the library as one fit of every day, as the
+    tool's roll checks it; each origin's window is fitted on its own."""
     if regressors is not None:
         raise _error(f"{what} with regressors: a forecast needs the regressors' future values; "
                      "roll with mean='none', 'constant' or 'ar1' alone", "svmh:badModel")
     model = _returns.chosen(tails, leverage, mean, None)
-    kernel = _fit._kernel_of(model, input, kernel)
-    x, dates, name = _fit._series_input(data, column, dates, name)
-    chains = _draws._chains(chains)
-    x, dates = _fit._values_of(x, dates, input, scale, model is not None)
-    controls = [_draws._control(n, v) for n, v in
-                (("iter", iter), ("burn", burn), ("thin", thin), ("seed", seed))]
-    try:
-        _svmh.chain_seeds(controls[3], chains)
-    except ValueError as e:
-        raise _error(str(e), "svmh:badControl") from None
-    # The whole series passes the checks of one fit first, as the tool's roll
-    # checks it; each origin's window is checked again by the library.
-    if model is not None:
-        library_model = _returns.for_library(model, None)
-        design = _returns.design(x, model, None)
-        slots = _draws.settings(design["observed_log_squares"], **setting_names)
-        problem = _svmh.check_returns_inputs(x, library_model, slots, *controls, 1)
-    else:
-        library_model = None
-        y = x if input == "y" else _draws.log_squared(x)
-        slots = _draws.settings(y, **setting_names)
-        problem = _svmh.check_inputs(y, slots, *controls, False, 1)
-    if problem is not None:
-        raise _draws.InputError(*problem)
+    x, all_dates, name = _fit._series_input(data, column, dates, name)
+    given_texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
+    request = _fit.fit_request(input=input, scale=scale, iter=iter, burn=burn, thin=thin,
+                               seed=seed, chains=chains, kernel=kernel,
+                               model=None if model is None else _returns.for_library(model, None),
+                               setting_names=setting_names)
+    whole = _svmh.prepare(x, given_texts, request)
+    dates = all_dates[1:] if input == "prices" and all_dates is not None else all_dates
     from_series = {row["name"] for row in _svmh.settings_table() if row["from_series"]}
-    series = {"values": x, "values_are_y": input == "y", "dates": dates, "name": name,
-              "input": input, "texts": _date_texts(dates)}
-    fit = {"settings": slots, "mu_init_given": bool(from_series & set(setting_names)),
-           "n_iter": controls[0], "n_burn": controls[1], "n_thin": controls[2],
-           "seed": controls[3], "kernel": kernel, "chains": chains, "model": library_model,
-           "model_record": model}
+    series = {"values": whole["returns"] if input != "y" else whole["y"], "given": x,
+              "given_texts": given_texts, "dates": dates, "name": name, "input": input,
+              "texts": _date_texts(dates)}
+    fit = {"request": request, "settings": whole["settings"],
+           "mu_init_given": bool(from_series & set(setting_names)), "n_iter": request["iter"],
+           "n_burn": request["burn"], "n_thin": request["thin"], "seed": request["seed"],
+           "kernel": whole["kernel"], "chains": request["chains"], "model_record": model}
     return series, fit
 
 
@@ -332,8 +318,8 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
         at_once = min(n_threads or _svmh.available_processors(), len(origins))
         sys.stderr.write(f"svmh: {len(origins)} origins, {at_once} at a time\n")
         progress = _progress_printer()
-    outcome = _svmh.roll(series["values"], series["values_are_y"], series["texts"], fit,
-                         request, n_threads, progress)
+    outcome = _svmh.roll(series["given"], series["given_texts"], fit["request"], request,
+                         n_threads, progress)
     _warn_origins(outcome)
     return Roll(outcome, request, fit, series)
 
@@ -356,8 +342,8 @@ def roll_origin(data, origin, *, window=0, horizon=1, input="returns",
     if origin is None:
         raise _error("origin is None, but must be a day's number (from 1) or a date")
     request = _request(series, origin, origin, 1, window, horizon, "origin")
-    outcome = _svmh.roll_origin(series["values"], series["values_are_y"], series["texts"],
-                                fit, request, request["first"])
+    outcome = _svmh.roll_origin(series["given"], series["given_texts"], fit["request"],
+                                request, request["first"])
     _warn_origins(outcome)
     return Roll(outcome, request, fit, series)
 

@@ -44,7 +44,8 @@ def tool_refusal(tmp_path, header, *options):
     done = subprocess.run([SVMH, "--quiet", "--prices", *options, "--params-out",
                            str(tmp_path / "p.csv"), str(path)], capture_output=True, text=True)
     assert done.returncode == 2, done.stderr
-    return done.stderr.removeprefix("svmh: ").rstrip("\n").replace(str(path), "data") \
+    message = re.sub(r" \[svmh:\w+\]$", "", done.stderr.removeprefix("svmh: ").rstrip("\n"))
+    return message.replace(str(path), "data") \
         .replace("--column NAME", "column='NAME'").replace("--date-column NAME", "dates='NAME'")
 
 

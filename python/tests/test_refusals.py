@@ -59,7 +59,7 @@ def test_refusals_name_the_argument(draws, record):
         ("scale a text", lambda: svmh.fit(np.ones(50), input="prices", scale="a"), "scale"),
         ("seeds above 32 bits",
          lambda: svmh.fit(np.arange(50.0), seed=2147483647, chains=2, progress=False),
-         "seed 2147483647 with 2 chains"),
+         "seed 2147483647 with chains 2"),
     ]
     for what, call, named in cases:
         with pytest.raises(svmh.InputError) as refused:
@@ -80,13 +80,13 @@ def test_limits_are_the_shared_tables_in_every_front_end(record):
     most_chains, most_days = int(limits["max_chains"]), int(limits["max_horizon"])
     cases = [  # (the call, the identifier, the message's words)
         (lambda: svmh.fit(np.ones(50), chains=most_chains + 1, progress=False),
-         "svmh:badArgument", f"chains is {most_chains + 1}, but must be 1 to {most_chains}"),
+         "svmh:badArgument", f"chains is {most_chains + 1}, but must be a whole number from 1 to {most_chains}"),
         (lambda: record.predict(most_days + 1), "svmh:badArgument",
          f"horizon is {most_days + 1}, but must be a whole number from 1 to {most_days} days"),
         (lambda: svmh.roll(np.ones(80), 60, chains=most_chains + 1, quiet=True),
          "svmh:badArgument", f"chains is {most_chains + 1}"),
         (lambda: svmh.fit(np.arange(50.0), seed=2147483647, chains=2, progress=False),
-         "svmh:badControl", "seed 2147483647 with 2 chains"),
+         "svmh:badControl", "seed 2147483647 with chains 2"),
     ]
     for call, identifier, words in cases:
         with pytest.raises(svmh.InputError) as refused:

@@ -100,7 +100,7 @@ def test_refusals_carry_the_modules_identifiers_and_the_tools_messages(tmp_path,
                                    "--params-out", str(tmp_path / "x.csv"), str(series)],
                                   capture_output=True, text=True)
             assert done.returncode == 2
-            assert done.stderr == f"svmh: {refused.value}\n"
+            assert done.stderr == f"svmh: {refused.value} [{identifier}]\n"
     for bad, kind in [(("a", "b"), TypeError), (np.array([1 + 2j, 3j]), TypeError),
                       (np.ones((2, 3)), ValueError), (np.ones((1, 5)), ValueError)]:
         with pytest.raises(kind):

@@ -6,6 +6,8 @@
 
 #include <armadillo>
 
+#include <svmh/fit_options.h>
+
 namespace svmh {
 
 // The times t (1-based) whose h_t is the same in every stored draw, when at
@@ -25,16 +27,13 @@ struct frozen_tracker {
 void observe_path(frozen_tracker& tracker, const arma::vec& h);
 std::vector<arma::uword> frozen_points(const frozen_tracker& tracker);
 
-// The front end a warning speaks to, for the names of its remedies.
-enum class front_end { tool, octave, python };
-
 // The warning for them (empty when there are none): how many, which (the
 // first few, as dates when `dates` holds one text for each of the T points,
-// else as times t), and what helps, named as `where` names it. The front ends
-// take the union over their chains and warn once.
+// else as times t), and what helps, its options spelled in `style`. The
+// front ends take the union over their chains and warn once.
 std::string frozen_points_warning(const std::vector<arma::uword>& times, arma::uword T,
                                   const std::vector<std::string>& dates = {},
-                                  front_end where = front_end::tool);
+                                  option_style style = option_style::tool);
 
 }  // namespace svmh
 

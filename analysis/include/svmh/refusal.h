@@ -5,6 +5,7 @@
 #include <string>
 
 #include <svmh/error_ids.h>
+#include <svmh/input_check.h>
 
 namespace svmh {
 
@@ -24,6 +25,13 @@ struct refusal : std::invalid_argument {
   const auto* r = dynamic_cast<const refusal*>(&e);
   return r != nullptr ? r->id : ids::bad_argument;
 }
+
+// The table's own text of an identifier, which outlives any copy of it;
+// svmh:badArgument for one the table does not hold. Throws nothing.
+[[nodiscard]] const char* table_id(const std::string& id);
+
+// The refusal of a problem a check found. Throws only std::bad_alloc.
+[[nodiscard]] refusal refusal_of(const input_problem& problem);
 
 }  // namespace svmh
 

@@ -17,6 +17,7 @@
 #include <armadillo>
 
 #include <svmh/chain_runs.h>
+#include <svmh/fit_request.h>
 #include <svmh/predictive_scores.h>
 #include <svmh/returns_design.h>
 #include <svmh/sampler.h>
@@ -56,24 +57,17 @@ struct roll_request {
 // so that origins' chains neither repeat nor leave the 32-bit range.
 [[nodiscard]] int32_t origin_seed(int32_t run_seed, arma::uword origin, int32_t chains);
 
-// The series a roll runs on and what each origin fits.
+// The series a roll runs on.
 struct roll_series {
   arma::vec values;                // returns (NaN on a missing day of a model on the returns), or y
   bool values_are_y = false;       // the model on y fitted to y as given: y itself is scored
   std::vector<std::string> dates;  // one a value, or none
 };
 
-struct roll_fit {
-  sampler_settings settings;
-  bool mu_init_given = false;  // else each window sets mu_init from its own log squares
-  run_controls controls;       // its seed is the run's seed (origin_seed)
-  chain_kernel kernel = chain_kernel::single;
-  int32_t chains = 1;
-  // A model on the returns; none: the model on y = log(d^2 + c) of the
-  // window's demeaned returns, whose forecast scores the demeaned return d
-  // (the return less the window's mean), or y itself for values_are_y.
-  std::optional<returns_choice> model;
-};
+// The series of a roll from its whole series made ready as one fit
+// (prepare_fit, which checks every option and the whole series first): the
+// returns (of prices, their log returns) or y, with their dates.
+[[nodiscard]] roll_series roll_series_of(const prepared_fit& whole);
 
 // One origin's scores, a day ahead each.
 struct origin_result {
@@ -83,14 +77,16 @@ struct origin_result {
   run_health health;            // of the first chain that lost finiteness, else of chain 1
 };
 
-// Fits origin t and scores its forecast, its chains one after another; an
-// origin whose window leaves its model no forecast (an AR(1) mean after a
-// missing last day, can_forecast) is not fitted, each of its days scored as
-// missing (NaN);
+// Fits origin t and scores its forecast, its chains one after another: the
+// fit of the request (its settings as given, so that mu_init comes from
+// each window unless given; its horizon and threads are the roll's) on the
+// window, as prepare_fit makes it. An origin whose window leaves its model
+// no forecast (an AR(1) mean after a missing last day, can_forecast) is not
+// fitted, each of its days scored as missing (NaN);
 // `stop` is asked as run_chains asks it. Throws std::invalid_argument for a
 // window the fit refuses (its message begins "origin t: "), and what a run
 // throws; a stop throws chains_stopped.
-[[nodiscard]] origin_result score_origin(const roll_series& s, const roll_fit& fit,
+[[nodiscard]] origin_result score_origin(const roll_series& s, const fit_request& fit,
                                          const roll_request& r, arma::uword origin,
                                          const stop_request& stop = {});
 
@@ -102,7 +98,7 @@ using roll_progress = std::function<void(std::size_t done, std::size_t total, do
 // of its own; the results in the origins' order. The first failure of an
 // origin stops the others and is thrown here (chains_stopped when the caller
 // stopped the run through `should_stop`).
-[[nodiscard]] std::vector<origin_result> run_roll(const roll_series& s, const roll_fit& fit,
+[[nodiscard]] std::vector<origin_result> run_roll(const roll_series& s, const fit_request& fit,
                                                   const roll_request& r, int threads,
                                                   const roll_progress& progress = {},
                                                   const stop_request& should_stop = {});

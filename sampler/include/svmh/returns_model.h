@@ -29,20 +29,26 @@ namespace svmh {
 
 enum class return_errors { normal, student_t };
 
-struct returns_model {
-  return_errors errors = return_errors::normal;
-  double nu_rate = 0.1;         // nu - 2 ~ Exponential(nu_rate): prior mean of nu 12
-  double nu_init = 10;          // nu's starting value, > 2
-  arma::mat regressors;  // T x p, finite; no columns: m_t = 0
+// The priors and starting values of the model's own parameters, apart from
+// its form, so that a front end can give them by name before the form is
+// made from the data.
+struct returns_priors {
+  double nu_rate = 0.1;  // nu - 2 ~ Exponential(nu_rate): prior mean of nu 12
+  double nu_init = 10;   // nu's starting value, > 2
   double beta_mean = 0;
   double beta_var = 100;
-  bool leverage = false;
   // The default Beta(4, 4) on (rho + 1)/2 has mean 0 and keeps its mass away
   // from +-1, where the path and rho are nearly unidentified (z_t almost a
   // function of eta_t) and the chain would mix slowly.
   double rho_a = 4;
   double rho_b = 4;
   double rho_init = 0;  // rho's starting value, in (-1, 1)
+};
+
+struct returns_model : returns_priors {
+  return_errors errors = return_errors::normal;
+  arma::mat regressors;  // T x p, finite; no columns: m_t = 0
+  bool leverage = false;
 };
 
 // The columns of a run's parameter draws: phi, mu, sigma, then nu under

@@ -1,0 +1,374 @@
+#include <svmh/fit_request.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <svmh/error_ids.h>
+#include <svmh/frozen_points.h>
+#include <svmh/message_text.h>
+#include <svmh/number_text.h>
+#include <svmh/refusal.h>
+#include <svmh/returns.h>
+#include <svmh/run_health.h>
+#include <svmh/series_dates.h>
+#include <svmh/settings_table.h>
+#include <svmh/shared_constants.h>
+#include <svmh/starting_values.h>
+
+namespace svmh {
+
+namespace {
+
+input_problem problem(const char* id, std::string message) {
+  return {id, std::move(message)};
+}
+
+int32_t shared_limit(const char* name) {
+  return static_cast<int32_t>(shared_constant_value(name));
+}
+
+std::optional<input_problem> check_model_rule(const fit_request& r, option_style style) {
+  const std::string options = model_options_text(style);
+  if (r.input == series_kind::y) {
+    return problem(ids::bad_model, options + " model the returns themselves: they need " +
+                                       option_value_text("input", "returns", style) + " or " +
+                                       option_value_text("input", "prices", style) + ", not " +
+                                       option_value_text("input", "y", style));
+  }
+  if (r.kernel == chain_kernel::single) {
+    return problem(ids::bad_model, options + " are sampled by the block kernel only: drop " +
+                                       option_value_text("kernel", "single", style));
+  }
+  if (r.horizon > 0 && r.model.regressors.n_cols > 0) {
+    return problem(ids::bad_model,
+                   option_text("horizon", style) + " with " + option_text("regressors", style) +
+                       ": a forecast needs the regressors' future values, which are not known; "
+                       "forecast with " +
+                       option_text("mean", style) + " none, constant or ar1 alone");
+  }
+  return std::nullopt;
+}
+
+// A prior given to the model on y, which has none.
+std::optional<input_problem> check_priors_belong(const fit_request& r, option_style style) {
+  for (std::size_t i = 0; i < n_priors; ++i) {
+    if (r.priors_given[i]) {
+      return problem(ids::bad_argument, option_text(prior_table[i].name, style) +
+                                            " belongs to a model on the returns: choose it "
+                                            "with " +
+                                            model_options_text(style));
+    }
+  }
+  return std::nullopt;
+}
+
+void refuse_with(const std::optional<input_problem>& p) {
+  if (p) {
+    throw refusal_of(*p);
+  }
+}
+
+arma::vec observed_days(const arma::vec& r) {
+  return r.elem(arma::find_finite(r));
+}
+
+// The series' dates checked: none, or one a value under the rule of every
+// series' dates.
+void check_dates(const std::vector<std::string>& dates, arma::uword values) {
+  if (dates.empty()) {
+    return;
+  }
+  if (dates.size() != values) {
+    throw refusal(ids::bad_dates, "there are " + std::to_string(dates.size()) + " dates for " +
+                                      std::to_string(values) +
+                                      " values: give one date a value, or none");
+  }
+  if (const auto problem = dates_problem(dates, "the dates")) {
+    throw refusal(ids::bad_dates, *problem);
+  }
+}
+
+std::optional<input_problem> check_series(const prepared_fit& f) {
+  const fit_request& r = f.request;
+  return f.design ? check_returns_inputs(f.design->returns, f.design->model, r.settings, r.controls)
+                  : check_run_inputs(f.y, r.settings, r.controls);
+}
+
+void set_from_series(prepared_fit& f) {
+  fit_request& r = f.request;
+  for (int slot = 0; slot < n_settings; ++slot) {
+    if (settings_table[slot].from_series && !r.given[slot]) {
+      r.settings.*settings_table[slot].member = mu_init_from_series(f.y, r.settings.k);
+    }
+  }
+}
+
+// The regressors' dates, where both they and the returns have them, the
+// returns' day by day (a count of rows other than the returns' is the
+// design's to refuse).
+void check_regressor_dates(const model_spec& model, const std::vector<std::string>& dates,
+                           arma::uword returns, option_style style) {
+  const std::vector<std::string>& theirs = model.regressor_dates;
+  if (theirs.empty() || dates.empty() || model.regressors.n_rows != returns ||
+      theirs.size() != dates.size()) {
+    return;
+  }
+  for (std::size_t t = 0; t < theirs.size(); ++t) {
+    if (theirs[t] != dates[t]) {
+      throw refusal(ids::bad_regressors,
+                    option_text("regressors", style) + ": row " + std::to_string(t + 1) +
+                        " is dated " + printable_text(theirs[t]) + ", but return " +
+                        std::to_string(t + 1) + " is dated " + printable_text(dates[t]));
+    }
+  }
+}
+
+// The model's series: the returns of prices (dates with them), then the
+// design of a model on the returns, and y.
+void make_series(prepared_fit& f, const arma::vec& values, option_style style) {
+  const fit_request& r = f.request;
+  if (r.input == series_kind::y) {
+    f.y = values;
+    return;
+  }
+  f.returns = values;
+  if (r.input == series_kind::prices) {
+    try {
+      f.returns = returns_from_prices(values, r.scale, r.model.on_returns);
+    } catch (const refusal& e) {
+      throw refusal(e.id, option_value_text("input", "prices", style) + ": " + e.what());
+    }
+    if (!f.dates.empty()) {
+      f.dates.erase(f.dates.begin());  // each return has the date of its later price
+    }
+  }
+  if (r.model.on_returns) {
+    check_regressor_dates(r.model, f.dates, f.returns.n_elem, style);
+    f.design = make_returns_design(f.returns, r.model);
+    f.y = log_squared_returns(observed_days(f.design->returns));
+  } else {
+    f.y = log_squared_returns(f.returns);
+  }
+}
+
+}  // namespace
+
+fit_request default_fit_request() {
+  fit_request r;
+  r.scale = shared_constant_value("price_scale");
+  r.settings = default_settings();
+  r.controls = default_run_controls();
+  r.chains = shared_limit("chains");
+  return r;
+}
+
+series_kind series_kind_named(const std::string& word, option_style style) {
+  for (const series_kind kind : {series_kind::returns, series_kind::prices, series_kind::y}) {
+    if (word == series_kind_name(kind)) {
+      return kind;
+    }
+  }
+  throw refusal(ids::bad_argument, option_text("input", style) + " is '" + word +
+                                       "', but must be 'returns', 'prices' or 'y'");
+}
+
+const char* series_kind_name(series_kind kind) {
+  return kind == series_kind::prices ? "prices" : kind == series_kind::y ? "y" : "returns";
+}
+
+chain_kernel kernel_named(const std::string& word, option_style style) {
+  if (word == "single" || word == "block") {
+    return word == "single" ? chain_kernel::single : chain_kernel::block;
+  }
+  throw refusal(ids::bad_argument, option_text("kernel", style) + " is '" + word +
+                                       "', but must be 'single' or 'block'");
+}
+
+const char* kernel_name(chain_kernel kernel) {
+  return kernel == chain_kernel::block ? "block" : "single";
+}
+
+std::optional<input_problem> set_named_value(fit_request& request, const std::string& name,
+                                             double v, option_style style) {
+  for (std::size_t i = 0; i < n_priors; ++i) {
+    if (name == prior_table[i].name) {
+      if (!std::isfinite(v)) {
+        return problem(ids::bad_model,
+                       option_text(name, style) + " is " + number_text(v) + ", but must be finite");
+      }
+      request.model.priors.*prior_table[i].member = v;
+      request.priors_given[i] = true;
+      return std::nullopt;
+    }
+  }
+  std::string slot_name = name;
+  if (name == "phi_init") {  // phi itself, stored as (phi + 1)/2
+    if (!(v > -1 && v < 1)) {
+      return problem(ids::bad_setting, option_text(name, style) + " is " + number_text(v) +
+                                           ", but must lie in (-1, 1)");
+    }
+    slot_name = "phi01_init";
+    v = (v + 1) / 2;
+  }
+  for (int slot = 0; slot < n_settings; ++slot) {
+    if (slot_name == settings_table[slot].name) {
+      // sigma2_shape's bound, > -T/2, needs the series' length: the run's
+      // check has it; here only its finiteness is checked.
+      const bool needs_series = settings_table[slot].demand == setting_demand::above_minus_half_T;
+      if (auto p = check_setting(slot, v, needs_series ? std::numeric_limits<int32_t>::max() : 0)) {
+        return p;
+      }
+      request.settings.*settings_table[slot].member = v;
+      request.given[slot] = true;
+      return std::nullopt;
+    }
+  }
+  const char* see = style == option_style::tool      ? "--help"
+                    : style == option_style::keyword ? "svmh.settings_table()"
+                                                     : "help svmh_settings";
+  return problem(ids::unknown_setting, "unknown setting '" + name + "' (see " + see + ")");
+}
+
+std::optional<input_problem> check_fit_count(std::string_view name, double v, option_style style) {
+  const fit_option* option = fit_option_named(name);
+  const double most = shared_constant_value(option->most);
+  if (v >= 1 && v <= most && v == std::trunc(v)) {
+    return std::nullopt;
+  }
+  return problem(ids::bad_argument, option_text(name, style) + " is " + number_text(v) +
+                                        ", but must be a whole number from 1 to " +
+                                        number_text(most) + (name == "horizon" ? " days" : ""));
+}
+
+chain_kernel kernel_of(const fit_request& request) {
+  if (request.kernel) {
+    return *request.kernel;
+  }
+  return request.model.on_returns ? chain_kernel::block : chain_kernel::single;
+}
+
+std::optional<input_problem> check_fit_request(const fit_request& r, option_style style) {
+  if (auto p = check_fit_count("chains", r.chains, style)) {
+    return p;
+  }
+  if (r.threads != 0) {
+    if (auto p = check_fit_count("threads", r.threads, style)) {
+      return p;
+    }
+  }
+  if (r.horizon != 0) {
+    if (auto p = check_fit_count("horizon", r.horizon, style)) {
+      return p;
+    }
+  }
+  if (!(std::isfinite(r.scale) && r.scale > 0)) {
+    return problem(ids::bad_argument, option_text("scale", style) + " is " + number_text(r.scale) +
+                                          ", but must be a finite number > 0");
+  }
+  if (auto p = check_run_controls(r.controls)) {
+    return p;
+  }
+  if (!chain_seeds_fit(r.controls.seed, r.chains)) {
+    return problem(ids::bad_control,
+                   option_text("seed", style) + " " + std::to_string(r.controls.seed) + " with " +
+                       option_text("chains", style) + " " + std::to_string(r.chains) +
+                       " gives seeds above the 32-bit range");
+  }
+  if (r.model.on_returns) {
+    return check_model_rule(r, style);
+  }
+  return check_priors_belong(r, style);
+}
+
+const arma::vec& chain_series(const prepared_fit& fit) {
+  return fit.design ? fit.design->returns : fit.y;
+}
+
+prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
+                         std::vector<std::string> dates, option_style style) {
+  refuse_with(check_fit_request(request, style));
+  check_dates(dates, values.n_elem);
+  prepared_fit f;
+  f.request = request;
+  f.request.kernel = kernel_of(request);
+  f.dates = std::move(dates);
+  make_series(f, values, style);
+  // The defaults drawn from the series need a series that passes the check.
+  refuse_with(check_series(f));
+  set_from_series(f);
+  refuse_with(check_series(f));
+  if (f.design && request.horizon > 0 && !can_forecast(*f.design, request.model)) {
+    throw refusal(ids::bad_model, option_text("horizon", style) +
+                                      ": the last return is missing, so an AR(1) mean has no "
+                                      "previous return to forecast from");
+  }
+  const int32_t most = request.threads > 0 ? request.threads : request.chains;
+  f.seeds = chain_seeds(request.controls.seed, request.chains);
+  f.threads = std::min(most, request.chains);
+  f.request.controls.threads =
+      request.threads > 0 ? path_threads_of_chains(request.threads, request.chains) : 1;
+  f.parameter_names = parameter_names(request.model);
+  return f;
+}
+
+namespace {
+
+chain_outputs_plan plan_of(const prepared_fit& fit, chain_outputs_plan plan) {
+  plan.seeds = fit.seeds;
+  plan.threads = fit.threads;
+  plan.horizon = fit.request.horizon;
+  return plan;
+}
+
+}  // namespace
+
+std::optional<input_problem> check_fit_memory(const prepared_fit& fit, chain_outputs_plan plan,
+                                              double extra) {
+  return check_memory_for_chains(plan_of(fit, std::move(plan)),
+                                 compute_n_keep(fit.request.controls),
+                                 series_length(chain_series(fit)), extra);
+}
+
+chains_outcome run_fit(const prepared_fit& fit, chain_outputs_plan plan, text_sink progress,
+                       const stop_request& should_stop) {
+  const fit_request& r = fit.request;
+  return run_chains_with_outputs(chain_series(fit), r.settings, r.controls, kernel_of(r),
+                                 plan_of(fit, std::move(plan)), progress, should_stop,
+                                 fit.design ? &fit.design->model : nullptr);
+}
+
+std::string chain_prefix(std::size_t chains, std::size_t i) {
+  return chains == 1 ? "" : "chain " + std::to_string(i + 1) + ": ";
+}
+
+std::vector<fit_warning> fit_warnings(const prepared_fit& fit,
+                                      const std::vector<chain_draws>& chains, bool frozen_tracked,
+                                      option_style style) {
+  std::vector<fit_warning> warnings;
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    if (chains[i].health.first_non_finite_iteration > 0) {
+      warnings.push_back({ids::non_finite_draws, chain_prefix(chains.size(), i) +
+                                                     non_finite_draws_warning(chains[i].health)});
+    }
+  }
+  if (frozen_tracked) {
+    const arma::uword T = chain_series(fit).n_elem;
+    std::string text = frozen_points_warning(frozen_points_of_chains(chains), T, fit.dates, style);
+    if (!text.empty()) {
+      warnings.push_back({ids::frozen_points, std::move(text)});
+    }
+  }
+  return warnings;
+}
+
+forecast_draws forecast_of_fit(const prepared_fit& fit, const std::vector<chain_draws>& chains) {
+  const fit_request& r = fit.request;
+  const int32_t seed = r.forecast_seed.value_or(default_forecast_seed(r.controls.seed));
+  if (fit.design) {
+    return forecast_from_chains(chains, r.horizon, forecast_model_of(*fit.design, r.model), seed);
+  }
+  return forecast_from_chains(chains, r.horizon, r.settings.k, seed);
+}
+
+}  // namespace svmh

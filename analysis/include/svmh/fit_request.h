@@ -1,0 +1,162 @@
+#ifndef SVMH_FIT_REQUEST_H
+#define SVMH_FIT_REQUEST_H
+
+// A fit as every front end asks for it: what the series holds, the model,
+// the settings, the run's controls, its chains and threads, the kernel and
+// a forecast. It is checked here (every range, the model and kernel rule,
+// the seeds, the dates), made into what its chains run on (the returns of
+// prices, the model's design, the log squares, the settings taken from the
+// series) and run here, chains in threads, with every warning the draws
+// give; the tool, the Octave functions and the Python package only
+// translate their options into it and its results into their own.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <armadillo>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/fit_options.h>
+#include <svmh/input_check.h>
+#include <svmh/model_spec.h>
+#include <svmh/returns_design.h>
+#include <svmh/sampler.h>
+
+namespace svmh {
+
+enum class series_kind { returns, prices, y };
+
+struct fit_request {
+  series_kind input = series_kind::returns;
+  double scale = 100;  // prices: the returns are scale * diff(log p)
+  model_spec model;
+  sampler_settings settings;                  // the settings table's defaults
+  std::array<bool, n_settings> given{};       // set by the caller, not defaulted
+  std::array<bool, n_priors> priors_given{};  // the model's priors given
+  run_controls controls;                      // its seed is chain 1's; its threads are set here
+  int32_t chains = 1;
+  int32_t threads = 0;                   // the most threads; 0: one a chain
+  std::optional<chain_kernel> kernel;    // none: single, or block for a model on the returns
+  int32_t horizon = 0;                   // days to forecast; 0: none
+  std::optional<int32_t> forecast_seed;  // none: default_forecast_seed of chain 1's
+};
+
+// The request's defaults: those of the shared table and the settings table.
+// Throws nothing.
+[[nodiscard]] fit_request default_fit_request();
+
+// "returns", "prices" or "y"; the word of a kind. series_kind_named throws
+// refusal (svmh:badArgument) naming the option in `style` for another word.
+[[nodiscard]] series_kind series_kind_named(const std::string& word, option_style style);
+[[nodiscard]] const char* series_kind_name(series_kind kind);
+
+// "single" or "block"; refusal (svmh:badArgument) for another word.
+[[nodiscard]] chain_kernel kernel_named(const std::string& word, option_style style);
+[[nodiscard]] const char* kernel_name(chain_kernel kernel);
+
+// Sets the setting `name` (settings_table's, or phi_init: phi itself, made
+// (phi_init + 1)/2 in phi01_init) or the prior `name` (prior_table's) to v,
+// as given. Refuses, without the series' length (check_setting with T = 0):
+// svmh:unknownSetting for a name no table holds, svmh:nonFiniteSetting and
+// svmh:badSetting for a value the run refuses, each naming the option as
+// `style` spells it. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> set_named_value(fit_request& request,
+                                                           const std::string& name, double v,
+                                                           option_style style);
+
+// A count of the fit options chains, threads or horizon: a whole number
+// from 1 to the shared table's most (fit_options' `most`); svmh:badArgument
+// naming it as `style` spells it. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_fit_count(std::string_view name, double v,
+                                                           option_style style);
+
+// The kernel the request runs. Throws nothing.
+[[nodiscard]] chain_kernel kernel_of(const fit_request& request);
+
+// The checks that need no series, in this order: chains in 1..max_chains,
+// threads in 0..max_threads, the horizon in 0..max_horizon (svmh:badArgument);
+// scale finite and > 0 (svmh:badArgument); the controls (check_run_controls);
+// the seeds of every chain in the 32-bit range (svmh:badControl); a model on
+// the returns with the series as y, with the single kernel, or with
+// regressors and a forecast (svmh:badModel); priors given without a model on
+// the returns (svmh:badArgument). Each message names the options as `style`
+// spells them. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_fit_request(const fit_request& request,
+                                                             option_style style);
+
+// What the chains of a fit run on.
+struct prepared_fit {
+  fit_request request;  // with the settings taken from the series and each chain's threads
+  arma::vec returns;    // the returns (of prices, their log returns); empty for input y
+  arma::vec y;          // y, or the log squares of the returns (of the observed days)
+  std::vector<std::string> dates;        // one a value of y and of the returns, or none
+  std::optional<returns_design> design;  // a model on the returns
+  std::vector<int32_t> seeds;            // one a chain
+  int threads = 1;                       // chains at a time
+  std::vector<std::string> parameter_names;
+};
+
+// The series the chains run on: the design's returns, or y.
+[[nodiscard]] const arma::vec& chain_series(const prepared_fit& fit);
+
+// The request made ready for its chains from the series as given (`values`:
+// returns, prices or y; NaN a missing day of a model on the returns) and its
+// dates (none, or one a value, as texts; prices' first date is dropped with
+// the first price). check_fit_request first; then the dates' rule
+// (svmh:badDates), the returns of prices, the model's design (regressors of
+// one row a return), the run's check of the series, settings and controls
+// (check_run_inputs, check_returns_inputs), mu_init from the series unless
+// given, the check again with it, and a forecast the model can make
+// (can_forecast, svmh:badModel). Throws refusal with the first problem
+// found.
+[[nodiscard]] prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
+                                       std::vector<std::string> dates, option_style style);
+
+// What the chains keep of their draws besides the parameters, as
+// chain_outputs_plan says (its seeds, threads and horizon are the fit's).
+// Refuses a fit whose outputs would not fit in memory, with `extra` bytes of
+// the caller's, before anything runs (svmh:outOfMemory). Throws only
+// std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_fit_memory(const prepared_fit& fit,
+                                                            chain_outputs_plan plan,
+                                                            double extra = 0);
+
+// Runs the fit's chains, plan.threads of them at a time as prepared, each
+// keeping what the plan asks for, chain 1's progress to `progress`, and
+// `should_stop` asked as run_chains asks it. Throws as
+// run_chains_with_outputs.
+[[nodiscard]] chains_outcome run_fit(const prepared_fit& fit, chain_outputs_plan plan,
+                                     text_sink progress, const stop_request& should_stop = {});
+
+// A warning of the draws, with its identifier.
+struct fit_warning {
+  const char* id;
+  std::string text;
+};
+
+// The warnings of a run's chains: a state that stopped being finite, chain
+// by chain ("chain 2: ..." among several; svmh:nonFiniteDraws), and with
+// `frozen_tracked` the points that never moved in some chain, once, named
+// by the fit's dates and with remedies spelled in `style`
+// (svmh:frozenPoints). Throws only std::bad_alloc.
+[[nodiscard]] std::vector<fit_warning> fit_warnings(const prepared_fit& fit,
+                                                    const std::vector<chain_draws>& chains,
+                                                    bool frozen_tracked, option_style style);
+
+// The forecast of the fit's chains from each draw's h_T: the model on y's law
+// with its k, or the model on the returns' (forecast_model_of), on the
+// stream of the request's forecast seed. Throws as forecast_from_chains.
+[[nodiscard]] forecast_draws forecast_of_fit(const prepared_fit& fit,
+                                             const std::vector<chain_draws>& chains);
+
+// "chain 2: " for chain i (from 0) of several, "" for one. Throws only
+// std::bad_alloc.
+[[nodiscard]] std::string chain_prefix(std::size_t chains, std::size_t i);
+
+}  // namespace svmh
+
+#endif

@@ -1,0 +1,80 @@
+#ifndef SVMH_MODEL_SPEC_H
+#define SVMH_MODEL_SPEC_H
+
+// The model a fit samples, one description for every front end: the model
+// on y_t = log(d_t^2 + c) of the demeaned returns (or of y as given), or a
+// model on the returns themselves,
+//   r_t = x_t' beta + exp(h_t/2) e_t,
+// with the tails of e_t, the leverage effect, the mean (none, a constant, an
+// AR(1) term), a table of regressors and the priors of its own parameters;
+// the names of the draws' columns either way, and the priors as a table of
+// names, as the settings have theirs.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <armadillo>
+
+#include <svmh/returns_model.h>
+
+namespace svmh {
+
+enum class return_mean { none, constant, ar1 };
+
+struct model_spec {
+  bool on_returns = false;  // false: the model on y; the rest is then not read
+  return_errors tails = return_errors::normal;
+  bool leverage = false;
+  return_mean mean = return_mean::none;
+  arma::mat regressors;                      // T x q, the table's columns; none: no columns
+  std::vector<std::string> regressor_names;  // one a column
+  std::vector<std::string> regressor_dates;  // one a row, or none: checked against the returns'
+  returns_priors priors;
+};
+
+// "normal" or "t"; "none", "constant" or "ar1". Throw refusal
+// (svmh:badModel) naming the option `what` and the words it takes.
+[[nodiscard]] return_errors tails_named(const std::string& name, const std::string& what);
+[[nodiscard]] return_mean mean_named(const std::string& name, const std::string& what);
+[[nodiscard]] const char* tails_name(return_errors tails);
+[[nodiscard]] const char* mean_name(return_mean mean);
+
+// The draws' columns: phi, mu, sigma, and for a model on the returns nu
+// (Student-t errors), rho (leverage), then beta_0, beta_1, ... one a column
+// of x_t (the constant, the previous return, the regressors). Throws only
+// std::bad_alloc.
+[[nodiscard]] std::vector<std::string> parameter_names(const model_spec& model);
+
+// The priors and starts of a model on the returns, by name.
+struct prior_spec {
+  const char* name;    // as svmh_fit and svmh.fit name it
+  const char* option;  // the tool's option
+  double returns_priors::*member;
+  double default_value;
+  const char* meaning;  // one line
+};
+
+constexpr prior_spec prior_row(const char* name, const char* option, double returns_priors::*member,
+                               const char* meaning) {
+  return {name, option, member, returns_priors{}.*member, meaning};
+}
+
+inline constexpr prior_spec prior_table[] = {
+    prior_row("nu_rate", "--nu-rate", &returns_priors::nu_rate,
+              "rate of the exponential prior on nu - 2 (> 0)"),
+    prior_row("nu_init", "--nu-init", &returns_priors::nu_init, "starting nu (> 2)"),
+    prior_row("rho_a", "--rho-a", &returns_priors::rho_a,
+              "first Beta shape of the prior on (rho+1)/2 (> 0)"),
+    prior_row("rho_b", "--rho-b", &returns_priors::rho_b, "second Beta shape of that prior (> 0)"),
+    prior_row("rho_init", "--rho-init", &returns_priors::rho_init, "starting rho, in (-1, 1)"),
+    prior_row("beta_mean", "--beta-mean", &returns_priors::beta_mean, "prior mean of each beta_j"),
+    prior_row("beta_var", "--beta-var", &returns_priors::beta_var,
+              "prior variance of each beta_j (> 0)"),
+};
+
+constexpr std::size_t n_priors = sizeof prior_table / sizeof prior_table[0];
+
+}  // namespace svmh
+
+#endif

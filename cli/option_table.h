@@ -1,0 +1,50 @@
+#ifndef SVMH_CLI_OPTION_TABLE_H
+#define SVMH_CLI_OPTION_TABLE_H
+
+// The tool's options, once: each option's name, its value, what it sets and
+// its help. The parser, --help and the list of names that a slip is set
+// beside are made from this table, the settings' table and the priors'; an
+// option of a fit takes its meaning, default and range from the library's
+// fit options (fit_options.h).
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace svmh {
+
+enum class option_group {
+  series,   // what SERIES is and holds
+  run,      // the run: lengths, chains, kernel, threads
+  model,    // a model on the returns
+  outputs,  // the files a fit writes
+  forecast,
+  roll,     // rolling forecasts; these need --roll-from
+  compare,  // --compare and --merge
+  other,
+};
+
+struct tool_option {
+  const char* name;   // --chains
+  const char* value;  // its value as --help shows it ("N"); nullptr for a flag
+  option_group group;
+  // Sets what the option asks for from its value ("" for a flag), or
+  // throws std::invalid_argument naming the option.
+  void (*set)(cli_options& o, const std::string& name, const std::string& value);
+  // The help: the library's words for an option of a fit (fit_name), then
+  // these; or these alone.
+  const char* fit_name;  // the fit option it sets, or nullptr
+  const char* help;
+};
+
+// The tool's own options in --help's order; the settings' (settings_table)
+// and the priors' (prior_table) one-value options besides them.
+[[nodiscard]] const std::vector<tool_option>& tool_options();
+
+// The row of `name`, or nullptr. Throws nothing.
+[[nodiscard]] const tool_option* tool_option_named(const std::string& name);
+
+}  // namespace svmh
+
+#endif
