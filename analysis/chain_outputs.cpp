@@ -92,8 +92,9 @@ struct draw_keeper {
   chain_draws& chain;
   const chain_outputs_plan& plan;
   const std::string* file_name;  // of the streamed paths, or null
-  double* stacked;               // this chain's block of the stacked paths, or null
+  double* stacked;               // this chain's first value of the stacked paths, or null
   arma::uword rows;
+  arma::uword stride;  // of a stacked path's h_t to h_{t+1}: 1 by rows, every row by columns
 
   void operator()(arma::uword row, const model_state& state) {
     chain.params(row, 0) = state.phi;
@@ -114,8 +115,14 @@ struct draw_keeper {
       if (row >= rows) {
         throw std::out_of_range("a stored draw beyond the stacked paths' rows");
       }
-      std::memcpy(stacked + row * state.h.n_elem, state.h.memptr(),
-                  sizeof(double) * state.h.n_elem);
+      if (stride == 1) {
+        std::memcpy(stacked + row * state.h.n_elem, state.h.memptr(),
+                    sizeof(double) * state.h.n_elem);
+      } else {
+        for (arma::uword t = 0; t < state.h.n_elem; ++t) {
+          stacked[row + t * stride] = state.h(t);
+        }
+      }
     }
     for (std::size_t j = 0; j < plan.columns.size(); ++j) {
       chain.columns(row, j) = state.h(plan.columns[j]);
@@ -171,10 +178,11 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
   for (std::size_t i = 0; i < n; ++i) {
     chain_draws& c = out.chains[i];
     make_room(c, plan, i, rows, T, parameters);
+    const arma::uword start = plan.stacked_by_column ? i * rows : i * rows * T;
     double* const stacked =
-        plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + i * rows * T;
-    keepers.push_back(
-        {c, plan, plan.path_files.empty() ? nullptr : &plan.path_files[i].name, stacked, rows});
+        plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + start;
+    keepers.push_back({c, plan, plan.path_files.empty() ? nullptr : &plan.path_files[i].name,
+                       stacked, rows, plan.stacked_by_column ? rows * n : 1});
     tasks.push_back({c.seed, i == 0 ? progress : text_sink{}, draw_consumer_to(keepers[i])});
   }
   const std::vector<chain_outcome> outcomes =

@@ -31,10 +31,14 @@ int32_t shared_limit(const char* name) {
 std::optional<input_problem> check_model_rule(const fit_request& r, option_style style) {
   const std::string options = model_options_text(style);
   if (r.input == series_kind::y) {
+    // --returns or --prices, not --y; input='returns' or 'prices', not 'y'
+    const auto word = [style](const char* value) {
+      return style == option_style::tool ? option_value_text("input", value, style)
+                                         : "'" + std::string(value) + "'";
+    };
     return problem(ids::bad_model, options + " model the returns themselves: they need " +
                                        option_value_text("input", "returns", style) + " or " +
-                                       option_value_text("input", "prices", style) + ", not " +
-                                       option_value_text("input", "y", style));
+                                       word("prices") + ", not " + word("y"));
   }
   if (r.kernel == chain_kernel::single) {
     return problem(ids::bad_model, options + " are sampled by the block kernel only: drop " +
@@ -189,21 +193,15 @@ const char* kernel_name(chain_kernel kernel) {
   return kernel == chain_kernel::block ? "block" : "single";
 }
 
-std::optional<input_problem> set_named_value(fit_request& request, const std::string& name,
-                                             double v, option_style style) {
-  for (std::size_t i = 0; i < n_priors; ++i) {
-    if (name == prior_table[i].name) {
-      if (!std::isfinite(v)) {
-        return problem(ids::bad_model,
-                       option_text(name, style) + " is " + number_text(v) + ", but must be finite");
-      }
-      request.model.priors.*prior_table[i].member = v;
-      request.priors_given[i] = true;
-      return std::nullopt;
-    }
-  }
+namespace {
+
+// A setting by name (settings_table's, or phi_init: phi itself, stored as
+// (phi + 1)/2 in phi01_init), checked without the series' length.
+std::optional<input_problem> set_setting(sampler_settings& settings,
+                                         std::array<bool, n_settings>& given,
+                                         const std::string& name, double v, option_style style) {
   std::string slot_name = name;
-  if (name == "phi_init") {  // phi itself, stored as (phi + 1)/2
+  if (name == "phi_init") {
     if (!(v > -1 && v < 1)) {
       return problem(ids::bad_setting, option_text(name, style) + " is " + number_text(v) +
                                            ", but must lie in (-1, 1)");
@@ -219,8 +217,8 @@ std::optional<input_problem> set_named_value(fit_request& request, const std::st
       if (auto p = check_setting(slot, v, needs_series ? std::numeric_limits<int32_t>::max() : 0)) {
         return p;
       }
-      request.settings.*settings_table[slot].member = v;
-      request.given[slot] = true;
+      settings.*settings_table[slot].member = v;
+      given[slot] = true;
       return std::nullopt;
     }
   }
@@ -230,15 +228,59 @@ std::optional<input_problem> set_named_value(fit_request& request, const std::st
   return problem(ids::unknown_setting, "unknown setting '" + name + "' (see " + see + ")");
 }
 
-std::optional<input_problem> check_fit_count(std::string_view name, double v, option_style style) {
+}  // namespace
+
+std::optional<input_problem> set_named_value(fit_request& request, const std::string& name,
+                                             double v, option_style style) {
+  for (std::size_t i = 0; i < n_priors; ++i) {
+    if (name == prior_table[i].name) {
+      if (!std::isfinite(v)) {
+        return problem(ids::bad_model,
+                       option_text(name, style) + " is " + number_text(v) + ", but must be finite");
+      }
+      request.model.priors.*prior_table[i].member = v;
+      request.priors_given[i] = true;
+      return std::nullopt;
+    }
+  }
+  return set_setting(request.settings, request.given, name, v, style);
+}
+
+std::optional<input_problem> check_fit_count(std::string_view name, std::optional<double> v,
+                                             option_style style) {
   const fit_option* option = fit_option_named(name);
   const double most = shared_constant_value(option->most);
-  if (v >= 1 && v <= most && v == std::trunc(v)) {
+  if (v && *v >= 1 && *v <= most && *v == std::trunc(*v)) {
     return std::nullopt;
   }
-  return problem(ids::bad_argument, option_text(name, style) + " is " + number_text(v) +
-                                        ", but must be a whole number from 1 to " +
-                                        number_text(most) + (name == "horizon" ? " days" : ""));
+  const std::string wanted =
+      "a whole number from 1 to " + number_text(most) + (name == "horizon" ? " days" : "");
+  if (!v) {
+    return problem(ids::bad_argument, option_text(name, style) + " must be " + wanted);
+  }
+  return problem(ids::bad_argument,
+                 option_text(name, style) + " is " + number_text(*v) + ", but must be " + wanted);
+}
+
+sampler_settings settings_by_name(const std::vector<std::pair<std::string, double>>& values,
+                                  const arma::vec* y, option_style style) {
+  fit_request r = default_fit_request();
+  for (const auto& [name, v] : values) {
+    if (const auto p = set_setting(r.settings, r.given, name, v, style)) {
+      throw refusal_of(*p);
+    }
+  }
+  if (y != nullptr) {
+    if (y->n_elem == 0 || !y->is_finite()) {
+      throw refusal(ids::bad_series, "the series y must be non-empty and finite");
+    }
+    prepared_fit f;
+    f.request = r;
+    f.y = *y;
+    set_from_series(f);
+    r.settings = f.request.settings;
+  }
+  return r.settings;
 }
 
 chain_kernel kernel_of(const fit_request& request) {

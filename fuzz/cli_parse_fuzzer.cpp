@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <svmh/chain_outputs.h>
 #include <svmh/draws_output.h>
-#include <svmh/input_check.h>
-#include <svmh/sampler.h>
+#include <svmh/fit_request.h>
 #include "options.h"
 #include "run_series.h"
 
@@ -51,36 +51,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(a.c_str());
   }
   cli_options o;
-  arma::vec y;
+  prepared_fit f;
   try {
     o = parse_options(static_cast<int>(argv.size()), argv.data());
     if (o.help) {
       usage_text();
       return 0;
     }
-    y = series_for_run(series, "series", o).y;
+    // A regressors' table names a file; the fuzzer feeds text alone.
+    if (!o.regressors_path.empty()) {
+      return 0;
+    }
+    f = prepared_for_run(o, series_for_run(series, "series", o));
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  if (check_run_inputs(y, o.settings, o.controls)) {
+  const long long T = static_cast<long long>(chain_series(f).n_elem);
+  const long long chains = static_cast<long long>(f.seeds.size());
+  const long long work = chains * static_cast<long long>(f.request.controls.n_iter) * T;
+  if (work > max_work || chains * compute_n_keep(f.request.controls) * T > max_work) {
     return 0;
   }
-  const long long work =
-      static_cast<long long>(o.controls.n_iter) * static_cast<long long>(y.n_elem);
-  if (work > max_work || compute_n_keep(o.controls) * static_cast<long long>(y.n_elem) > max_work) {
-    return 0;
-  }
+  chain_outputs_plan plan;
+  plan.seeds = f.seeds;
+  plan.threads = 1;
+  plan.hold_paths = true;
+  plan.horizon = f.request.horizon;
   auto quiet = [](const char*) {};
   try {
-    const sampler_result r = run_sampler(y, o.settings, o.controls, text_sink_to(quiet));
+    const chains_outcome run = run_fit(f, plan, text_sink_to(quiet));
+    if (run.failure) {
+      return 0;  // the index error of a one-point series and the phi guard end runs by design
+    }
     // Every table the run writes starts with its header line, whatever the draws.
-    const std::string header = path_header(r.path_draws.n_cols);
-    if (draws_csv("phi,mu,sigma", r.param_draws).rfind("phi,mu,sigma\n", 0) != 0 ||
-        draws_csv(header, r.path_draws).rfind(header + "\n", 0) != 0) {
-      std::abort();
+    std::string names;
+    for (const std::string& n : f.parameter_names) {
+      names += (names.empty() ? "" : ",") + n;
+    }
+    const std::string header = path_header(static_cast<arma::uword>(T));
+    for (const chain_draws& c : run.chains) {
+      if (draws_csv(names, c.params).rfind(names + "\n", 0) != 0 ||
+          draws_csv(header, c.paths).rfind(header + "\n", 0) != 0) {
+        std::abort();
+      }
+    }
+    if (f.request.horizon > 0) {
+      (void)forecast_of_fit(f, run.chains);
     }
   } catch (const std::exception&) {
-    // The index error of a one-point series and the phi guard end runs by design.
+    // A forecast the draws cannot make ends here by design.
   }
   return 0;
 }

@@ -3,7 +3,6 @@
 // for each host interface (our stand-in, for tests and the fuzzer; the real
 // host's mex.h for the modules users load), which both modules link.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -13,75 +12,20 @@
 #include <svmh/error_ids.h>
 #include <svmh/run_failure.h>
 #include <svmh/sampler.h>
+#include "call_error.h"
 #include "gateway.h"
 #include "gateway_inputs.h"
+#include "host_console.h"
 #include "mex.h"
 
 using namespace svmh;
 
 namespace {
 
-// An error that ends the call, kept in plain buffers so that it can be raised
-// after every object of the run has been destroyed.
-struct call_error {
-  char id[64];
-  char message[1024];
-};
-
-void set_error(call_error& error, const char* id, const char* message) {
-  std::snprintf(error.id, sizeof error.id, "%s", id);
-  std::snprintf(error.message, sizeof error.message, "%s", message);
-}
-
-// The host functions the call makes while it may throw: creating the outputs,
-// and the console and interrupt check that the run calls back into. An error the host
-// raises inside one of its own functions unwinds through the sampler; it is
-// marked so that the gateway passes it on unchanged instead of wrapping it.
-struct host_console {
-  bool inside_host_call = false;
-  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
-
-  mxArray* create_matrix(int32_t rows, int32_t cols) {
-    inside_host_call = true;
-    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
-    inside_host_call = false;
-    return a;
-  }
-
-  void show(const char* text) {
-    inside_host_call = true;
-    mexPrintf("%s", text);
-    inside_host_call = false;
-  }
-
-  // A host may turn warnings into errors; such an error is the host's own.
-  void warn(const char* id, const char* text) {
-    inside_host_call = true;
-    mexWarnMsgIdAndTxt(id, "%s", text);
-    inside_host_call = false;
-  }
-
-  // Lets the host see Ctrl-C and refresh its console, a few times a second at most.
-  void poll() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_poll < std::chrono::milliseconds(200)) {
-      return;
-    }
-    last_poll = now;
-    inside_host_call = true;
-#ifdef HAVE_OCTAVE
-    mexEvalString("fflush(stdout);");
-#else
-    mexEvalString("drawnow;");
-#endif
-    inside_host_call = false;
-  }
-};
-
 // Names the sampler's failure for the caller, keeping its message unchanged.
 void describe_failure(const std::exception_ptr& failure, call_error& error) {
   const input_problem named = describe_run_failure(failure);
-  set_error(error, named.id.c_str(), named.message.c_str());
+  set_error(error, named.id, named.message);
 }
 
 // A matrix over the memory of a host array, which the host has zero-filled:
@@ -101,16 +45,17 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], cha
                  host_console& console, call_error& error) {
   gateway_inputs in;
   if (const auto problem = read_gateway_inputs(nlhs, nrhs, prhs, in)) {
-    set_error(error, problem->id.c_str(), problem->message.c_str());
+    set_error(error, problem->id, problem->message);
     return false;
   }
   const int32_t T = series_length(in.y);
   // The host always has a first output slot; the second exists only when asked for.
-  plhs[0] = console.create_matrix(in.n_keep, 3);
+  plhs[0] = console.create_matrix(static_cast<std::size_t>(in.n_keep), 3);
   arma::mat param_draws = over_host_array(plhs[0], in.n_keep, 3);
   arma::mat path_draws;
   if (nlhs >= 2) {
-    plhs[1] = console.create_matrix(in.n_keep, T);
+    plhs[1] =
+        console.create_matrix(static_cast<std::size_t>(in.n_keep), static_cast<std::size_t>(T));
     path_draws = over_host_array(plhs[1], in.n_keep, T);
   }
   auto show = [&console](const char* text) { console.show(text); };
@@ -119,7 +64,7 @@ bool run_checked(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], cha
       run_sampler_into(in.y, in.settings, in.controls, text_sink_to(show), iteration_hook_to(poll),
                        param_draws, nlhs >= 2 ? &path_draws : nullptr, kernel);
   if (health.first_non_finite_iteration > 0) {
-    console.warn(ids::non_finite_draws, non_finite_draws_warning(health).c_str());
+    console.warn(ids::non_finite_draws, non_finite_draws_warning(health));
   }
   return true;
 }
@@ -131,10 +76,9 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], chain_
   host_console console;
   try {
     return run_checked(nlhs, plhs, nrhs, prhs, kernel, console, error);
+  } catch (const host_exception& e) {
+    std::rethrow_exception(e.raised);  // the host's own error or interrupt, for the host
   } catch (...) {
-    if (console.inside_host_call) {
-      throw;  // the host's own error or interrupt, for the host to handle
-    }
     describe_failure(std::current_exception(), error);
     return false;
   }
@@ -148,7 +92,7 @@ void run_module_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
                      chain_kernel kernel) {
   call_error error;
   if (!run_call(nlhs, plhs, nrhs, prhs, kernel, error)) {
-    mexErrMsgIdAndTxt(error.id, "%s", error.message);
+    raise_call_error(error);
   }
 }
 

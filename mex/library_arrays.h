@@ -13,6 +13,7 @@
 
 #include <armadillo>
 
+#include "host_console.h"
 #include "mex.h"
 
 namespace svmh {
@@ -25,22 +26,6 @@ struct operation_error {
 };
 
 [[noreturn]] void refuse(const std::string& message);
-
-// An error or interrupt (Ctrl-C) that the host raised inside one of its own
-// functions: the module passes it on to the host unchanged.
-struct host_exception {
-  std::exception_ptr raised;
-};
-
-// Calls a host function, marking what it throws as the host's own.
-template <typename F>
-void host_call(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    throw host_exception{std::current_exception()};
-  }
-}
 
 // One row of characters (or an empty text); `name` names it in the refusal.
 std::string text_of(const mxArray* a, const char* name);

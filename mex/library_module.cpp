@@ -15,6 +15,7 @@
 
 #include <svmh/error_ids.h>
 #include <svmh/message_text.h>
+#include "call_error.h"
 #include "library_arrays.h"
 #include "library_operations.h"
 #include "mex.h"
@@ -22,11 +23,6 @@
 #define SVMH_EXPORT __attribute__((visibility("default")))
 
 namespace {
-
-struct call_error {
-  char id[64];
-  char message[2048];
-};
 
 const svmh::library_operation& operation_named(int nrhs, const mxArray* prhs[]) {
   std::string names;
@@ -48,7 +44,7 @@ const svmh::library_operation& operation_named(int nrhs, const mxArray* prhs[]) 
 
 // The call but the raising of its error, so that every object of it is gone
 // when the error is raised (the host frees the arrays made before it).
-bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_error& error) {
+bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], svmh::call_error& error) {
   svmh::operation_error failure;
   try {
     const svmh::library_operation& op = operation_named(nrhs, prhs);
@@ -65,8 +61,7 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
   } catch (const std::exception& e) {
     failure = {svmh::ids::library_failed, e.what()};
   }
-  std::snprintf(error.id, sizeof error.id, "%s", failure.id.c_str());
-  std::snprintf(error.message, sizeof error.message, "%s", failure.message.c_str());
+  svmh::set_error(error, failure.id, failure.message);
   return false;
 }
 
@@ -74,9 +69,9 @@ bool run_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[], call_e
 
 extern "C" SVMH_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                         const mxArray* prhs[]) {
-  call_error error;
+  svmh::call_error error;
   if (!run_call(nlhs, plhs, nrhs, prhs, error)) {
-    mexErrMsgIdAndTxt(error.id, "%s", error.message);
+    svmh::raise_call_error(error);
   }
 }
 

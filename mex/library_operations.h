@@ -35,6 +35,7 @@ void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
 void summary_times_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Settings (library_settings.cpp).
 void check_setting_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void settings_by_name_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void mu_init_from_series_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void chain_seeds_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Numbers (library_numbers.cpp).
@@ -56,6 +57,9 @@ void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArra
 // The block kernel's chain on y given threads (library_chains.cpp).
 void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void path_threads_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+// A fit, run or made ready (library_fit.cpp).
+void fit_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void prepare_fit_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Rolling forecasts out of sample (library_rolling.cpp).
 void roll_origins_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -71,6 +75,7 @@ void pit_uniformity_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 inline constexpr library_operation library_operations[] = {
     {"write_file", write_file_operation, 0},
     {"check_setting", check_setting_operation, 0},
+    {"settings_by_name", settings_by_name_operation, 1},
     {"mu_init_from_series", mu_init_from_series_operation, 1},
     {"chain_seeds", chain_seeds_operation, 1},
     {"names_a_folder", names_a_folder_operation, 1},
@@ -100,6 +105,8 @@ inline constexpr library_operation library_operations[] = {
     {"regressor_table", regressor_table_operation, 1},
     {"block_chain", block_chain_operation, 2},
     {"path_threads", path_threads_operation, 1},
+    {"fit", fit_operation, 1},
+    {"prepare_fit", prepare_fit_operation, 1},
     {"roll_origins", roll_origins_operation, 1},
     {"roll", roll_operation, 2},
     {"roll_origin", roll_origin_operation, 1},

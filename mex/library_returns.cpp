@@ -34,9 +34,9 @@ namespace {
 
 // The fields a choice may have; the others are refused, so that a misspelt
 // prior is not silently the default.
-const char* const choice_fields[] = {"tails",           "leverage", "mean",      "regressors",
-                                     "regressor_names", "nu_rate",  "nu_init",   "rho_a",
-                                     "rho_b",           "rho_init", "beta_mean", "beta_var"};
+const char* const choice_fields[] = {
+    "tails",   "leverage", "mean",  "regressors", "regressor_names", "regressor_dates", "nu_rate",
+    "nu_init", "rho_a",    "rho_b", "rho_init",   "beta_mean",       "beta_var"};
 
 const mxArray* field_of(const mxArray* s, const char* name) {
   return mxGetField(s, 0, name);
@@ -107,6 +107,10 @@ model_spec choice_of(const mxArray* s) {
     if (!c.regressor_names.empty() && c.regressor_names.size() != c.regressors.n_cols) {
       refuse("the regressors' names must be one a column of the regressors");
     }
+  }
+  if (const mxArray* a = field_of(s, "regressor_dates");
+      a != nullptr && mxGetNumberOfElements(a) > 0) {
+    c.regressor_dates = texts_of(a, "the regressors' dates");
   }
   for (const prior_spec& prior : prior_table) {
     c.priors.*prior.member = prior_number(s, prior.name, prior.default_value);

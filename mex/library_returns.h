@@ -5,7 +5,6 @@
 // the host passes it, the run's controls, and the host's console with its
 // Ctrl-C.
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -33,30 +32,6 @@ int32_t control_of(const mxArray* a, const char* name);
 // (svmh:badArgument).
 int32_t threads_of(const mxArray* a);
 
-// The host's console and its Ctrl-C, a few times a second at most. Both are
-// called on the host's own thread only; what the host raises in them (its
-// interrupt) leaves as host_exception.
-struct host_console {
-  std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
-
-  void show(const char* text) {
-    host_call([&] { mexPrintf("%s", text); });
-  }
-
-  void poll() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_poll < std::chrono::milliseconds(200)) {
-      return;
-    }
-    last_poll = now;
-#ifdef HAVE_OCTAVE
-    host_call([] { mexEvalString("fflush(stdout);"); });
-#else
-    host_call([] { mexEvalString("drawnow;"); });
-#endif
-  }
-};
-
 // Runs run(sink, hook), which returns the run's health, with the host's
 // console showing its text and polling its Ctrl-C: what the host raises and
 // the operation's own refusals pass through, any other failure leaves as the
@@ -80,7 +55,7 @@ void run_on_host_console(Run&& run) {
   }
   if (health.first_non_finite_iteration > 0) {
     const std::string text = non_finite_draws_warning(health);
-    host_call([&] { mexWarnMsgIdAndTxt(ids::non_finite_draws, "%s", text.c_str()); });
+    console.warn(ids::non_finite_draws, text);
   }
 }
 

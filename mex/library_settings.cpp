@@ -10,7 +10,10 @@
 #include <vector>
 
 #include <svmh/chain_outputs.h>
+#include <svmh/error_ids.h>
+#include <svmh/fit_request.h>
 #include <svmh/input_check.h>
+#include <svmh/refusal.h>
 #include <svmh/starting_values.h>
 #include "library_arrays.h"
 #include "library_operations.h"
@@ -29,6 +32,53 @@ void check_setting_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   if (const auto problem = check_setting(slot - 1, v, 0)) {
     throw operation_error{problem->id, problem->message};
   }
+}
+
+// s = svmh_library('settings_by_name', values, y): the ten slots (a row)
+// from the settings by name in values ({name, value, ...}; phi_init sets
+// phi01_init to (phi_init + 1)/2), the defaults elsewhere, mu_init from the
+// series y ([]: none) unless given; the library's refusals (svmh:unknownSetting,
+// svmh:badSetting, svmh:nonFiniteSetting, svmh:badSeries).
+void settings_by_name_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3) {
+    refuse("'settings_by_name' takes a cell of names and values and the series y (or [])");
+  }
+  if (!mxIsCell(prhs[1]) || mxGetNumberOfElements(prhs[1]) % 2 != 0) {
+    refuse("the settings come as a cell of names and values, in pairs");
+  }
+  std::vector<std::pair<std::string, double>> values;
+  for (std::size_t i = 0; i + 1 < mxGetNumberOfElements(prhs[1]); i += 2) {
+    const mxArray* name = mxGetCell(prhs[1], i);
+    const mxArray* value = mxGetCell(prhs[1], i + 1);
+    if (name == nullptr || !mxIsChar(name)) {
+      refuse("argument " + std::to_string(i + 1) + " must be a setting name");
+    }
+    const std::string n = text_of(name, "a setting's name");
+    if (value == nullptr || !mxIsNumeric(value) || mxIsComplex(value) ||
+        mxGetNumberOfElements(value) != 1) {
+      throw operation_error{ids::bad_setting, n + " must be a finite real number"};
+    }
+    values.emplace_back(n, mxGetScalar(value));
+  }
+  arma::vec y;
+  const bool series = mxGetNumberOfElements(prhs[2]) > 0;
+  if (series) {
+    if (!mxIsNumeric(prhs[2]) || mxIsComplex(prhs[2])) {
+      throw operation_error{ids::bad_series, "the series y must be a non-empty real vector"};
+    }
+    y = vector_of(prhs[2], "y");
+  }
+  sampler_settings s;
+  try {
+    s = settings_by_name(values, series ? &y : nullptr, option_style::quoted);
+  } catch (const refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+  std::vector<double> slots;
+  for (int i = 0; i < n_settings; ++i) {
+    slots.push_back(setting_slot(s, i));
+  }
+  plhs[0] = row_array(slots);
 }
 
 // m = svmh_library('mu_init_from_series', y, k): the level the model gives y,

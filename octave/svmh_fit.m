@@ -18,16 +18,17 @@ function fit = svmh_fit(data, varargin)
 %     'iter', 'burn', 'thin'   22000, 2000 and 20: 1000 stored draws a chain
 %     'seed'     1; chain i runs with seed + i - 1
 %     'chains'   1; at most 64 (max_chains of the library's shared constants);
-%                with several, svmh_summary adds R-hat and bulk/tail ESS
+%                side by side in threads; with several, svmh_summary adds
+%                R-hat and bulk/tail ESS
 %   (the defaults of svmh and svmh.fit, from the library's shared table:
 %   svmh_library('shared_constants'))
 %     'workers'  1; processes for the chains (see SVMH_MANY)
 %     'threads'  the most threads the fit uses, 1 to 1024 [one a chain]: the
-%                block kernel's path step of each chain on its share of them:
-%                all of them when the chains run one after another, threads /
-%                workers (at least 1) when they run on several workers; the
-%                draws are the same for any number (svmh's sweep is
-%                sequential and ignores it)
+%                chains run that many at a time, and the block kernel's
+%                path step of each on threads / chains (at least 1); with
+%                several workers, threads / workers each; the draws are the
+%                same for any number (svmh's sweep is sequential and
+%                ignores it)
 %     'kernel'   'single' (svmh, the default) or 'block' (svmh_block)
 %     'quiet'    false; true shows no progress
 %     'dates'    one date a value of the input (datenum or decimal years),
@@ -79,134 +80,118 @@ function fit = svmh_fit(data, varargin)
 
 c = svmh_library('shared_constants');
 model_options = {'tails', 'leverage', 'mean', 'regressors'};
-prior_options = {'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean', 'beta_var'};
 defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 'burn', c.n_burn, ...
                   'thin', c.n_thin, 'seed', c.seed, 'chains', c.chains, 'workers', 1, ...
-                  'kernel', 'single', 'quiet', false, 'dates', [], 'name', '', 'threads', []);
-for name = [model_options, prior_options]
+                  'kernel', [], 'quiet', false, 'dates', [], 'name', '', 'threads', []);
+for name = model_options
   defaults.(name{1}) = [];
 end
-[fit_args, setting_args] = svmh_split_options('svmh_fit', defaults, varargin);
+% Any other name is a setting or a prior by name, which the library takes.
+[fit_args, values] = svmh_split_options('svmh_fit', defaults, varargin);
 opts = svmh_options('svmh_fit', defaults, fit_args);
 given = @(names) any(cellfun(@(n) any(strcmpi(n, fit_args(1:2:end))), names));
-asked = given(model_options);
-kernel = svmh_check_option('svmh_fit', 'kernel', opts.kernel, 'kernel');
 quiet = svmh_check_option('svmh_fit', 'quiet', opts.quiet, 'flag');
-chains = svmh_check_option('svmh_fit', 'chains', opts.chains, 'chains');
 workers = svmh_check_option('svmh_fit', 'workers', opts.workers, 'count');
-if ~isempty(opts.threads)
-  opts.threads = svmh_check_option('svmh_fit', 'threads', opts.threads, 'threads');
-end
-if ~(ischar(opts.input) && any(strcmp(opts.input, {'returns', 'prices', 'y'})))
-  error('svmh:badArgument', 'svmh_fit: ''input'' must be ''returns'', ''prices'' or ''y''');
-end
-if asked
-  if strcmp(opts.input, 'y')
-    error('svmh:badModel', ['svmh_fit: ''tails'', ''leverage'', ''mean'' and ''regressors'' model ' ...
-          'the returns themselves: they need ''input'' ''returns'' or ''prices'', not ''y''']);
-  end
-  if given({'kernel'}) && strcmp(kernel, 'single')
-    error('svmh:badModel', ['svmh_fit: ''tails'', ''leverage'', ''mean'' and ''regressors'' are ' ...
-          'sampled by the block kernel only: drop ''kernel'', ''single''']);
-  end
-  kernel = 'block';
-elseif given(prior_options)
-  error('svmh:badArgument', ['svmh_fit: ''nu_rate'', ''nu_init'', ''rho_a'', ''rho_b'', ''rho_init'', ' ...
-        '''beta_mean'' and ''beta_var'' belong to a model on the returns: choose it with ''tails'', ' ...
-        '''leverage'', ''mean'' or ''regressors''']);
-end
 opts.name = svmh_check_option('svmh_fit', 'name', opts.name, 'text');
-scale = svmh_check_option('svmh_fit', 'scale', opts.scale, 'positive');
-% Chain i runs with seed + i - 1, the library's rule, inside the 32-bit range.
-seed = opts.seed;
-% Not one whole number: a bad argument; one whose chains leave 32 bits: a bad
-% control, as Python says it.
-id = 'svmh:badArgument';
-if isnumeric(seed) && isreal(seed) && isscalar(seed) && isfinite(seed) && seed == fix(seed)
-  id = 'svmh:badControl';
+if ~isnumeric(data) || ~isreal(data) || isempty(data) || ~isvector(data)
+  error('svmh:badSeries', 'svmh_fit: the series must be a non-empty real vector');
 end
-try
-  seeds = svmh_library('chain_seeds', seed, chains);
-catch err
-  error(id, ['svmh_fit: ''seed'' must be one whole number with seed + chains - 1 ' ...
-        'from -2^31 to 2^31 - 1 (%s)'], svmh_library_message(err.message));
-end
-seed = double(seed);
-% A missing price (NaN) is a missing day of a model on the returns.
-[values, dates] = svmh_series_values('svmh_fit', data, opts.dates, opts.input, scale, asked);
 data = double(data(:));
-returns = [];
-if strcmp(opts.input, 'y')
-  y = values;
-else
-  returns = values;
-end
+dates = series_dates(opts.dates, numel(data));
 model = [];
-parameter_names = {'phi', 'mu', 'sigma'};
-beta_terms = {};
-if asked
-  model = model_choice(opts, prior_options, returns, dates);
+if given(model_options)
+  model = model_choice(opts);
+end
+request = struct('input', opts.input, 'scale', opts.scale, 'iter', opts.iter, 'burn', opts.burn, ...
+                 'thin', opts.thin, 'seed', opts.seed, 'chains', opts.chains, ...
+                 'threads', opts.threads, 'kernel', opts.kernel, 'model', model, 'horizon', 0, ...
+                 'values', {values});
+date_texts = {};
+if ~isempty(dates)
+  date_texts = svmh_date_text(dates);
+end
+if workers > 1 && opts.chains > 1 && svmh_parallel_available()
+  r = on_workers(data, date_texts, request, model, workers, quiet, opts);
+else
+  r = library('fit', data, date_texts, request, double(quiet));
+end
+if strcmp(opts.input, 'prices') && ~isempty(dates)
+  dates = dates(2:end);  % each return has the date of its later price
+end
+fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', r.returns, ...
+             'y', r.y, 'dates', dates, 'settings', r.settings, 'n_iter', double(opts.iter), ...
+             'n_burn', double(opts.burn), 'n_thin', double(opts.thin), 'seed', double(opts.seed), ...
+             'seeds', r.seeds, 'chains', double(opts.chains), 'kernel', r.kernel, ...
+             'threads', r.threads, 'version', svmh_version(), 'created', datestr(now, 31));
+fit.param_draws = r.param_draws;
+fit.path_draws = r.path_draws;
+fit.chain = r.chain;
+fit.parameter_names = r.parameter_names;
+fit.model = model;
+fit.beta_terms = r.beta_terms;
+end
+
+% An operation of the library, its refusal raised in svmh_fit's name.
+function r = library(varargin)
+try
+  r = svmh_library(varargin{:});
+catch err
+  error(err.identifier, 'svmh_fit: %s', svmh_library_message(err.message));
+end
+end
+
+% The chains on worker processes (SVMH_MANY), the fit made ready by the
+% library first, so that every refusal is the library's as without workers.
+function r = on_workers(data, date_texts, request, model, workers, quiet, opts)
+r = library('prepare_fit', data, date_texts, request);
+series = r.y;
+if ~isempty(model)
+  series = r.returns;  % returns_chain remakes the design from them
+end
+results = svmh_many(series, r.settings, double(opts.iter), double(opts.burn), double(opts.thin), ...
+                    r.seeds, 'workers', workers, 'kernel', r.kernel, 'quiet', quiet, ...
+                    'model', model, 'threads', opts.threads);
+failed = find(~[results.ok], 1);
+if ~isempty(failed)
+  error(results(failed).identifier, 'svmh_fit: %s', svmh_library_message(results(failed).message));
+end
+r.param_draws = vertcat(results.param_draws);
+r.path_draws = vertcat(results.path_draws);
+r.chain = repelem((1:numel(results))', size(results(1).param_draws, 1));
+r.threads = results(1).threads;
+end
+
+% The dates given: none, or one a value, none missing and each after the one
+% before (svmh:badDates), as numbers.
+function dates = series_dates(dates, n)
+if isempty(dates)
+  dates = [];
+  return;
+end
+if isnumeric(dates) && isreal(dates)
   try
-    design = svmh_library('returns_design', returns, model);
+    svmh_library('check_dates', double(dates(:)), '''dates''');
   catch err
     error(err.identifier, 'svmh_fit: %s', svmh_library_message(err.message));
   end
-  parameter_names = design.names;
-  beta_terms = design.beta_terms;
-  % mu_init from the days that keep a return, as svmh --returns starts it
-  % (an infinite return is left to the run's check, which names it).
-  y = svmh_log_squared(design.returns(isfinite(design.returns)));
-  series = returns;
-elseif ~strcmp(opts.input, 'y')
-  y = svmh_log_squared(returns);
-  series = y;
-else
-  series = y;
 end
-settings = svmh_settings(y, setting_args{:});
-results = svmh_many(series, settings, opts.iter, opts.burn, opts.thin, seeds, 'workers', workers, ...
-                    'kernel', kernel, 'quiet', quiet, 'model', model, 'threads', opts.threads);
-failed = find(~[results.ok], 1);
-if ~isempty(failed)
-  message = results(failed).message;
-  if asked  % the library's refusal, named as svmh_fit's own
-    message = ['svmh_fit: ' svmh_library_message(message)];
-  end
-  error(results(failed).identifier, '%s', message);
-end
-fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', returns, 'y', y, ...
-             'dates', dates, 'settings', settings, 'n_iter', opts.iter, 'n_burn', opts.burn, ...
-             'n_thin', opts.thin, 'seed', seed, 'seeds', seeds, 'chains', chains, ...
-             'kernel', kernel, 'threads', results(1).threads, 'version', svmh_version(), ...
-             'created', datestr(now, 31));
-fit.param_draws = vertcat(results.param_draws);
-fit.path_draws = vertcat(results.path_draws);
-fit.chain = repelem((1:chains)', size(results(1).param_draws, 1));
-fit.parameter_names = parameter_names;
-fit.model = model;
-fit.beta_terms = beta_terms;
+dates = svmh_check_option('svmh_fit', 'dates', double(dates(:)), 'axis', n);
 end
 
 % The model on the returns as svmh_library takes it: the words and flag as
 % given (the library refuses bad words by name), the regressors as a matrix
-% with their names, their dates checked against the returns', and the priors
-% given.
-function model = model_choice(opts, prior_options, returns, dates)
+% with their names and their dates' texts, which the library checks against
+% the returns'.
+function model = model_choice(opts)
 model = svmh_model_words('svmh_fit', opts);
 [values, names, table_dates] = regressor_values(opts.regressors);
 model.regressors = values;
 model.regressor_names = names;
-if ~isempty(table_dates) && ~isempty(dates) && rows(values) == numel(returns)
-  check_dates(table_dates, dates);
-end
-for name = prior_options
-  v = opts.(name{1});
-  if ~isempty(v)
-    if ~(isnumeric(v) && isreal(v) && isscalar(v))
-      error('svmh:badModel', 'svmh_fit: ''%s'' must be one real number', name{1});
-    end
-    model.(name{1}) = double(v);
+if ~isempty(table_dates)
+  if ~iscell(table_dates)
+    table_dates = svmh_date_text(double(table_dates(:)));
   end
+  model.regressor_dates = table_dates;
 end
 end
 
@@ -251,25 +236,5 @@ values = full(double(x));
 if ~isempty(names) && numel(names) ~= columns(values)
   error('svmh:badRegressors', 'svmh_fit: the regressors have %d columns, but %d names', ...
         columns(values), numel(names));
-end
-end
-
-% The table's dates, numbers or texts, against the returns' own, as the
-% svmh functions show dates (SVMH_DATE_TEXT).
-function check_dates(table_dates, dates)
-mine = svmh_date_text(dates);
-theirs = table_dates;
-if ~iscell(theirs)
-  theirs = svmh_date_text(double(theirs(:)));
-end
-if numel(theirs) ~= numel(mine)
-  error('svmh:badRegressors', 'svmh_fit: the regressors have %d dates, but there are %d returns', ...
-        numel(theirs), numel(mine));
-end
-for t = 1:numel(mine)
-  if ~strcmp(theirs{t}, mine{t})
-    error('svmh:badRegressors', ['svmh_fit: row %d of ''regressors'' is dated %s, but return %d ' ...
-          'is dated %s'], t, theirs{t}, t, mine{t});
-  end
 end
 end

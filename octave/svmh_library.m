@@ -76,6 +76,11 @@
 %   svmh_library('check_setting', slot, v)
 %       Refuses (svmh:badSetting, svmh:nonFiniteSetting) a value of slot
 %       1..10 that the run's check would refuse (SVMH_SETTINGS).
+%   s = svmh_library('settings_by_name', values, y)
+%       The ten settings from values, a cell {name, value, ...} in order
+%       (phi_init sets phi01_init to (phi_init + 1)/2), the defaults
+%       elsewhere, mu_init from the series y ([]: none) unless given; the
+%       refusals of SVMH_SETTINGS.
 %   m = svmh_library('mu_init_from_series', y, k)
 %       mu_init from the series: mean(y) less E[log chi-square(k)].
 %   seeds = svmh_library('chain_seeds', seed, chains)
@@ -88,6 +93,21 @@
 %   n = svmh_library('path_threads', threads, chains)
 %       The threads of each chain's path step when chains chains run side by
 %       side on threads threads at most: max(1, floor(threads / chains)).
+%   f = svmh_library('fit', data, dates, request, quiet)
+%       SVMH_FIT's fit, checked, made ready and run by the library, as the
+%       tool runs it: data the series as given (returns, prices or y; NaN a
+%       missing day of a model on the returns), dates {} or one text a
+%       value, request a struct of input, scale, iter, burn, thin, seed,
+%       chains, threads ([]: one a chain), kernel ([]: the model's), model
+%       ([] or a model on the returns, below), horizon (0) and values (a
+%       cell {name, value, ...} of settings and priors by name). The chains
+%       run side by side in threads, chain 1's ruler shown unless quiet,
+%       Ctrl-C stopping every one. f holds param_draws, path_draws and
+%       chain (the chains stacked), seeds, settings, y, returns, series
+%       (what the chains ran on), kernel, threads (each chain's path
+%       step's), parameter_names and beta_terms.
+%   f = svmh_library('prepare_fit', data, dates, request)
+%       The same made ready without running: all of f but the draws.
 %
 %
 %   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',

@@ -32,15 +32,13 @@ function s = svmh_settings(varargin)
 %   phi near 0.86 with most mass above 0.7 (persistent volatility), mu ~ N(0, 100)
 %   is vague for log variances of percent returns, and sigma^2 ~ IG(2.5, 0.025)
 %   has its mode near 0.007 (sigma ~ 0.1) with a long right tail.
-%   Unknown names raise svmh:unknownSetting; values out of range raise
-%   svmh:badSetting (k, phi_a, phi_b, mu_var, sigma2_shape, sigma2_init > 0,
-%   sigma2_rate >= 0, -1 < phi_init < 1, 0 < phi01_init < 1, all finite).
+%   Unknown names raise svmh:unknownSetting; values that are not finite
+%   svmh:nonFiniteSetting; values out of range svmh:badSetting (k, phi_a,
+%   phi_b, mu_var, sigma2_init > 0, sigma2_rate >= 0, -1 < phi_init < 1,
+%   0 < phi01_init < 1; sigma2_shape > -T/2, checked by the run, which knows T).
 %
 %   See also SVMH.
 
-names = {'k', 'phi_a', 'phi_b', 'mu_mean', 'mu_var', 'sigma2_shape', 'sigma2_rate', ...
-         'phi01_init', 'mu_init', 'sigma2_init'};
-s = svmh_library('default_settings');  % the settings table's defaults, slot by slot
 y = [];
 if numel(varargin) > 0 && ~ischar(varargin{1})
   y = varargin{1};
@@ -48,46 +46,15 @@ if numel(varargin) > 0 && ~ischar(varargin{1})
   if ~isnumeric(y) || ~isreal(y) || isempty(y) || ~isvector(y) || ~all(isfinite(y(:)))
     error('svmh:badSeries', 'svmh_settings: the series y must be a non-empty real vector of finite values');
   end
+  y = double(y(:));
 end
-given = false(1, 10);
 if mod(numel(varargin), 2) ~= 0
   error('svmh:badArgument', 'svmh_settings: settings come as name-value pairs');
 end
-for i = 1:2:numel(varargin)
-  name = varargin{i};
-  v = varargin{i + 1};
-  if ~ischar(name)
-    error('svmh:badArgument', 'svmh_settings: argument %d must be a setting name', i);
-  end
-  if ~isnumeric(v) || ~isreal(v) || ~isscalar(v) || ~isfinite(v)
-    error('svmh:badSetting', 'svmh_settings: %s must be a finite real number', name);
-  end
-  v = double(v);
-  if strcmp(name, 'phi_init')
-    if v <= -1 || v >= 1
-      error('svmh:badSetting', 'svmh_settings: phi_init is %g, but must lie in (-1, 1)', v);
-    end
-    s(8) = (v + 1) / 2;
-    given(8) = true;
-    continue;
-  end
-  slot = find(strcmp(name, names));
-  if isempty(slot)
-    error('svmh:unknownSetting', 'svmh_settings: unknown setting ''%s'' (see help svmh_settings)', name);
-  end
-  check_setting(slot, v);
-  s(slot) = v;
-  given(slot) = true;
-end
-if ~isempty(y) && ~given(9)
-  s(9) = svmh_library('mu_init_from_series', double(y(:)), s(1));
-end
-end
-
-% The run's own check of a setting (the library's), as an error of svmh_settings.
-function check_setting(slot, v)
+% The names, the alias phi_init, the checks and mu_init from y are the
+% library's, as svmh_fit's and the tool's.
 try
-  svmh_library('check_setting', slot, v);
+  s = svmh_library('settings_by_name', varargin, y);
 catch err
   error(err.identifier, 'svmh_settings: %s', svmh_library_message(err.message));
 end

@@ -20,6 +20,7 @@
 #include <svmh/draws_summary.h>
 #include <svmh/error_ids.h>
 #include <svmh/fit_options.h>
+#include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
@@ -350,6 +351,21 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
+  // The ten slots from settings by name, mu_init from y (or None) unless given.
+  m.def(
+      "settings_by_name",
+      [](const std::vector<std::pair<std::string, double>>& values,
+         const std::optional<vector_in>& y) {
+        const arma::vec series = y ? vector_of(*y) : arma::vec();
+        const sampler_settings s =
+            settings_by_name(values, y ? &series : nullptr, option_style::keyword);
+        py::array_t<double> slots(n_settings);
+        for (int i = 0; i < n_settings; ++i) {
+          slots.mutable_at(i) = setting_slot(s, i);
+        }
+        return slots;
+      },
+      py::arg("values"), py::arg("y"));
   // The options of a fit, a dict each: name, tool, value, meaning, default
   // (a number of the shared table, or a word) and most (the shared table's
   // number, or None).

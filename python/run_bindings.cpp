@@ -279,7 +279,8 @@ void add_run_bindings(py::module_& m) {
   // A count of chains, threads or a horizon: None, or (identifier, message).
   m.def(
       "check_fit_count",
-      [](const std::string& name, double v) -> std::optional<std::pair<std::string, std::string>> {
+      [](const std::string& name,
+         std::optional<double> v) -> std::optional<std::pair<std::string, std::string>> {
         if (const auto p = check_fit_count(name, v, option_style::keyword)) {
           return std::make_pair(p->id, p->message);
         }

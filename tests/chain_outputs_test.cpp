@@ -96,7 +96,8 @@ TEST(ChainOutputs, EachChainsFileOfPathsIsTaggedBeforeTheLastDotOfItsName) {
 
 // The chains of a plan that keeps everything, each against the run alone
 // with its seed: an odd number of stored draws (35), three chains on two
-// threads, the paths held, stacked and streamed in either format.
+// threads, the paths held, stacked (by rows with the CSV files, by columns
+// with the binary ones) and streamed in either format.
 TEST(ChainOutputsThreads, EachChainKeepsWhatTheRunAloneWithItsSeedStores) {
   const arma::vec y = lcg_series(31, 4);
   const arma::uword T = y.n_elem;
@@ -110,6 +111,7 @@ TEST(ChainOutputsThreads, EachChainKeepsWhatTheRunAloneWithItsSeedStores) {
     plan.hold_paths = true;
     std::vector<double> stacked(3 * rows * T, -1.0);
     plan.stacked_paths = stacked.data();
+    plan.stacked_by_column = format == draws_format::binary;
     scratch_file files[3];
     for (const scratch_file& f : files) {
       plan.path_files.push_back({f.fd, f.path});
@@ -133,8 +135,13 @@ TEST(ChainOutputsThreads, EachChainKeepsWhatTheRunAloneWithItsSeedStores) {
       EXPECT_EQ(c.seed, alone.seed);
       EXPECT_TRUE(same_bits(c.params, r.param_draws)) << i;
       EXPECT_TRUE(same_bits(c.paths, r.path_draws)) << i;
-      const arma::mat block(&stacked[i * rows * T], T, rows);  // row-major: each column a draw
-      EXPECT_TRUE(same_bits(block.t(), r.path_draws)) << i;
+      if (plan.stacked_by_column) {  // the host's array of 3 * rows rows, a column a time
+        const arma::mat all(stacked.data(), 3 * rows, T);
+        EXPECT_TRUE(same_bits(all.rows(i * rows, (i + 1) * rows - 1), r.path_draws)) << i;
+      } else {
+        const arma::mat block(&stacked[i * rows * T], T, rows);  // row-major: a column a draw
+        EXPECT_TRUE(same_bits(block.t(), r.path_draws)) << i;
+      }
       EXPECT_TRUE(same_bits(c.columns, r.path_draws.cols(arma::uvec{0, 15, T - 1}))) << i;
       EXPECT_TRUE(same_bits(c.last_h, r.path_draws.col(T - 1))) << i;
       EXPECT_EQ(frozen_points(c.frozen), frozen_points(r.path_draws)) << i;

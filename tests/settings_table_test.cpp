@@ -87,14 +87,8 @@ TEST(SettingsTable, SlotsOutsideTheTableAreRefused) {
 TEST(SettingsTable, OctaveSettingsFunctionHasTheTablesNamesDefaultsAndMeanings) {
   const std::string m = contents_of(SVMH_OCTAVE_SETTINGS);
   ASSERT_FALSE(m.empty());
-  std::string names = "names = {";
-  for (int i = 0; i < n_settings; ++i) {
-    names += std::string(i > 0 ? ", " : "") + "'" + settings_table[i].name + "'";
-  }
-  const std::string flat = std::regex_replace(m, std::regex(", \\.\\.\\.\\n\\s+"), ", ");
-  EXPECT_NE(flat.find(names + "};"), std::string::npos) << "svmh_settings.m: " << names;
-  // Its values are the table's own, through the library module.
-  EXPECT_NE(m.find("s = svmh_library('default_settings');"), std::string::npos);
+  // Its names, checks and defaults are the library's, through the library module.
+  EXPECT_NE(m.find("svmh_library('settings_by_name', varargin, y)"), std::string::npos);
   for (int i = 0; i < n_settings; ++i) {
     const setting_spec& spec = settings_table[i];
     // "%   name   slot   default   meaning" in its help.

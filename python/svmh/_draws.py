@@ -199,38 +199,22 @@ def settings(y=None, **names):
     (phi_init+1)/2 in slot 8). A value given by name is used as it is. The
     same values as svmh_settings and the tool, to the bit. Returns the ten
     slots as a float64 array; raises InputError for an unknown name
-    (svmh:unknownSetting), a value the run refuses (svmh:badSetting) or a
-    series y that is empty or not finite (svmh:badSeries).
+    (svmh:unknownSetting), a value that is not finite (svmh:nonFiniteSetting)
+    or that the run refuses (svmh:badSetting), or a series y that is empty
+    or not finite (svmh:badSeries).
     """
-    table = settings_table()
-    slots = np.array([row["default"] for row in table], dtype=np.float64)
-    given = [False] * len(table)
-    index = {row["name"]: i for i, row in enumerate(table)}
+    values = []
     for name, value in names.items():
-        if not _is_real_scalar(value) or not math.isfinite(float(value)):
+        if not _is_real_scalar(value):
             raise InputError("svmh:badSetting", f"{name} must be a finite real number")
-        v = float(value)
-        if name == "phi_init":
-            if not -1 < v < 1:
-                raise InputError("svmh:badSetting", f"phi_init is {v:g}, but must lie in (-1, 1)")
-            name, v = "phi01_init", (v + 1) / 2
-        if name not in index:
-            raise InputError("svmh:unknownSetting",
-                             f"unknown setting '{name}' (see svmh.settings_table())")
-        i = index[name]
-        problem = _svmh.check_setting(i, v)  # the run's own check, without the series' length
-        if problem is not None:
-            raise InputError(*problem)
-        slots[i] = v
-        given[i] = True
+        values.append((name, float(np.asarray(value).reshape(()))))
+    series = None
     if y is not None:
         series = _series(y)
         if series.size == 0 or not np.all(np.isfinite(series)):
             raise InputError("svmh:badSeries", "the series y must be non-empty and finite")
-        for i, row in enumerate(table):
-            if row["from_series"] and not given[i]:
-                slots[i] = _svmh.mu_init_from_series(series, slots[0])
-    return slots
+    # The names, phi_init, the checks and mu_init from y are the library's.
+    return _svmh.settings_by_name(values, series)
 
 
 def _chains_of(param_draws, path_draws, chain, names=("phi", "mu", "sigma")):

@@ -347,9 +347,7 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
         if v is None:
             counts[what] = None
             continue
-        problem = _svmh.check_fit_count(what, float(v) if _draws._is_real_scalar(v) else 0.0)
-        if problem is not None and not _draws._is_real_scalar(v):  # the value as given
-            problem = (problem[0], f"{what} is {v!r}, but" + problem[1].split(", but", 1)[1])
+        problem = _svmh.check_fit_count(what, float(v) if _draws._is_real_scalar(v) else None)
         if problem is not None:
             raise _draws.InputError(*problem)
         counts[what] = int(v)

@@ -163,7 +163,7 @@ def test_refusals_name_what_the_model_cannot_take():
         (dict(regressors=X[["date"]]), "svmh:badRegressors", "no column of values"),
         (dict(tails="t", kernel="single"), "svmh:badModel",
          "are sampled by the block kernel only: drop kernel='single'"),
-        (dict(mean="ar1", input="y"), "svmh:badModel", "they need input='returns' or input='prices', not input='y'"),
+        (dict(mean="ar1", input="y"), "svmh:badModel", "they need input='returns' or 'prices', not 'y'"),
         (dict(nu_rate=1), "svmh:badArgument", "nu_rate belongs to a model on the returns"),
         (dict(tails="t", nu_rate=0), "svmh:badModel", "nu_rate is 0, but must be a finite number > 0"),
         (dict(tails="t", nu_rte=1), "svmh:unknownSetting", "unknown setting 'nu_rte'"),

@@ -50,7 +50,10 @@ def test_threads_are_counts_up_to_the_shared_tables_most(returns):
     assert most == 1024
     svmh.fit(returns[:60], threads=most, iter=4, burn=0, thin=1, progress=False)
     for bad in (0, -1, most + 1, 1.5, "4", True, float("nan")):
-        with pytest.raises(svmh.InputError, match="threads is .*, but must be a whole number "
-                           "from 1 to 1024") as refused:
+        # A number is named in the refusal; a text or a flag is not one.
+        said = "threads is .*, but must" if isinstance(bad, (int, float)) and bad is not True \
+            else "threads must"
+        with pytest.raises(svmh.InputError, match=said + " be a whole number from 1 to 1024") \
+                as refused:
             svmh.fit(returns[:60], threads=bad, **SHORT)
         assert refused.value.identifier == "svmh:badArgument"

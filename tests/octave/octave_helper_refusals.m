@@ -58,9 +58,9 @@ cases = {
   'svmh:badArgument', '''file''', @() svmh_vol_table(h, 'file', [folder '/'])
   'svmh:badArgument', '''file''', @() svmh_vol_table(h, 'file', sprintf('a\0b.csv'))
   % svmh_fit
-  'svmh:badArgument', '''seed''', @() svmh_fit(r, 'seed', [1 2 3], 'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true)
+  'svmh:badControl', '''seed''', @() svmh_fit(r, 'seed', [1 2 3], 'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true)
   'svmh:badControl', '''seed''', @() svmh_fit(r, 'seed', 2^31 - 1, 'chains', 2, 'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true)
-  'svmh:badArgument', '''seed''', @() svmh_fit(r, 'seed', 0.5, 'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true)
+  'svmh:badControl', '''seed''', @() svmh_fit(r, 'seed', 'a', 'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true)
   'svmh:badArgument', '''scale''', @() svmh_fit(r + 100, 'input', 'prices', 'scale', 'a')
   'svmh:badArgument', '''scale''', @() svmh_fit(r + 100, 'input', 'prices', 'scale', 0)
   'svmh:badArgument', '''scale''', @() svmh_fit(r + 100, 'input', 'prices', 'scale', -100)

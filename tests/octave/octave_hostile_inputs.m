@@ -38,7 +38,7 @@ limits = {
       @() svmh_fit(r, 'chains', shared.max_chains + 1, run{:})
   'svmh:badArgument', sprintf('from 1 to %d', shared.max_horizon), ...
       @() svmh_predict(fit, shared.max_horizon + 1)
-  'svmh:badControl', 'seed + chains - 1', @() svmh_fit(r, 'seed', 2147483647, 'chains', 2, run{:})
+  'svmh:badControl', 'gives seeds above the 32-bit range', @() svmh_fit(r, 'seed', 2147483647, 'chains', 2, run{:})
 };
 for i = 1:rows(limits)
   try

@@ -68,7 +68,7 @@ for bad = {0, 1025, 1.5, 'x', [1 2], true + 1i}
       error('not refused');
     catch err
       assert(err.identifier, 'svmh:badArgument', err.message);
-      assert(~isempty(regexp(err.message, '''threads'' must be a whole number from 1 to 1024$', 'once')), ...
+      assert(~isempty(regexp(err.message, '''threads'' (is .*, but )?must be a whole number from 1 to 1024$', 'once')), ...
              err.message);
     end
   end

@@ -71,6 +71,10 @@ struct chain_outputs_plan {
   // The paths written into the caller's room for chains x n_keep x T doubles,
   // row-major: chain i's path of stored draw r at (i * n_keep + r) * T. Null: none.
   double* stacked_paths = nullptr;
+  // The stacked paths column after column instead (a host's column-major
+  // array of chains x n_keep rows): chain i's path of stored draw r has its
+  // h_t at t * chains * n_keep + i * n_keep + r.
+  bool stacked_by_column = false;
   std::vector<arma::uword> columns;  // the times (0-based) whose h_t each draw keeps
   int32_t horizon = 0;               // > 0: h_T of each draw is kept for a forecast of as many days
   bool track_frozen = false;         // which points of the path never moved

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <armadillo>
@@ -70,9 +71,19 @@ struct fit_request {
 
 // A count of the fit options chains, threads or horizon: a whole number
 // from 1 to the shared table's most (fit_options' `most`); svmh:badArgument
-// naming it as `style` spells it. Throws only std::bad_alloc.
-[[nodiscard]] std::optional<input_problem> check_fit_count(std::string_view name, double v,
+// naming it as `style` spells it, and its value (none: a value that is no
+// number). Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_fit_count(std::string_view name,
+                                                           std::optional<double> v,
                                                            option_style style);
+
+// The ten settings from names and values, in order, set as set_named_value
+// sets them (the priors' names are no settings' here: svmh:unknownSetting),
+// starting from the defaults; with a series y, mu_init from it unless given
+// (y empty or not finite: svmh:badSeries). Throws refusal.
+[[nodiscard]] sampler_settings settings_by_name(
+    const std::vector<std::pair<std::string, double>>& values, const arma::vec* y,
+    option_style style);
 
 // The kernel the request runs. Throws nothing.
 [[nodiscard]] chain_kernel kernel_of(const fit_request& request);

@@ -1,0 +1,165 @@
+// svmh_library's fit: svmh_fit's request made ready and run by the library,
+// its chains side by side in threads, chain 1's progress in the console,
+// Ctrl-C stopping every chain; and the request made ready alone, for chains
+// run on worker processes.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <svmh/chain_outputs.h>
+#include <svmh/error_ids.h>
+#include <svmh/fit_request.h>
+#include <svmh/refusal.h>
+#include <svmh/run_failure.h>
+#include "library_arrays.h"
+#include "library_operations.h"
+#include "library_request.h"
+
+namespace svmh {
+
+namespace {
+
+// Octave copies the output arrays on return, so at its peak it holds them twice.
+#ifdef HAVE_OCTAVE
+constexpr double host_output_copies = 2;
+#else
+constexpr double host_output_copies = 1;
+#endif
+
+// The series as given: a real vector (NaN a missing day of a model on the
+// returns), and its dates: {} or one text a value.
+arma::vec data_of(const mxArray* a) {
+  if (!real_full_double(a) || (mxGetM(a) != 1 && mxGetN(a) != 1) || mxGetNumberOfElements(a) == 0) {
+    throw operation_error{ids::bad_series, "the data must be a non-empty real vector"};
+  }
+  return vector_of(a, "the data");
+}
+
+prepared_fit prepared_of(const mxArray* const prhs[]) {
+  const arma::vec data = data_of(prhs[1]);
+  const std::vector<std::string> dates = mxGetNumberOfElements(prhs[2]) == 0
+                                             ? std::vector<std::string>{}
+                                             : texts_of(prhs[2], "the dates");
+  const fit_request request = request_of(prhs[3]);
+  try {
+    return prepare_fit(request, data, dates, option_style::quoted);
+  } catch (const refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+}
+
+mxArray* column_of(const arma::vec& v) {
+  return column_array(std::vector<double>(v.begin(), v.end()));
+}
+
+// What the fit runs on, as both operations give it.
+std::vector<std::pair<const char*, mxArray*>> prepared_fields(const prepared_fit& f) {
+  std::vector<double> slots, seeds;
+  for (int i = 0; i < n_settings; ++i) {
+    slots.push_back(setting_slot(f.request.settings, i));
+  }
+  seeds.assign(f.seeds.begin(), f.seeds.end());
+  return {
+      {"seeds", row_array(seeds)},
+      {"settings", row_array(slots)},
+      {"y", column_of(f.y)},
+      {"returns", f.request.input == series_kind::y ? mxCreateDoubleMatrix(0, 0, mxREAL)
+                                                    : column_of(f.returns)},
+      {"series", column_of(chain_series(f))},
+      {"kernel", text_array(kernel_name(kernel_of(f.request)))},
+      {"threads", mxCreateDoubleScalar(f.request.controls.threads)},
+      {"parameter_names", texts_array(f.parameter_names)},
+      {"beta_terms", texts_array(f.design ? f.design->beta_terms : std::vector<std::string>{})}};
+}
+
+// The chains' parameter draws into the host's column-major array, chain after chain.
+void copy_params(const std::vector<chain_draws>& chains, mxArray* out) {
+  const std::size_t rows = mxGetM(out);
+  double* to = mxGetPr(out);
+  std::size_t at = 0;
+  for (const chain_draws& c : chains) {
+    for (arma::uword r = 0; r < c.params.n_rows; ++r, ++at) {
+      for (arma::uword j = 0; j < c.params.n_cols; ++j) {
+        to[j * rows + at] = c.params(r, j);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// f = svmh_library('prepare_fit', data, dates, request): the request made
+// ready as 'fit' makes it, without running: seeds, settings, y, returns,
+// series (what the chains run on), kernel, threads (each chain's path
+// step's), parameter_names and beta_terms.
+void prepare_fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) {
+    refuse("'prepare_fit' takes the data, its dates and the request");
+  }
+  plhs[0] = struct_array(prepared_fields(prepared_of(prhs)));
+}
+
+// f = svmh_library('fit', data, dates, request, quiet): the fit, its chains
+// side by side in threads (as the request's threads allow), chain 1's ruler
+// shown unless quiet and Ctrl-C stopping every chain: prepare_fit's fields
+// and param_draws (chains stacked, n_keep * chains x P), path_draws (n_keep *
+// chains x T) and chain (each row's chain). A state that stopped being
+// finite warns svmh:nonFiniteDraws, chain by chain.
+void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 5) {
+    refuse("'fit' takes the data, its dates, the request and quiet");
+  }
+  const prepared_fit f = prepared_of(prhs);
+  const bool quiet = scalar_of(prhs[4], "quiet") != 0;
+  const std::size_t n_keep = static_cast<std::size_t>(compute_n_keep(f.request.controls));
+  const std::size_t rows = n_keep * f.seeds.size();
+  const std::size_t T = chain_series(f).n_elem;
+  const std::size_t columns = f.parameter_names.size();
+  chain_outputs_plan plan;
+  plan.hold_paths = true;  // as much as the host's array of the paths
+  const double copies = 8.0 * static_cast<double>(rows) * static_cast<double>(T + columns + 1) *
+                        (host_output_copies - 1);
+  if (const auto problem = check_fit_memory(f, plan, copies)) {
+    throw operation_error{problem->id, problem->message};
+  }
+  plan.hold_paths = false;
+  host_console console;
+  mxArray* params = console.create_matrix(rows, columns);
+  mxArray* paths = console.create_matrix(rows, T);
+  plan.stacked_paths = rows > 0 && T > 0 ? mxGetPr(paths) : nullptr;
+  plan.stacked_by_column = true;
+  auto queue = [&console](const char* text) { console.queue(text); };
+  if (!quiet && f.seeds.size() > 1) {
+    console.show(("svmh_fit: " + std::to_string(f.seeds.size()) +
+                  " chains in threads; the ruler follows chain 1\n")
+                     .c_str());
+  }
+  const chains_outcome run =
+      run_fit(f, plan, quiet ? text_sink{} : text_sink_to(queue), [&console] {
+        console.show_queued();
+        console.poll();
+        return false;
+      });
+  console.show_queued();
+  if (run.failure) {
+    const input_problem named = describe_run_failure(run.failure);
+    throw operation_error{named.id,
+                          chain_prefix(run.chains.size(), run.failed_chain) + named.message};
+  }
+  for (const fit_warning& w : fit_warnings(f, run.chains, false, option_style::quoted)) {
+    console.warn(w.id, w.text);
+  }
+  copy_params(run.chains, params);
+  std::vector<double> chain;
+  for (std::size_t i = 0; i < f.seeds.size(); ++i) {
+    chain.insert(chain.end(), n_keep, static_cast<double>(i + 1));
+  }
+  std::vector<std::pair<const char*, mxArray*>> fields = prepared_fields(f);
+  fields.insert(fields.begin(),
+                {{"param_draws", params}, {"path_draws", paths}, {"chain", column_array(chain)}});
+  plhs[0] = struct_array(fields);
+}
+
+}  // namespace svmh
