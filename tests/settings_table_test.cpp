@@ -1,12 +1,9 @@
-// The settings table against the places that cannot be made from it: the
-// Octave function svmh_settings.m and the README; and against the input
-// check, which must demand what the table says.
+// The settings table against the record it describes and the input check,
+// which must demand what the table says. (The help of the settings is made
+// from the table: help_texts_test.)
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,18 +11,9 @@
 #include <svmh/number_text.h>
 #include <svmh/run_error.h>
 #include <svmh/settings_table.h>
-#include "file_support.h"
 #include "test_support.h"
 
 using namespace svmh;
-
-namespace {
-
-std::string default_text(double v) {
-  return number_text(v);
-}
-
-}  // namespace
 
 // A record made without values holds the table's defaults, which are the
 // documented ones for daily returns in percent.
@@ -82,32 +70,6 @@ TEST(SettingsTable, SlotsOutsideTheTableAreRefused) {
     EXPECT_EQ(run_error_of([&] { static_cast<void>(setting_slot(sampler_settings{}, i)); }), want);
     EXPECT_EQ(run_error_of([&] { static_cast<void>(setting_name(i)); }), want);
   }
-}
-
-TEST(SettingsTable, OctaveSettingsFunctionHasTheTablesNamesDefaultsAndMeanings) {
-  const std::string m = contents_of(SVMH_OCTAVE_SETTINGS);
-  ASSERT_FALSE(m.empty());
-  // Its names, checks and defaults are the library's, through the library module.
-  EXPECT_NE(m.find("svmh_library('settings_by_name', varargin, y)"), std::string::npos);
-  for (int i = 0; i < n_settings; ++i) {
-    const setting_spec& spec = settings_table[i];
-    // "%   name   slot   default   meaning" in its help.
-    const std::regex line(
-        "%\\s+" + std::string(spec.name) + "\\s+" + std::to_string(i + 1) + "\\s+" +
-        std::regex_replace(default_text(spec.default_value), std::regex("\\."), "\\.") + "\\s+" +
-        std::regex_replace(spec.meaning, std::regex("[()+.^]"), "\\$&"));
-    EXPECT_TRUE(std::regex_search(m, line)) << "help svmh_settings lacks the line of " << spec.name;
-  }
-}
-
-TEST(SettingsTable, ReadmeListsTheSettingsInSlotOrder) {
-  const std::string readme = contents_of(SVMH_README);
-  std::string list;
-  for (int i = 0; i < n_settings; ++i) {
-    list += std::string(i > 0 ? ", " : "") + "`" + settings_table[i].name + "`";
-  }
-  const std::string flat = std::regex_replace(readme, std::regex("\\s*\\n\\s*"), " ");
-  EXPECT_NE(flat.find("(slots 1 to 10): " + list + "."), std::string::npos) << list;
 }
 
 TEST(SettingsTable, TheInputCheckDemandsWhatTheTableSays) {

@@ -1,0 +1,320 @@
+#include <svmh/help_texts.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+
+#include <svmh/error_ids.h>
+#include <svmh/fit_options.h>
+#include <svmh/model_spec.h>
+#include <svmh/settings_table.h>
+#include <svmh/shared_constants.h>
+
+namespace svmh {
+
+namespace {
+
+constexpr std::string_view begin_mark = "<!-- help: ";
+constexpr std::string_view end_mark = "<!-- end help -->";
+
+// A number as a reader takes it in: to 15 digits (2 * 0.95 - 1 shows as 0.9,
+// not 0.8999999999999999), and whole numbers in full (100000, not 1e+05).
+std::string shown(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", x);
+  return text;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) {
+    text.append(width - text.size(), ' ');
+  }
+  return text;
+}
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+// A cell of a Markdown table: a bar would end it.
+std::string cell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '|') {
+      out += '\\';
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string code(std::string_view text) {
+  return "`" + std::string(text) + "`";
+}
+
+// Words joined into lines of at most `width` characters.
+std::string wrapped(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t line = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    const std::string_view word = text.substr(at, end - at);
+    if (line > 0 && line + 1 + word.size() > width) {
+      out += '\n';
+      line = 0;
+    } else if (line > 0) {
+      out += ' ';
+      ++line;
+    }
+    out += word;
+    line += word.size();
+    at = end + 1;
+  }
+  return out + "\n";
+}
+
+// The table of help svmh_settings: a name, its slot, its default, its
+// meaning; phi_init, the alias of phi01_init that takes phi itself, before it.
+std::string settings_octave() {
+  const std::string lead = "%   ";
+  std::string out = lead + "Name           slot  default  meaning\n";
+  auto row = [&](const std::string& name, int slot, double value, const std::string& meaning) {
+    out += lead + padded(name, 14) + right_aligned(std::to_string(slot), 4) + "    " +
+           padded(shown(value) + " ", 8) + meaning + "\n";
+  };
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& s = settings_table[i];
+    if (std::string_view(s.name) == "phi01_init") {
+      row("phi_init", i + 1, 2 * s.default_value - 1,
+          "starting phi, stored as (phi_init+1)/2 in slot " + std::to_string(i + 1));
+    }
+    if (s.from_series) {
+      row(s.name, i + 1, s.default_value, std::string(s.meaning) + "; with a series y:");
+      out += "%" + std::string(lead.size() + 14 + 4 + 4 + 8 - 1, ' ') +
+             "mean(y) - E[log chi-square(k)]\n";
+    } else {
+      row(s.name, i + 1, s.default_value, s.meaning);
+    }
+  }
+  return out;
+}
+
+std::string settings_list() {
+  std::string list;
+  for (int i = 0; i < n_settings; ++i) {
+    list += std::string(i == 0 ? "" : ", ") + code(settings_table[i].name);
+  }
+  return wrapped("The settings are " + std::to_string(n_settings) +
+                     " numbers in slot order (slots 1 to " + std::to_string(n_settings) +
+                     "): " + list + ".",
+                 80);
+}
+
+std::string default_of(const fit_option& o) {
+  return o.default_constant != nullptr ? shown(shared_constant_value(o.default_constant))
+                                       : std::string(o.default_word);
+}
+
+std::string fit_options_table() {
+  std::string out =
+      "| `svmh_fit`, `svmh.fit` | tool | default | at most | meaning |\n"
+      "|---|---|---|---|---|\n";
+  for (const fit_option& o : fit_options) {
+    const std::string name = std::string_view(o.name) == "horizon"
+                                 ? "`horizon` (`svmh_predict`, `Fit.predict`)"
+                                 : code(o.name);
+    const std::string tool = std::string_view(o.name) == "input"
+                                 ? "`--returns`, `--prices`, `--y`"
+                                 : code(std::string(o.tool) + (*o.value ? " " : "") + o.value);
+    const std::string most = o.most != nullptr ? shown(shared_constant_value(o.most)) : "";
+    std::string meaning = o.meaning;
+    if (*o.detail) {
+      meaning += ": " + std::string(o.detail);
+    }
+    out += "| " + name + " | " + cell(tool) + " | " + cell(default_of(o)) + " | " + most + " | " +
+           cell(meaning) + " |\n";
+  }
+  return out;
+}
+
+std::string settings_table_text() {
+  std::string out =
+      "| setting | slot | tool | default | must be | meaning |\n"
+      "|---|---|---|---|---|---|\n";
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& s = settings_table[i];
+    std::string meaning = s.meaning;
+    if (s.from_series) {
+      meaning += "; from the series unless given: mean(y) - E[log chi-square(k)]";
+    }
+    out += "| " + code(s.name) + " | " + std::to_string(i + 1) + " | " + code(s.option) + " | " +
+           shown(s.default_value) + " | " + demand_text(s.demand) + " | " + cell(meaning) + " |\n";
+  }
+  return out;
+}
+
+std::string priors_table() {
+  std::string out =
+      "| prior | tool | default | meaning |\n"
+      "|---|---|---|---|\n";
+  for (const prior_spec& p : prior_table) {
+    out += "| " + code(p.name) + " | " + code(p.option) + " | " + shown(p.default_value) + " | " +
+           cell(p.meaning) + " |\n";
+  }
+  return out;
+}
+
+std::string constants_table() {
+  std::string out =
+      "| constant | value | meaning |\n"
+      "|---|---|---|\n";
+  for (const shared_constant& c : shared_constants) {
+    out += "| " + code(c.name) + " | " + shown(c.value) + " | " + cell(c.meaning) + " |\n";
+  }
+  return out;
+}
+
+const char* kind_text(error_kind kind) {
+  switch (kind) {
+    case error_kind::refusal:
+      return "refusal";
+    case error_kind::failure:
+      return "failure";
+    case error_kind::warning:
+      break;
+  }
+  return "warning";
+}
+
+std::string errors_table() {
+  std::string out =
+      "| identifier | kind | meaning |\n"
+      "|---|---|---|\n";
+  for (const error_spec& e : error_table) {
+    out += "| " + code(e.id) + " | " + kind_text(e.kind) + " | " + cell(e.meaning) + " |\n";
+  }
+  return out;
+}
+
+std::string reference() {
+  return "## The options of a fit\n\n" +
+         wrapped(
+             "`svmh_fit` (Octave) and `svmh.fit` (Python) name them alike; the tool's options "
+             "are beside them. A roll (`--roll-from`, `svmh_roll`, `svmh.roll`) fits each "
+             "origin with the same options.",
+             80) +
+         "\n" + fit_options_table() + "\n## The settings of the model on y\n\n" +
+         wrapped(
+             "By name in `svmh_settings`, `svmh_fit`, `svmh.settings` and `svmh.fit`; "
+             "`phi_init` gives phi itself, stored as (phi_init+1)/2 in the slot of "
+             "`phi01_init`.",
+             80) +
+         "\n" + settings_table_text() +
+         "\n## The priors and starts of a model on the returns\n\n"
+         "By name in `svmh_fit` and `svmh.fit`, as the tool's options.\n\n" +
+         priors_table() + "\n## Defaults and limits\n\n" +
+         wrapped(
+             "Shared by every front end: `svmh_library('shared_constants')`, "
+             "`svmh.shared_constants()`.",
+             80) +
+         "\n" + constants_table() + "\n## Errors and warnings\n\n" +
+         wrapped(
+             "The tool prints a refusal or failure as `svmh: message [identifier]` (exit 2 for a "
+             "refusal, 1 for a failure); Octave raises an error with the identifier; Python raises "
+             "`svmh.InputError` or `svmh.RunError` with it as `.identifier`, and warns with a "
+             "warning whose `.identifier` it is (`svmh.error_table()` lists them).",
+             80) +
+         "\n" + errors_table();
+}
+
+const help_block& block_named(std::string_view name, const std::vector<help_block>& blocks) {
+  for (const help_block& b : blocks) {
+    if (!b.headed && name == b.name) {
+      return b;
+    }
+  }
+  throw std::invalid_argument("no help block is named '" + std::string(name) + "'");
+}
+
+const help_block* headed_by(std::string_view line, const std::vector<help_block>& blocks) {
+  for (const help_block& b : blocks) {
+    if (b.headed && line == std::string_view(b.text).substr(0, b.text.find('\n'))) {
+      return &b;
+    }
+  }
+  return nullptr;
+}
+
+std::string_view without_newline(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<help_block> help_blocks() {
+  return {{"settings-octave", settings_octave(), true},
+          {"settings-list", settings_list()},
+          {"reference", reference()}};
+}
+
+std::string with_current_help(const std::string& text, const std::vector<help_block>& blocks) {
+  const std::vector<std::string_view> lines = lines_of(text);
+  std::string out;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    const std::string_view line = without_newline(lines[i]);
+    const std::size_t mark = line.find(begin_mark);
+    if (mark != std::string_view::npos) {
+      const std::size_t name_end = line.find(" -->", mark);
+      const std::string_view name = line.substr(
+          mark + begin_mark.size(),
+          name_end == std::string_view::npos ? name_end : name_end - mark - begin_mark.size());
+      out += lines[i];
+      out += block_named(name, blocks).text;
+      for (++i;; ++i) {
+        if (i == lines.size()) {
+          throw std::invalid_argument("the help block '" + std::string(name) + "' has no end");
+        }
+        if (lines[i].find(begin_mark) != std::string_view::npos) {
+          throw std::invalid_argument("a help block begins within '" + std::string(name) + "'");
+        }
+        if (lines[i].find(end_mark) != std::string_view::npos) {
+          break;
+        }
+      }
+      out += lines[i++];
+    } else if (const help_block* b = headed_by(line, blocks)) {
+      out += b->text;
+      for (++i; i < lines.size(); ++i) {
+        const std::string_view next = without_newline(lines[i]);
+        if (next.empty() || next == "%") {
+          break;
+        }
+      }
+    } else {
+      out += lines[i++];
+    }
+  }
+  return out;
+}
+
+}  // namespace svmh

@@ -1,0 +1,38 @@
+#ifndef SVMH_HELP_TEXTS_H
+#define SVMH_HELP_TEXTS_H
+
+// The help texts made from the library's tables (the fit's options, the
+// settings, the models' priors, the shared constants, the errors), and the
+// rewrite of the blocks of a file that hold them: no help states a name, a
+// default or a limit by hand, and a check finds a text left behind.
+
+#include <string>
+#include <vector>
+
+namespace svmh {
+
+struct help_block {
+  const char* name;
+  std::string text;  // whole lines, each ending in a newline
+  // A headed block starts at the line equal to its text's first line and
+  // runs to the first line after it that is "%" alone or empty (a help
+  // table of a host's function, where a marker would show); any other lies
+  // between the lines "<!-- help: NAME -->" and "<!-- end help -->".
+  bool headed = false;
+};
+
+// Every block: "settings-octave" (the table of help svmh_settings, headed),
+// "settings-list" (the slots in order, a sentence) and "reference" (the
+// tables of every option, setting, prior, constant and error). Throws only
+// std::bad_alloc.
+[[nodiscard]] std::vector<help_block> help_blocks();
+
+// `text` with each block it holds made current from `blocks`. Throws
+// std::invalid_argument for a marker of no block, a marked block without its
+// end, or a block marked within another.
+[[nodiscard]] std::string with_current_help(const std::string& text,
+                                            const std::vector<help_block>& blocks);
+
+}  // namespace svmh
+
+#endif

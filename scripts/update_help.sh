@@ -1,0 +1,9 @@
+#!/bin/bash
+# Rewrites the help made from the library's tables (the reference, the
+# README's list of the settings, help svmh_settings) after a table changed.
+set -euo pipefail
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${SVMH_BUILD_DIR:-$top/build}"
+cmake -S "$top" -B "$build" >/dev/null
+cmake --build "$build" --target svmh_help_blocks -j "$(nproc)" >/dev/null
+"$build/bin/svmh_help_blocks" --write "$top"
