@@ -93,10 +93,29 @@ void check_dates(const std::vector<std::string>& dates, arma::uword values) {
   }
 }
 
-std::optional<input_problem> check_series(const prepared_fit& f) {
+// The run's refusal of a prior ("nu_rate is 0, but ...") naming it as
+// `style` spells the option (--nu-rate); the rule itself is the run's.
+input_problem styled_prior_problem(input_problem p, option_style style) {
+  for (const prior_spec& prior : prior_table) {
+    const std::string head = std::string(prior.name) + " is ";
+    if (p.message.compare(0, head.size(), head) == 0) {
+      p.message = option_text(prior.name, style) + p.message.substr(head.size() - 4);
+      break;
+    }
+  }
+  return p;
+}
+
+std::optional<input_problem> check_series(const prepared_fit& f, option_style style) {
   const fit_request& r = f.request;
-  return f.design ? check_returns_inputs(f.design->returns, f.design->model, r.settings, r.controls)
-                  : check_run_inputs(f.y, r.settings, r.controls);
+  if (!f.design) {
+    return check_run_inputs(f.y, r.settings, r.controls);
+  }
+  auto p = check_returns_inputs(f.design->returns, f.design->model, r.settings, r.controls);
+  if (p && std::string_view(p->id) == ids::bad_model) {
+    return styled_prior_problem(*p, style);
+  }
+  return p;
 }
 
 void set_from_series(prepared_fit& f) {
@@ -248,18 +267,23 @@ std::optional<input_problem> set_named_value(fit_request& request, const std::st
 
 std::optional<input_problem> check_fit_count(std::string_view name, std::optional<double> v,
                                              option_style style) {
+  return check_fit_count_as(name, option_text(name, style), v);
+}
+
+std::optional<input_problem> check_fit_count_as(std::string_view name, const std::string& shown,
+                                                std::optional<double> v) {
   const fit_option* option = fit_option_named(name);
   const double most = shared_constant_value(option->most);
   if (v && *v >= 1 && *v <= most && *v == std::trunc(*v)) {
     return std::nullopt;
   }
-  const std::string wanted =
-      "a whole number from 1 to " + number_text(most) + (name == "horizon" ? " days" : "");
+  const std::string wanted = "a whole number from 1 to " +
+                             std::to_string(static_cast<long long>(most)) +
+                             (name == "horizon" ? " days" : "");
   if (!v) {
-    return problem(ids::bad_argument, option_text(name, style) + " must be " + wanted);
+    return problem(ids::bad_argument, shown + " must be " + wanted);
   }
-  return problem(ids::bad_argument,
-                 option_text(name, style) + " is " + number_text(*v) + ", but must be " + wanted);
+  return problem(ids::bad_argument, shown + " is " + number_text(*v) + ", but must be " + wanted);
 }
 
 sampler_settings settings_by_name(const std::vector<std::pair<std::string, double>>& values,
@@ -290,6 +314,30 @@ chain_kernel kernel_of(const fit_request& request) {
   return request.model.on_returns ? chain_kernel::block : chain_kernel::single;
 }
 
+namespace {
+
+// check_run_controls' rule, its refusals naming the options as `style`
+// spells them.
+std::optional<input_problem> check_fit_controls(const run_controls& c, option_style style) {
+  const std::string thin = option_text("thin", style);
+  const std::string burn = option_text("burn", style);
+  if (c.n_thin < 1) {
+    return problem(ids::bad_thin, thin + " is " + std::to_string(c.n_thin) + ", but must be >= 1");
+  }
+  if (c.n_burn < 0) {
+    return problem(ids::negative_burn,
+                   burn + " is " + std::to_string(c.n_burn) + ", but must be >= 0");
+  }
+  if (c.n_iter < c.n_burn) {
+    return problem(ids::burn_exceeds_iter,
+                   option_text("iter", style) + " is " + std::to_string(c.n_iter) +
+                       ", but must be >= " + burn + " (" + std::to_string(c.n_burn) + ")");
+  }
+  return check_run_controls(c);
+}
+
+}  // namespace
+
 std::optional<input_problem> check_fit_request(const fit_request& r, option_style style) {
   if (auto p = check_fit_count("chains", r.chains, style)) {
     return p;
@@ -308,7 +356,7 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
     return problem(ids::bad_argument, option_text("scale", style) + " is " + number_text(r.scale) +
                                           ", but must be a finite number > 0");
   }
-  if (auto p = check_run_controls(r.controls)) {
+  if (auto p = check_fit_controls(r.controls, style)) {
     return p;
   }
   if (!chain_seeds_fit(r.controls.seed, r.chains)) {
@@ -337,9 +385,9 @@ prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
   f.dates = std::move(dates);
   make_series(f, values, style);
   // The defaults drawn from the series need a series that passes the check.
-  refuse_with(check_series(f));
+  refuse_with(check_series(f, style));
   set_from_series(f);
-  refuse_with(check_series(f));
+  refuse_with(check_series(f, style));
   if (f.design && request.horizon > 0 && !can_forecast(*f.design, request.model)) {
     throw refusal(ids::bad_model, option_text("horizon", style) +
                                       ": the last return is missing, so an AR(1) mean has no "

@@ -35,12 +35,11 @@ std::optional<input_problem> read_control(const mxArray* a, const char* name, in
   if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
     return problem(ids::bad_control, std::string(name) + " must be a real numeric scalar");
   }
-  const double v = std::trunc(mxGetScalar(a));
-  if (!std::isfinite(v) || v < int32_low || v > int32_high) {
-    return problem(ids::bad_control, std::string(name) + " is " + number_text(mxGetScalar(a)) +
-                                          ", but must be finite and in the 32-bit range");
+  const control_number c = control_of_number(name, mxGetScalar(a));
+  if (c.problem) {
+    return c.problem;
   }
-  out = static_cast<int32_t>(v);
+  out = c.value;
   return std::nullopt;
 }
 
@@ -51,12 +50,12 @@ std::optional<input_problem> read_series(const mxArray* a, int32_t n_iter, arma:
   const size_t rows = mxGetM(a);
   if (rows == 1 && mxGetN(a) > 1) {
     return problem(ids::row_vector, "y is a 1 x " + std::to_string(mxGetN(a)) +
-                                         " row vector; pass it as a column, y(:)");
+                                        " row vector; pass it as a column, y(:)");
   }
   // An M x 0 array has rows but no values to read.
   if (mxGetNumberOfElements(a) < rows) {
     return problem(ids::bad_series, "y is " + std::to_string(rows) + " x " +
-                                         std::to_string(mxGetN(a)) + " and holds no values");
+                                        std::to_string(mxGetN(a)) + " and holds no values");
   }
   if (rows > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     return problem(ids::bad_series,
@@ -85,7 +84,7 @@ std::optional<input_problem> read_gateway_inputs(int nlhs, int nrhs, const mxArr
   }
   if (nlhs > 2) {
     return problem(ids::nargout, "svmh gives at most 2 outputs (param_draws, path_draws), but " +
-                                       std::to_string(nlhs) + " were asked for");
+                                     std::to_string(nlhs) + " were asked for");
   }
   const char* names[4] = {"n_iter", "n_burn", "n_thin", "seed"};
   int32_t* controls[4] = {&in.controls.n_iter, &in.controls.n_burn, &in.controls.n_thin,

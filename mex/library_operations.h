@@ -36,6 +36,7 @@ void summary_times_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 // Settings (library_settings.cpp).
 void check_setting_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void settings_by_name_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void check_fit_count_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void mu_init_from_series_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void chain_seeds_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Numbers (library_numbers.cpp).
@@ -76,6 +77,7 @@ inline constexpr library_operation library_operations[] = {
     {"write_file", write_file_operation, 0},
     {"check_setting", check_setting_operation, 0},
     {"settings_by_name", settings_by_name_operation, 1},
+    {"check_fit_count", check_fit_count_operation, 0},
     {"mu_init_from_series", mu_init_from_series_operation, 1},
     {"chain_seeds", chain_seeds_operation, 1},
     {"names_a_folder", names_a_folder_operation, 1},

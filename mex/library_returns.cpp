@@ -146,13 +146,11 @@ int32_t control_of(const mxArray* a, const char* name) {
   if (!mxIsNumeric(a) || mxIsComplex(a) || mxIsSparse(a) || mxGetNumberOfElements(a) != 1) {
     throw operation_error{ids::bad_control, std::string(name) + " must be a real numeric scalar"};
   }
-  const double v = std::trunc(mxGetScalar(a));
-  if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) {
-    throw operation_error{ids::bad_control, std::string(name) + " is " +
-                                                number_text(mxGetScalar(a)) +
-                                                ", but must be finite and in the 32-bit range"};
+  const control_number c = control_of_number(name, mxGetScalar(a));
+  if (c.problem) {
+    throw operation_error{c.problem->id, c.problem->message};
   }
-  return static_cast<int32_t>(v);
+  return c.value;
 }
 
 int32_t threads_of(const mxArray* a) {

@@ -11,6 +11,7 @@
 
 #include <svmh/chain_outputs.h>
 #include <svmh/error_ids.h>
+#include <svmh/fit_options.h>
 #include <svmh/fit_request.h>
 #include <svmh/input_check.h>
 #include <svmh/refusal.h>
@@ -31,6 +32,27 @@ void check_setting_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   const double v = scalar_of(prhs[2], "the value");
   if (const auto problem = check_setting(slot - 1, v, 0)) {
     throw operation_error{problem->id, problem->message};
+  }
+}
+
+// svmh_library('check_fit_count', name, v, shown): a count of the fit
+// (chains, threads, horizon) as the library checks it, the refusal naming
+// it `shown` ('name' quoted when not given); svmh:badArgument.
+void check_fit_count_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 3 && nrhs != 4) {
+    refuse("'check_fit_count' takes the count's name, its value and the name shown");
+  }
+  const std::string name = text_of(prhs[1], "the count's name");
+  if (fit_option_named(name) == nullptr || fit_option_named(name)->most == nullptr) {
+    refuse("'" + name + "' is no count of a fit: chains, threads or horizon");
+  }
+  const std::string shown = nrhs == 4 ? text_of(prhs[3], "the name shown") : "'" + name + "'";
+  const mxArray* v = prhs[2];
+  const bool number =
+      mxIsNumeric(v) && !mxIsComplex(v) && !mxIsSparse(v) && mxGetNumberOfElements(v) == 1;
+  if (const auto p = check_fit_count_as(
+          name, shown, number ? std::optional<double>(mxGetScalar(v)) : std::nullopt)) {
+    throw operation_error{p->id, p->message};
   }
 }
 

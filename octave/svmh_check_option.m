@@ -8,10 +8,9 @@ function v = svmh_check_option(caller, name, v, kind, n)
 %   caller and the argument. Kinds:
 %     'flag'   true or false (logical, or the numbers 0 and 1)
 %     'count'  a whole number >= 1
-%     'chains'  a whole number from 1 to max_chains of the library's shared constants
-%     'horizon' a whole number of days from 1 to max_horizon of the same
-%     'threads' a whole number from 1 to max_threads of the library's
-%              shared table, as the tool's --threads
+%     'chains', 'horizon', 'threads'  the fit's counts, as the library
+%              checks them for every front end: a whole number from 1 to
+%              max_chains, max_horizon or max_threads of its shared table
 %     'file'   a file to write: a non-empty text that does not name a folder
 %     'text'   a text (one row of characters), or empty: returned as ''
 %     'positive'  a finite number > 0
@@ -32,24 +31,15 @@ switch kind
   case 'count'
     ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && v == fix(v);
     what = 'a whole number >= 1';
-  case 'chains'
-    shared = svmh_library('shared_constants');
-    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
-         v <= shared.max_chains && v == fix(v);
-    what = sprintf('a whole number from 1 to %d', shared.max_chains);
-  case 'horizon'
-    shared = svmh_library('shared_constants');
-    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
-         v <= shared.max_horizon && v == fix(v);
-    what = sprintf('a whole number of days from 1 to %d', shared.max_horizon);
-  case 'threads'
-    shared = svmh_library('shared_constants');
-    ok = isnumeric(v) && isreal(v) && isscalar(v) && isfinite(v) && v >= 1 && ...
-         v <= shared.max_threads && v == fix(v);
-    what = sprintf('a whole number from 1 to %d', shared.max_threads);
-    if ok
-      v = double(v);
+  case {'chains', 'horizon', 'threads'}
+    % The library's count of a fit, its limit the shared table's.
+    try
+      svmh_library('check_fit_count', kind, v, ['''' name '''']);
+    catch err
+      error(err.identifier, '%s: %s', caller, svmh_library_message(err.message));
     end
+    v = double(v);
+    return;
   case 'file'
     ok = ischar(v) && ~isempty(v) && rows(v) == 1 && all(v ~= 0);
     what = 'a file name (with no NUL character)';

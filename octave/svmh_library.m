@@ -81,6 +81,10 @@
 %       (phi_init sets phi01_init to (phi_init + 1)/2), the defaults
 %       elsewhere, mu_init from the series y ([]: none) unless given; the
 %       refusals of SVMH_SETTINGS.
+%   svmh_library('check_fit_count', name, v, shown)
+%       A count of a fit ('chains', 'threads' or 'horizon') as every front
+%       end checks it: a whole number from 1 to the shared constants' most,
+%       else svmh:badArgument naming it shown (default: the quoted name).
 %   m = svmh_library('mu_init_from_series', y, k)
 %       mu_init from the series: mean(y) less E[log chi-square(k)].
 %   seeds = svmh_library('chain_seeds', seed, chains)

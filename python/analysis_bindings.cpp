@@ -328,6 +328,18 @@ void add_analysis_bindings(py::module_& m) {
   m.def("shared_constants", &constants);
   m.def("default_forecast_seed", &default_forecast_seed, py::arg("run_seed"));
   m.def("number_text", [](double x) { return number_text(x); });
+  // A run control given as a real number, truncated to 32 bits; InputError
+  // (svmh:badControl) when not finite or out of the range.
+  m.def(
+      "control_of_number",
+      [](const std::string& name, double v) {
+        const control_number c = control_of_number(name, v);
+        if (c.problem) {
+          throw refusal_of(*c.problem);
+        }
+        return c.value;
+      },
+      py::arg("name"), py::arg("value"));
   // None, or the (identifier, message) of the run's check of slot `slot`
   // (from 0) without the series' length.
   m.def(

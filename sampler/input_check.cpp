@@ -39,6 +39,15 @@ std::optional<input_problem> check_run_controls(const run_controls& c) {
   return std::nullopt;
 }
 
+control_number control_of_number(const std::string& name, double v) {
+  const double t = std::trunc(v);
+  if (!std::isfinite(t) || t < -2147483648.0 || t > 2147483647.0) {
+    return {0, input_problem{ids::bad_control, name + " is " + number_text(v) +
+                                                   ", but must be finite and in the 32-bit range"}};
+  }
+  return {static_cast<int32_t>(t), std::nullopt};
+}
+
 namespace {
 
 std::optional<input_problem> check_series(const arma::vec& y, const run_controls& c) {
@@ -59,9 +68,9 @@ std::optional<input_problem> check_series(const arma::vec& y, const run_controls
 
 std::optional<input_problem> check_setting(int slot, double v, int32_t T) {
   if (slot < 0 || slot >= n_settings) {
-    return input_problem{ids::bad_setting, "there is no settings slot " +
-                                                std::to_string(slot + 1) + ": the slots are 1 to " +
-                                                std::to_string(n_settings)};
+    return input_problem{ids::bad_setting, "there is no settings slot " + std::to_string(slot + 1) +
+                                               ": the slots are 1 to " +
+                                               std::to_string(n_settings)};
   }
   if (!std::isfinite(v)) {
     return slot_problem(ids::non_finite_setting, slot, v, "a finite number");

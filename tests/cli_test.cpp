@@ -74,8 +74,8 @@ TEST(SvmhTool, BadInputIsOneLineAndStatusTwoBeforeAnyProgress) {
       {empty, "" + empty + " holds no observation", "svmh:badSeries"},
       {nan_y, "y_t at t = 2 is nan, but every y_t must be finite", "svmh:nonFiniteSeries"},
       {one, "y has 1 values, but a run needs at least 2", "svmh:shortSeries"},
-      {"--thin 0 " + y, "n_thin is 0, but must be >= 1", "svmh:badThin"},
-      {"--iter 10 --burn 20 " + y, "n_iter is 10, but must be >= n_burn (20)",
+      {"--thin 0 " + y, "--thin is 0, but must be >= 1", "svmh:badThin"},
+      {"--iter 10 --burn 20 " + y, "--iter is 10, but must be >= --burn (20)",
        "svmh:burnExceedsIter"},
       {"--phi01-init -0.3 " + y,
        "settings slot 8 (phi01_init) is -0.3, but must be in (0, 1): it is (phi+1)/2, "

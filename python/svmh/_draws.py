@@ -13,7 +13,6 @@ from ._errors import (FrozenPointsWarning, HighRhatWarning, InputError, LowESSWa
                       NonFiniteDrawsWarning, RunError)
 
 
-_INT32_LOW, _INT32_HIGH = -2147483648.0, 2147483647.0
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -37,14 +36,7 @@ def _control(name, v):
     """A control as the module reads it: a real scalar truncated toward zero to 32 bits."""
     if not _is_real_scalar(v):
         raise TypeError(f"{name} must be a real numeric scalar")
-    x = float(np.asarray(v).reshape(()))
-    t = math.trunc(x) if math.isfinite(x) else x
-    if not math.isfinite(t) or t < _INT32_LOW or t > _INT32_HIGH:
-        raise InputError(
-            "svmh:badControl",
-            f"{name} is {_svmh.number_text(x)}, but must be finite and in the 32-bit range",
-        )
-    return int(t)
+    return _svmh.control_of_number(name, float(np.asarray(v).reshape(())))
 
 
 def _series(y, name="y"):
@@ -73,30 +65,18 @@ def _real(name, v):
     return float(np.asarray(v).reshape(()))
 
 
-def _count(name, v):
-    """A whole number >= 1 (chains, threads)."""
-    if not _is_real_scalar(v) or not math.isfinite(float(v)) or float(v) != int(v) or int(v) < 1:
-        raise InputError("svmh:badArgument", f"{name} is {v!r}, but must be a whole number >= 1")
+def _fit_count(name, v):
+    """A count of the fit's (chains, threads, horizon) as the library checks
+    it: a whole number from 1 to the shared table's most."""
+    problem = _svmh.check_fit_count(name, float(v) if _is_real_scalar(v) else None)
+    if problem is not None:
+        raise InputError(*problem)
     return int(v)
-
-
-def _chains(v):
-    """A count of chains: a whole number from 1 to the shared table's max_chains."""
-    most = int(_svmh.shared_constants()["max_chains"])
-    n = _count("chains", v)
-    if n > most:
-        raise InputError("svmh:badArgument", f"chains is {n}, but must be 1 to {most}")
-    return n
 
 
 def _threads(v):
     """A count of threads: a whole number from 1 to the shared table's max_threads."""
-    most = int(_svmh.shared_constants()["max_threads"])
-    if (not _is_real_scalar(v) or not math.isfinite(float(v)) or float(v) != int(v)
-            or not 1 <= int(v) <= most):
-        raise InputError("svmh:badArgument",
-                         f"threads is {v!r}, but must be a whole number from 1 to {most}")
-    return int(v)
+    return _fit_count("threads", v)
 
 
 def _settings_vector(s):
@@ -385,11 +365,7 @@ def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, an
         raise InputError("svmh:badArgument",
                          f"k is {k!r}, but the chi-square shape must be a finite number > 0")
     k = float(k)
-    H = _control("horizon", horizon)
-    most = int(_svmh.shared_constants()["max_horizon"])
-    if not 1 <= H <= most:
-        raise InputError("svmh:badArgument",
-                         f"horizon is {H}, but must be a whole number from 1 to {most} days")
+    H = _fit_count("horizon", horizon)
     annualize = _real("annualize", annualize)
     p = np.asfortranarray(param_draws, dtype=np.float64)
     h = np.asarray(path_draws, dtype=np.float64)

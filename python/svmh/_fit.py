@@ -342,15 +342,8 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
     for what, word in (("input", input), ("kernel", kernel)):
         if word is not None and not isinstance(word, str):
             raise _draws.InputError("svmh:badArgument", f"{what} is {word!r}, but must be a text")
-    counts = {}
-    for what, v in (("chains", chains), ("threads", threads)):
-        if v is None:
-            counts[what] = None
-            continue
-        problem = _svmh.check_fit_count(what, float(v) if _draws._is_real_scalar(v) else None)
-        if problem is not None:
-            raise _draws.InputError(*problem)
-        counts[what] = int(v)
+    counts = {what: None if v is None else _draws._fit_count(what, v)
+              for what, v in (("chains", chains), ("threads", threads))}
     values = []
     for name, value in (setting_names or {}).items():
         if not _draws._is_real_scalar(value):

@@ -100,7 +100,11 @@ def test_refusals_carry_the_modules_identifiers_and_the_tools_messages(tmp_path,
                                    "--params-out", str(tmp_path / "x.csv"), str(series)],
                                   capture_output=True, text=True)
             assert done.returncode == 2
-            assert done.stderr == f"svmh: {refused.value} [{identifier}]\n"
+            # The same refusal, the tool naming its options where sample names its arguments.
+            said = str(refused.value)
+            for name, option in (("n_iter", "--iter"), ("n_burn", "--burn"), ("n_thin", "--thin")):
+                said = said.replace(name, option)
+            assert done.stderr == f"svmh: {said} [{identifier}]\n"
     for bad, kind in [(("a", "b"), TypeError), (np.array([1 + 2j, 3j]), TypeError),
                       (np.ones((2, 3)), ValueError), (np.ones((1, 5)), ValueError)]:
         with pytest.raises(kind):

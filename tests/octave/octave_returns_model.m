@@ -144,14 +144,14 @@ cases = {
   'svmh:badRegressors', 'beside the mean''s constant', {'mean', 'constant', 'regressors', [X(:, 1), 2 * ones(T, 1)]}
   'svmh:badRegressors', 'beside another constant column', {'regressors', [ones(T, 1), X(:, 1), 3 * ones(T, 1)]}
   'svmh:badRegressors', '2 columns, but 1 names', {'regressors', struct('values', X, 'names', {{'a'}})}
-  'svmh:badModel', 'nu_init is 2, but must be a finite number > 2', {'tails', 't', 'nu_init', 2}
-  'svmh:badModel', 'nu_init is 1.5', {'tails', 't', 'nu_init', 1.5}
-  'svmh:badModel', 'nu_rate is 0, but must be a finite number > 0', {'tails', 't', 'nu_rate', 0}
+  'svmh:badModel', '''nu_init'' is 2, but must be a finite number > 2', {'tails', 't', 'nu_init', 2}
+  'svmh:badModel', '''nu_init'' is 1.5', {'tails', 't', 'nu_init', 1.5}
+  'svmh:badModel', '''nu_rate'' is 0, but must be a finite number > 0', {'tails', 't', 'nu_rate', 0}
   'svmh:badModel', '''nu_rate'' is inf, but must be finite', {'tails', 't', 'nu_rate', Inf}
-  'svmh:badModel', 'beta_var is 0', {'mean', 'constant', 'beta_var', 0}
+  'svmh:badModel', '''beta_var'' is 0', {'mean', 'constant', 'beta_var', 0}
   'svmh:badModel', '''beta_mean'' is nan', {'mean', 'constant', 'beta_mean', NaN}
-  'svmh:badModel', 'rho_init is 1, but must be a finite number in (-1, 1)', {'leverage', true, 'rho_init', 1}
-  'svmh:badModel', 'rho_a is 0', {'leverage', true, 'rho_a', 0}
+  'svmh:badModel', '''rho_init'' is 1, but must be a finite number in (-1, 1)', {'leverage', true, 'rho_init', 1}
+  'svmh:badModel', '''rho_a'' is 0', {'leverage', true, 'rho_a', 0}
   'svmh:badArgument', 'belongs to a model on the returns', {'nu_rate', 0.2}
   'svmh:nonFiniteSetting', 'finite', {'tails', 't', 'phi_a', Inf}
 };

@@ -189,7 +189,7 @@ refusals = {
   {r, 'from', 60, 'tails', 'cauchy'}, 'svmh:badModel', '''tails'''
   {y, 'from', 60, 'input', 'y', 'mean', 'ar1'}, 'svmh:badModel', '''input'''
   {r, 'from', 60, 'phi', 0.9}, 'svmh:unknownSetting', '''phi'''
-  {r, 'from', 60, 'iter', 10, 'burn', 20}, 'svmh:burnExceedsIter', 'n_burn'
+  {r, 'from', 60, 'iter', 10, 'burn', 20}, 'svmh:burnExceedsIter', '''burn'' (20)'
   {with_gap, 'from', 60}, 'svmh:nonFiniteReturns', 'return 30 is nan'
 };
 for i = 1:rows(refusals)

@@ -77,6 +77,11 @@ struct fit_request {
                                                            std::optional<double> v,
                                                            option_style style);
 
+// The same, naming the count `shown` (svmh_predict's 'H' is the horizon).
+[[nodiscard]] std::optional<input_problem> check_fit_count_as(std::string_view name,
+                                                              const std::string& shown,
+                                                              std::optional<double> v);
+
 // The ten settings from names and values, in order, set as set_named_value
 // sets them (the priors' names are no settings' here: svmh:unknownSetting),
 // starting from the defaults; with a series y, mu_init from it unless given

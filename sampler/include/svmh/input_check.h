@@ -30,6 +30,16 @@ struct input_problem {
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_setting(int slot, double v, int32_t T);
 
+// A run control as a host or Python gives it, a real number (`name` as the
+// caller spells it): truncated toward zero to 32 bits, or refused
+// (svmh:badControl) when it is not finite or leaves the range. Throws only
+// std::bad_alloc.
+struct control_number {
+  int32_t value = 0;
+  std::optional<input_problem> problem;
+};
+[[nodiscard]] control_number control_of_number(const std::string& name, double v);
+
 // Checks a run's controls: n_thin >= 1, 0 <= n_burn <= n_iter.
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_run_controls(const run_controls& controls);
