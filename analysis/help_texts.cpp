@@ -1,6 +1,8 @@
 #include <svmh/help_texts.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -77,14 +79,47 @@ std::string wrapped(std::string_view text, std::size_t width) {
   return out + "\n";
 }
 
+// A row of a help list: `line` (its name and columns), the text beside it
+// and beneath at `indent`, in lines of at most 79 characters.
+std::string help_row(std::string line, std::string_view text, const std::string& indent) {
+  std::string out;
+  bool empty = true;  // nothing of the text on the line yet
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A word, or a short parenthesised group as one: exp(y_t - h_t) is not
+    // split, a clause in brackets may be.
+    std::size_t end = at;
+    int depth = 0;
+    while (end < text.size() && (depth > 0 || text[end] != ' ')) {
+      depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+      ++end;
+    }
+    if (end - at > 20) {
+      end = std::min(text.find(' ', at), text.size());
+    }
+    const std::string_view word = text.substr(at, end - at);
+    if (!empty && line.size() + 1 + word.size() > 79) {
+      out += line + "\n";
+      line = indent;
+      empty = true;
+    }
+    line += (empty ? "" : " ") + std::string(word);
+    empty = false;
+    at = end + 1;
+  }
+  return out + line + "\n";
+}
+
 // The table of help svmh_settings: a name, its slot, its default, its
 // meaning; phi_init, the alias of phi01_init that takes phi itself, before it.
 std::string settings_octave() {
   const std::string lead = "%   ";
   std::string out = lead + "Name           slot  default  meaning\n";
+  const std::string indent = "%" + std::string(lead.size() + 14 + 4 + 4 + 8 - 1, ' ');
   auto row = [&](const std::string& name, int slot, double value, const std::string& meaning) {
-    out += lead + padded(name, 14) + right_aligned(std::to_string(slot), 4) + "    " +
-           padded(shown(value) + " ", 8) + meaning + "\n";
+    out += help_row(lead + padded(name, 14) + right_aligned(std::to_string(slot), 4) + "    " +
+                        padded(shown(value) + " ", 8),
+                    meaning, indent);
   };
   for (int i = 0; i < n_settings; ++i) {
     const setting_spec& s = settings_table[i];
@@ -94,11 +129,77 @@ std::string settings_octave() {
     }
     if (s.from_series) {
       row(s.name, i + 1, s.default_value, std::string(s.meaning) + "; with a series y:");
-      out += "%" + std::string(lead.size() + 14 + 4 + 4 + 8 - 1, ' ') +
-             "mean(y) - E[log chi-square(k)]\n";
+      out += indent + "mean(y) - E[log chi-square(k)]\n";
     } else {
       row(s.name, i + 1, s.default_value, s.meaning);
     }
+  }
+  return out;
+}
+
+std::string default_of(const fit_option& o) {
+  return o.default_constant != nullptr ? shown(shared_constant_value(o.default_constant))
+                                       : std::string(o.default_word);
+}
+
+// help svmh's list of the slots of its settings vector.
+std::string settings_slots_octave() {
+  std::string out =
+      "%     settings  double vector of ten values in this order (more are ignored):\n";
+  const std::string lead = "%" + std::string(16, ' ');
+  for (int i = 0; i < n_settings; ++i) {
+    const setting_spec& s = settings_table[i];
+    out += help_row(lead + right_aligned(std::to_string(i + 1), 2) + "  " + padded(s.name, 14),
+                    s.meaning, lead + std::string(18, ' '));
+    if (s.from_series) {
+      out += lead + std::string(18, ' ') + "svmh_settings(y) sets it from the level of y\n";
+    }
+  }
+  return out;
+}
+
+bool is_model_option(std::string_view name) {
+  return name == "tails" || name == "leverage" || name == "mean" || name == "regressors";
+}
+
+// A fit option's help: its meaning, what follows, its default and its most.
+std::string fit_option_text(const fit_option& o) {
+  std::string text = o.meaning;
+  if (*o.detail) {
+    text += ": " + std::string(o.detail);
+  }
+  text += " [" + default_of(o);
+  if (o.most != nullptr) {
+    text += ", at most " + shown(shared_constant_value(o.most));
+  }
+  return text + "]";
+}
+
+// The run's options of a fit (not the model's nor the forecast's) as a
+// host's or a docstring's list.
+std::string fit_options_list(const std::string& head, const std::string& lead, std::size_t column,
+                             option_style style) {
+  std::string out = head + "\n";
+  const std::string indent = lead[0] == '%' ? "%" + std::string(lead.size() + column - 1, ' ')
+                                            : std::string(lead.size() + column, ' ');
+  for (const fit_option& o : fit_options) {
+    if (is_model_option(o.name) || std::string_view(o.name) == "horizon") {
+      continue;
+    }
+    out += help_row(lead + padded(option_text(o.name, style) + " ", column), fit_option_text(o),
+                    indent);
+  }
+  return out;
+}
+
+std::string priors_list(const std::string& head, const std::string& lead, std::size_t column,
+                        option_style style) {
+  std::string out = head + "\n";
+  const std::string indent = lead[0] == '%' ? "%" + std::string(lead.size() + column - 1, ' ')
+                                            : std::string(lead.size() + column, ' ');
+  for (const prior_spec& p : prior_table) {
+    out += help_row(lead + padded(option_text(p.name, style) + " ", column),
+                    std::string(p.meaning) + " [" + shown(p.default_value) + "]", indent);
   }
   return out;
 }
@@ -112,11 +213,6 @@ std::string settings_list() {
                      " numbers in slot order (slots 1 to " + std::to_string(n_settings) +
                      "): " + list + ".",
                  80);
-}
-
-std::string default_of(const fit_option& o) {
-  return o.default_constant != nullptr ? shown(shared_constant_value(o.default_constant))
-                                       : std::string(o.default_word);
 }
 
 std::string fit_options_table() {
@@ -233,7 +329,7 @@ std::string reference() {
 
 const help_block& block_named(std::string_view name, const std::vector<help_block>& blocks) {
   for (const help_block& b : blocks) {
-    if (!b.headed && name == b.name) {
+    if (b.rows == nullptr && name == b.name) {
       return b;
     }
   }
@@ -242,7 +338,7 @@ const help_block& block_named(std::string_view name, const std::vector<help_bloc
 
 const help_block* headed_by(std::string_view line, const std::vector<help_block>& blocks) {
   for (const help_block& b : blocks) {
-    if (b.headed && line == std::string_view(b.text).substr(0, b.text.find('\n'))) {
+    if (b.rows != nullptr && line == std::string_view(b.text).substr(0, b.text.find('\n'))) {
       return &b;
     }
   }
@@ -268,15 +364,42 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+bool is_row(std::string_view line, const char* rows) {
+  line = without_newline(line);
+  return !line.empty() && line != "%" && line.compare(0, std::strlen(rows), rows) == 0;
+}
+
 }  // namespace
 
 std::vector<help_block> help_blocks() {
-  return {{"settings-octave", settings_octave(), true},
-          {"settings-list", settings_list()},
-          {"reference", reference()}};
+  return {
+      {"settings-octave", settings_octave(), "%   "},
+      {"settings-slots-octave", settings_slots_octave(), "%                "},
+      {"fit-octave",
+       fit_options_list(
+           "%   The fit's options, as svmh and svmh.fit take them (the library's table):", "%     ",
+           11, option_style::quoted),
+       "%     "},
+      {"priors-octave",
+       priors_list("%   The priors and starts of a model on the returns (the library's table):",
+                   "%     ", 13, option_style::quoted),
+       "%     "},
+      {"fit-python",
+       fit_options_list(
+           "    The fit's options, as svmh and svmh_fit take them (the library's table):", "      ",
+           10, option_style::keyword),
+       "      "},
+      {"priors-python",
+       priors_list("    The priors and starts of a model on the returns (the library's table):",
+                   "      ", 11, option_style::keyword),
+       "      "},
+      {"settings-list", settings_list()},
+      {"reference", reference()},
+  };
 }
 
-std::string with_current_help(const std::string& text, const std::vector<help_block>& blocks) {
+std::string with_current_help(const std::string& text, const std::vector<help_block>& blocks,
+                              std::vector<std::string>* found) {
   const std::vector<std::string_view> lines = lines_of(text);
   std::string out;
   std::size_t i = 0;
@@ -288,8 +411,9 @@ std::string with_current_help(const std::string& text, const std::vector<help_bl
       const std::string_view name = line.substr(
           mark + begin_mark.size(),
           name_end == std::string_view::npos ? name_end : name_end - mark - begin_mark.size());
+      const help_block& b = block_named(name, blocks);
       out += lines[i];
-      out += block_named(name, blocks).text;
+      out += b.text;
       for (++i;; ++i) {
         if (i == lines.size()) {
           throw std::invalid_argument("the help block '" + std::string(name) + "' has no end");
@@ -302,13 +426,15 @@ std::string with_current_help(const std::string& text, const std::vector<help_bl
         }
       }
       out += lines[i++];
+      if (found != nullptr) {
+        found->push_back(b.name);
+      }
     } else if (const help_block* b = headed_by(line, blocks)) {
       out += b->text;
-      for (++i; i < lines.size(); ++i) {
-        const std::string_view next = without_newline(lines[i]);
-        if (next.empty() || next == "%") {
-          break;
-        }
+      for (++i; i < lines.size() && is_row(lines[i], b->rows); ++i) {
+      }
+      if (found != nullptr) {
+        found->push_back(b->name);
       }
     } else {
       out += lines[i++];

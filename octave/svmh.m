@@ -11,19 +11,19 @@
 %     y         column vector of T >= 2 finite observations (double). A matrix
 %               contributes its first column; a row vector is refused.
 %     settings  double vector of ten values in this order (more are ignored):
-%                 1  k             chi-square degrees of freedom of exp(y_t - h_t)
+%                 1  k             chi-square degrees of freedom of
+%                                  exp(y_t - h_t)
 %                 2  phi_a         first Beta shape of the prior on (phi+1)/2
 %                 3  phi_b         second Beta shape of that prior
 %                 4  mu_mean       prior mean of mu
 %                 5  mu_var        prior variance of mu
-%                 6  sigma2_shape  inverse-gamma shape of the prior on sigma^2
+%                 6  sigma2_shape  inverse-gamma shape of the prior on sigma2
 %                 7  sigma2_rate   inverse-gamma rate of that prior
-%                 8  phi01_init    starting value of (phi+1)/2 -- NOT of phi:
-%                                  0.95 starts phi at 0.9, 0.3 at -0.4
-%                 9  mu_init       starting mu; svmh_settings(y) sets it from
-%                                  the level of y (a start far from the data
-%                                  leaves points of the path that never move)
-%                10  sigma2_init   starting sigma^2
+%                 8  phi01_init    starting value of (phi+1)/2, not of phi:
+%                                  0.95 starts phi at 0.9
+%                 9  mu_init       starting mu
+%                                  svmh_settings(y) sets it from the level of y
+%                10  sigma2_init   starting sigma2
 %     n_iter    number of iterations
 %     n_burn    burn-in (>= 0): iterations 1..n_burn are never stored
 %     n_thin    after the burn-in, every n_thin-th iteration is stored

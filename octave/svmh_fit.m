@@ -7,34 +7,37 @@ function fit = svmh_fit(data, varargin)
 %   fit = svmh_fit(returns, 'phi_a', 10, 'mu_var', 50, ...)   settings by name
 %
 %   Runs svmh (or svmh_block) on the series with sensible defaults and returns
-%   everything needed to use and to reproduce the run. Options (any other
-%   name is a setting, passed to SVMH_SETTINGS with the series, so mu_init
-%   starts from the data's level unless given):
-%     'input'    'returns' (default): daily returns, in percent for the
-%                default priors; 'prices': the returns are
-%                scale * diff(log(p)), as svmh --prices makes them;
-%                'y': the observations themselves
-%     'scale'    the factor of those log returns (100: percent)
-%     'iter', 'burn', 'thin'   22000, 2000 and 20: 1000 stored draws a chain
-%     'seed'     1; chain i runs with seed + i - 1
-%     'chains'   1; at most 64 (max_chains of the library's shared constants);
-%                side by side in threads; with several, svmh_summary adds
-%                R-hat and bulk/tail ESS
-%   (the defaults of svmh and svmh.fit, from the library's shared table:
-%   svmh_library('shared_constants'))
-%     'workers'  1; processes for the chains (see SVMH_MANY)
-%     'threads'  the most threads the fit uses, 1 to 1024 [one a chain]: the
-%                chains run that many at a time, and the block kernel's
-%                path step of each on threads / chains (at least 1); with
-%                several workers, threads / workers each; the draws are the
-%                same for any number (svmh's sweep is sequential and
-%                ignores it)
-%     'kernel'   'single' (svmh, the default) or 'block' (svmh_block)
+%   everything needed to use and to reproduce the run. Any other name is a
+%   setting (SVMH_SETTINGS, with the series, so mu_init starts from the
+%   data's level unless given) or a prior of a model on the returns. Options
+%   of svmh_fit alone:
+%     'workers'  1; processes for the chains (see SVMH_MANY); with several,
+%                each has 'threads' / workers of the threads
 %     'quiet'    false; true shows no progress
 %     'dates'    one date a value of the input (datenum or decimal years),
 %                none NaN, each after the one before (svmh:badDates),
 %                carried into the plots and tables
 %     'name'     the series' name, for titles
+%   The fit's options, as svmh and svmh.fit take them (the library's table):
+%     'input'    what the series holds: returns (in percent for the default
+%                priors), prices (made scale * diff(log p)) or y itself
+%                [returns]
+%     'scale'    the factor of the log returns of prices [100]
+%     'iter'     iterations to run [22000]
+%     'burn'     burn-in (>= 0): the first iterations, never stored [2000]
+%     'thin'     thinning (>= 1): of the iterations after the burn-in, one in
+%                so many is stored [20]
+%     'seed'     seed of the first chain, a 32-bit integer: chain i runs with
+%                seed + i - 1 [1]
+%     'chains'   chains, side by side in threads [1, at most 64]
+%     'threads'  the most threads the fit uses: the chains side by side, the
+%                block kernel's path step of each on threads / chains
+%                (at least 1); the draws are the same for any number [one a
+%                chain, at most 1024]
+%     'kernel'   the chain: single, a Metropolis-Hastings step for each point
+%                of the path, or block, the path in blocks with mu, sigma and
+%                phi drawn again in the non-centred form [single; block for a
+%                model on the returns]
 %
 %   A model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t, in
 %   place of the model on their log squares: any of these options chooses
@@ -51,9 +54,15 @@ function fit = svmh_fit(data, varargin)
 %                  text each column) and optionally 'dates' (one a row,
 %                  numbers or texts, checked against 'dates'); or a CSV
 %                  file's name, read as svmh --regressors reads it
-%     'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean',
-%     'beta_var'   the model's priors and starts (svmh --help has their
-%                  defaults); each beta_j ~ N(beta_mean, beta_var)
+%   Each beta_j ~ N(beta_mean, beta_var).
+%   The priors and starts of a model on the returns (the library's table):
+%     'nu_rate'    rate of the exponential prior on nu - 2 (> 0) [0.1]
+%     'nu_init'    starting nu (> 2) [10]
+%     'rho_a'      first Beta shape of the prior on (rho+1)/2 (> 0) [4]
+%     'rho_b'      second Beta shape of that prior (> 0) [4]
+%     'rho_init'   starting rho, in (-1, 1) [0]
+%     'beta_mean'  prior mean of each beta_j [0]
+%     'beta_var'   prior variance of each beta_j (> 0) [100]
 %   A NaN return (or, from prices, a NaN price) is then a missing day: the
 %   path crosses it by the AR(1) alone. mu_init starts from the log squares
 %   of the days observed. The draws are those of svmh --returns with the

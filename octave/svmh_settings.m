@@ -6,15 +6,18 @@ function s = svmh_settings(varargin)
 %   s = svmh_settings(y, 'mu_var', 50, ...)   starting values from the series y
 %
 %   Name           slot  default  meaning
-%   k                1    1       chi-square degrees of freedom of exp(y_t - h_t)
+%   k                1    1       chi-square degrees of freedom of
+%                                 exp(y_t - h_t)
 %   phi_a            2    20      first Beta shape of the prior on (phi+1)/2
 %   phi_b            3    1.5     second Beta shape of that prior
 %   mu_mean          4    0       prior mean of mu
 %   mu_var           5    100     prior variance of mu
 %   sigma2_shape     6    2.5     inverse-gamma shape of the prior on sigma2
 %   sigma2_rate      7    0.025   inverse-gamma rate of that prior
-%   phi_init         8    0.9     starting phi, stored as (phi_init+1)/2 in slot 8
-%   phi01_init       8    0.95    starting value of (phi+1)/2, not of phi
+%   phi_init         8    0.9     starting phi, stored as (phi_init+1)/2 in
+%                                 slot 8
+%   phi01_init       8    0.95    starting value of (phi+1)/2, not of phi: 0.95
+%                                 starts phi at 0.9
 %   mu_init          9    0       starting mu; with a series y:
 %                                 mean(y) - E[log chi-square(k)]
 %   sigma2_init     10    0.05    starting sigma2

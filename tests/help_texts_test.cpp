@@ -15,7 +15,7 @@ using namespace svmh;
 namespace {
 
 const std::vector<help_block> fixture = {{"one", "new 1\nnew 2\n"},
-                                         {"head", "%   Head\n%   new row\n", true}};
+                                         {"head", "%   Head\n%   new row\n", "%   "}};
 
 std::string block_text(const char* name) {
   for (const help_block& b : help_blocks()) {
@@ -68,10 +68,10 @@ TEST(HelpTexts, TheSettingsHelpHasEverySlotInOrderWithItsDefault) {
   // phi01_init with phi's own start.
   EXPECT_NE(octave.find("\n%   k                1    1       chi-square degrees"),
             std::string::npos);
-  EXPECT_NE(
-      octave.find("\n%   phi_init         8    0.9     starting phi, stored as (phi_init+1)/2 "
-                  "in slot 8\n%   phi01_init       8    0.95    "),
-      std::string::npos);
+  EXPECT_NE(octave.find(
+                "\n%   phi_init         8    0.9     starting phi, stored as (phi_init+1)/2 "
+                "in\n%                                 slot 8\n%   phi01_init       8    0.95    "),
+            std::string::npos);
   EXPECT_NE(octave.find("\n%   sigma2_init     10    0.05    starting sigma2\n"),
             std::string::npos);
   std::size_t at = 0;
@@ -101,4 +101,37 @@ TEST(HelpTexts, TheReferenceStatesDefaultsLimitsAndIdentifiers) {
        }) {
     EXPECT_NE(ref.find(row), std::string::npos) << row;
   }
+}
+
+TEST(HelpTexts, HeadedBlocksReadBackWholeInLinesOfAtMost79) {
+  for (const help_block& b : help_blocks()) {
+    if (b.rows == nullptr) {
+      continue;
+    }
+    // Every line after the head is a row, so a rewrite takes the whole block
+    // and no more, and rewriting again changes nothing.
+    std::size_t at = b.text.find('\n') + 1;
+    while (at < b.text.size()) {
+      const std::size_t end = b.text.find('\n', at);
+      const std::string line = b.text.substr(at, end - at);
+      EXPECT_EQ(line.rfind(b.rows, 0), 0u) << b.name << ": " << line;
+      EXPECT_LE(line.size(), 79u) << b.name << ": " << line;
+      at = end + 1;
+    }
+    const std::string file = "before\n" + b.text + "%\nafter\n";
+    EXPECT_EQ(with_current_help(file, help_blocks()), file) << b.name;
+  }
+  // The options of a fit in each front end's spelling, with the shared most.
+  EXPECT_NE(block_text("fit-octave")
+                .find("\n%     'chains'   chains, side by side in threads [1, "
+                      "at most 64]\n"),
+            std::string::npos);
+  EXPECT_NE(block_text("fit-python")
+                .find("\n      chains    chains, side by side in threads [1, "
+                      "at most 64]\n"),
+            std::string::npos);
+  EXPECT_NE(block_text("priors-python")
+                .find("\n      nu_rate    rate of the exponential prior on "
+                      "nu - 2 (> 0) [0.1]\n"),
+            std::string::npos);
 }

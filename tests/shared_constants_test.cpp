@@ -1,6 +1,7 @@
 // The shared constants against what cannot be made from them: the tool's
-// defaults and --help (its run lengths and most threads), the help of svmh_fit, the docstring of
-// svmh.fit and the README's statements of the run lengths.
+// defaults, --help and the README's statements of the run lengths in prose.
+// (The option lists of help svmh_fit and svmh.fit's docstring are made from
+// the tables: help_texts_test.)
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,6 @@ std::string flat(const std::string& text) {
 
 std::string value(const char* name) {
   return number_text(shared_constant_value(name));
-}
-
-std::string stored_draws() {
-  return number_text((shared_constant_value("n_iter") - shared_constant_value("n_burn")) /
-                     shared_constant_value("n_thin"));
 }
 
 void expect_states(const std::string& text, const std::string& pattern, const char* where) {
@@ -74,7 +70,7 @@ TEST(SharedConstants, TheDefaultForecastSeedIsTheComplementOfTheRunsSeed) {
   }
 }
 
-TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
+TEST(SharedConstants, TheToolsHelpAndTheReadmeStateTheTablesDefaults) {
   const std::string help = usage_text();
   expect_states(help, "--iter N [^\\[]*\\[" + value("n_iter") + "\\]", "--help");
   expect_states(help, "--burn N [^\\[]*\\[" + value("n_burn") + "\\]", "--help");
@@ -86,36 +82,6 @@ TEST(SharedConstants, HelpTextsAndTheReadmeStateTheTablesDefaults) {
   expect_states(help, "--threads N the most threads the fit uses, 1 to " + value("max_threads"),
                 "--help");
   expect_states(help, "c = " + value("log_square_offset") + "\\*mean", "--help");
-
-  const std::string fit_m = contents_of(SVMH_OCTAVE_FIT);
-  ASSERT_FALSE(fit_m.empty());
-  expect_states(fit_m,
-                "'iter', 'burn', 'thin' " + value("n_iter") + ", " + value("n_burn") + " and " +
-                    value("n_thin") + ": " + stored_draws() + " stored draws a chain",
-                "help svmh_fit");
-  expect_states(fit_m, "'seed' " + value("seed") + "; chain i runs with seed \\+ i - 1",
-                "help svmh_fit");
-  expect_states(fit_m, "'chains' " + value("chains") + ";", "help svmh_fit");
-  expect_states(fit_m, "'threads' the most threads the fit uses, 1 to " + value("max_threads"),
-                "help svmh_fit");
-  expect_states(fit_m, "'scale' the factor of those log returns \\(" + value("price_scale"),
-                "help svmh_fit");
-
-  const std::string fit_py = contents_of(SVMH_PYTHON_FIT);
-  ASSERT_FALSE(fit_py.empty());
-  expect_states(fit_py,
-                "iter, burn, thin " + value("n_iter") + ", " + value("n_burn") + ", " +
-                    value("n_thin") + ": " + stored_draws() + " stored draws a chain",
-                "svmh.fit's docstring");
-  expect_states(fit_py, "seed " + value("seed") + "; chain i runs with seed \\+ i - 1",
-                "svmh.fit's docstring");
-  expect_states(fit_py, "chains " + value("chains") + ";", "svmh.fit's docstring");
-  expect_states(fit_py, "threads the most threads the fit uses, 1 to " + value("max_threads"),
-                "svmh.fit's docstring");
-  expect_states(
-      fit_py,
-      "scale the factor of the log returns of prices \\(" + value("price_scale") + ": percent\\)",
-      "svmh.fit's docstring");
 
   // Every statement of the run lengths in the README, and there is one.
   const std::string readme = flat(contents_of(SVMH_README));

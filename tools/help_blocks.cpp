@@ -2,19 +2,23 @@
 // hold it: --check ROOT fails (exit 1) naming each file whose text differs
 // from the tables; --write ROOT rewrites them.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <svmh/help_texts.h>
 
 namespace {
 
 // The files, from the project's root, that hold blocks of help.
-const char* const help_files[] = {"README.md", "docs/reference.md", "octave/svmh_settings.m"};
+const char* const help_files[] = {
+    "README.md",         "docs/reference.md",      "octave/svmh.m",
+    "octave/svmh_fit.m", "octave/svmh_settings.m", "python/svmh/_fit.py"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,11 +58,12 @@ int main(int argc, char** argv) {
   const std::string root = argv[2];
   const auto blocks = svmh::help_blocks();
   int stale = 0;
+  std::vector<std::string> found;
   try {
     for (const char* file : help_files) {
       const std::string path = root + "/" + file;
       const std::string text = read_file(path);
-      const std::string current = svmh::with_current_help(text, blocks);
+      const std::string current = svmh::with_current_help(text, blocks, &found);
       if (current == text) {
         continue;
       }
@@ -69,6 +74,13 @@ int main(int argc, char** argv) {
         std::cerr << file << ":" << first_difference(text, current)
                   << ": the help made from the tables is not current; scripts/update_help.sh "
                      "rewrites it\n";
+        ++stale;
+      }
+    }
+    // A block that no file holds any more would go stale unseen.
+    for (const auto& b : blocks) {
+      if (std::find(found.begin(), found.end(), b.name) == found.end()) {
+        std::cerr << "svmh_help_blocks: no file holds the help block '" << b.name << "'\n";
         ++stale;
       }
     }

@@ -247,20 +247,6 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               dates. A DataFrame's dates: its first column named date or time
               (in any case), else its index.
     column    the DataFrame's column of the series (a table only)
-    input     "returns" (daily returns, in percent for the default priors),
-              "prices" (returns scale * diff(log(p)), as svmh --prices) or "y"
-    scale     the factor of the log returns of prices (100: percent)
-    iter, burn, thin   22000, 2000, 20: 1000 stored draws a chain
-    seed      1; chain i runs with seed + i - 1
-    chains    1; at most 64 (the shared max_chains); several run in threads, side by
-              side (`threads` at a time)
-    threads   the most threads the fit uses, 1 to 1024 (`chains` by default):
-              the chains run side by side, up to `threads` at a time, and the
-              block kernel's path step of each on threads // chains threads
-              (at least 1); the draws are the same for any number (the single
-              kernel's sweep is sequential and ignores it)
-    kernel    "single" or "block"; "single" by default, "block" for a model
-              on the returns (which "single" cannot sample)
     progress  chain 1's ruler on standard error
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
@@ -286,7 +272,36 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               missing one (and the first) has no previous return, so it is
               missing too. The draws' columns: phi, mu, sigma, nu, rho,
               beta_0, ... (Fit.parameter_names); mu_init starts from the log
-              squares of the days that keep a return.
+              squares of the days that keep a return. Each beta_j ~
+              N(beta_mean, beta_var).
+    The fit's options, as svmh and svmh_fit take them (the library's table):
+      input     what the series holds: returns (in percent for the default
+                priors), prices (made scale * diff(log p)) or y itself
+                [returns]
+      scale     the factor of the log returns of prices [100]
+      iter      iterations to run [22000]
+      burn      burn-in (>= 0): the first iterations, never stored [2000]
+      thin      thinning (>= 1): of the iterations after the burn-in, one in so
+                many is stored [20]
+      seed      seed of the first chain, a 32-bit integer: chain i runs with
+                seed + i - 1 [1]
+      chains    chains, side by side in threads [1, at most 64]
+      threads   the most threads the fit uses: the chains side by side, the
+                block kernel's path step of each on threads / chains
+                (at least 1); the draws are the same for any number [one a
+                chain, at most 1024]
+      kernel    the chain: single, a Metropolis-Hastings step for each point of
+                the path, or block, the path in blocks with mu, sigma and phi
+                drawn again in the non-centred form [single; block for a model
+                on the returns]
+    The priors and starts of a model on the returns (the library's table):
+      nu_rate    rate of the exponential prior on nu - 2 (> 0) [0.1]
+      nu_init    starting nu (> 2) [10]
+      rho_a      first Beta shape of the prior on (rho+1)/2 (> 0) [4]
+      rho_b      second Beta shape of that prior (> 0) [4]
+      rho_init   starting rho, in (-1, 1) [0]
+      beta_mean  prior mean of each beta_j [0]
+      beta_var   prior variance of each beta_j (> 0) [100]
     Any other name is a setting for settings(y, ...), so mu_init starts from
     the data's level unless given. Ctrl-C stops every chain at once. The
     defaults are those of svmh and svmh_fit: the library's shared table.

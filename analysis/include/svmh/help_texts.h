@@ -14,24 +14,29 @@ namespace svmh {
 struct help_block {
   const char* name;
   std::string text;  // whole lines, each ending in a newline
-  // A headed block starts at the line equal to its text's first line and
-  // runs to the first line after it that is "%" alone or empty (a help
-  // table of a host's function, where a marker would show); any other lies
-  // between the lines "<!-- help: NAME -->" and "<!-- end help -->".
-  bool headed = false;
+  // A headed block (a host's or a docstring's help, where a marker would
+  // show) starts at the line equal to its text's first line, a fixed head,
+  // and runs on while the lines start with `rows` (a line that is "%" alone
+  // or empty ends it). Any other lies between the lines
+  // "<!-- help: NAME -->" and "<!-- end help -->".
+  const char* rows = nullptr;
 };
 
-// Every block: "settings-octave" (the table of help svmh_settings, headed),
-// "settings-list" (the slots in order, a sentence) and "reference" (the
-// tables of every option, setting, prior, constant and error). Throws only
-// std::bad_alloc.
+// Every block: "settings-octave" (help svmh_settings' table),
+// "settings-slots-octave" (help svmh's list of the slots), "fit-octave" and
+// "priors-octave" (help svmh_fit's options and a model's priors),
+// "fit-python" and "priors-python" (svmh.fit's docstring), "settings-list"
+// (the slots in order, a sentence) and "reference" (the tables of every
+// option, setting, prior, constant and error). Throws only std::bad_alloc.
 [[nodiscard]] std::vector<help_block> help_blocks();
 
-// `text` with each block it holds made current from `blocks`. Throws
-// std::invalid_argument for a marker of no block, a marked block without its
-// end, or a block marked within another.
+// `text` with each block it holds made current from `blocks`; the names of
+// the blocks found are added to `found` when given. Throws
+// std::invalid_argument for a marker of no block, a marked block without
+// its end, or a block marked within another.
 [[nodiscard]] std::string with_current_help(const std::string& text,
-                                            const std::vector<help_block>& blocks);
+                                            const std::vector<help_block>& blocks,
+                                            std::vector<std::string>* found = nullptr);
 
 }  // namespace svmh
 
