@@ -123,3 +123,30 @@ TEST(InputCheck, ReportsControlsBeforeSettingsBeforeTheSeries) {
 }
 
 }  // namespace
+
+// A control given as a real number (Octave's and Python's) is truncated
+// toward zero first, so the range's ends hold their fractions too.
+TEST(InputCheck, AControlGivenAsANumberIsTruncatedThenChecked) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double v;
+    int32_t value;
+  } kept[] = {{2.9, 2},
+              {-2.9, -2},
+              {2147483647.0, 2147483647},
+              {2147483647.9, 2147483647},
+              {-2147483648.0, -2147483647 - 1},
+              {-2147483648.9, -2147483647 - 1}};
+  for (const auto& c : kept) {
+    const control_number n = control_of_number("seed", c.v);
+    EXPECT_FALSE(n.problem) << c.v;
+    EXPECT_EQ(n.value, c.value) << c.v;
+  }
+  for (const double v : {2147483648.0, -2147483649.0, nan, inf, -inf}) {
+    const control_number n = control_of_number("'iter'", v);
+    ASSERT_TRUE(n.problem) << v;
+    EXPECT_EQ(n.problem->id, "svmh:badControl");
+    EXPECT_EQ(n.problem->message.rfind("'iter' is ", 0), 0u) << n.problem->message;
+  }
+}

@@ -112,16 +112,17 @@ TEST(Options, ThreadsAreSharedAmongAFitsChainsAndAreARollsOrigins) {
     std::vector<const char*> args;
     int32_t path_threads;  // controls.threads
     std::string refusal;   // "" when accepted
+    int at_a_time = 0;     // chains run at a time
   };
   const row rows[] = {
-      {{"svmh", "y.txt"}, 1, ""},
-      {{"svmh", "--chains", "4", "y.txt"}, 1, ""},
-      {{"svmh", "--threads", "8", "y.txt"}, 8, ""},
-      {{"svmh", "--threads=8", "--chains", "2", "y.txt"}, 4, ""},
-      {{"svmh", "--chains", "3", "--threads", "8", "y.txt"}, 2, ""},
-      {{"svmh", "--threads", "2", "--chains", "4", "y.txt"}, 1, ""},
-      {{"svmh", "--kernel", "block", "--threads", "1024", "y.txt"}, 1024, ""},
-      {{"svmh", "--threads", "8", "--roll-from", "50", "y.txt"}, 1, ""},
+      {{"svmh", "y.txt"}, 1, "", 1},
+      {{"svmh", "--chains", "4", "y.txt"}, 1, "", 4},
+      {{"svmh", "--threads", "8", "y.txt"}, 8, "", 1},
+      {{"svmh", "--threads=8", "--chains", "2", "y.txt"}, 4, "", 2},
+      {{"svmh", "--chains", "3", "--threads", "8", "y.txt"}, 2, "", 3},
+      {{"svmh", "--threads", "2", "--chains", "4", "y.txt"}, 1, "", 2},
+      {{"svmh", "--kernel", "block", "--threads", "1024", "y.txt"}, 1024, "", 1},
+      {{"svmh", "--threads", "8", "--roll-from", "50", "y.txt"}, 1, "", 1},
       {{"svmh", "--threads", "0", "y.txt"},
        0,
        "--threads is 0, but must be a whole number from 1 to 1024"},
@@ -138,6 +139,7 @@ TEST(Options, ThreadsAreSharedAmongAFitsChainsAndAreARollsOrigins) {
       const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
       const prepared_fit f = prepare_fit(o.fit, arma::linspace(-1, 1, 20), {}, option_style::tool);
       EXPECT_EQ(f.request.controls.threads, r.path_threads) << r.args[1] << " " << r.args[2];
+      EXPECT_EQ(f.threads, r.at_a_time) << r.args[1] << " " << r.args[2];
     } catch (const std::invalid_argument& e) {
       refusal = e.what();
     }
