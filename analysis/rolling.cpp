@@ -1,5 +1,7 @@
 #include <svmh/rolling.h>
 
+#include <svmh/series_dates.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
 #include <svmh/returns.h>
+#include <svmh/series_dates.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
 #include <svmh/task_threads.h>
@@ -183,7 +186,7 @@ std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T) {
 }
 
 arma::uword origin_named(const std::string& text, const std::vector<std::string>& dates,
-                         const std::string& what) {
+                         const std::string& what, bool last) {
   for (std::size_t t = 0; t < dates.size(); ++t) {
     if (dates[t] == text) {
       return t + 1;
@@ -196,9 +199,21 @@ arma::uword origin_named(const std::string& text, const std::vector<std::string>
     }
   } catch (const std::invalid_argument&) {
   }
+  // A date within the series' days that is none of them: the next day, or
+  // for the last origin the day before; one outside them is refused.
+  const auto after = date_position(dates, text, false);
+  const auto before = date_position(dates, text, true);
+  if (after && before) {
+    return (last ? *before : *after) + 1;
+  }
+  if (after || before) {
+    throw std::invalid_argument(what + " is " + printable_text(text) +
+                                ", but the series' days run " + dates.front() + " .. " +
+                                dates.back());
+  }
   throw std::invalid_argument(what + " takes a day's number (from 1)" +
-                              std::string(dates.empty() ? "" : " or a date of the series") +
-                              ", not '" + printable_text(text) + "'");
+                              std::string(dates.empty() ? "" : " or a date") + ", not '" +
+                              printable_text(text) + "'");
 }
 
 int32_t origin_seed(int32_t run_seed, arma::uword origin, int32_t chains) {

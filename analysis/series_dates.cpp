@@ -122,4 +122,41 @@ std::optional<std::string> dates_problem(const std::vector<std::string>& dates,
   return std::nullopt;
 }
 
+std::optional<std::size_t> date_position(const std::vector<std::string>& dates,
+                                         const std::string& date, bool last) {
+  const std::string d = without_outer_space(date);
+  bool numbers = is_decimal_number(d), iso = is_iso_date(d);
+  for (const std::string& t : dates) {
+    numbers = numbers && is_decimal_number(without_outer_space(t));
+    iso = iso && is_iso_date(without_outer_space(t));
+  }
+  if (dates.empty() || !(numbers || iso)) {
+    return std::nullopt;
+  }
+  // -1, 0 or 1 as the series' date i comes before, on or after `date`.
+  auto order = [&](std::size_t i) {
+    if (numbers) {
+      const double a = std::strtod(without_outer_space(dates[i]).c_str(), nullptr);
+      const double b = std::strtod(d.c_str(), nullptr);
+      return a < b ? -1 : a > b ? 1 : 0;
+    }
+    const int c = sortable_date(dates[i]).compare(sortable_date(d));
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  };
+  if (last) {
+    for (std::size_t i = dates.size(); i-- > 0;) {
+      if (order(i) <= 0) {
+        return i;
+      }
+    }
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < dates.size(); ++i) {
+    if (order(i) >= 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace svmh

@@ -302,7 +302,7 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
 roll_request roll_request_of(const cli_options& o, const std::vector<std::string>& dates) {
   roll_request r;
   r.first_origin = origin_named(o.roll_from, dates, "--roll-from");
-  r.last_origin = o.roll_to.empty() ? 0 : origin_named(o.roll_to, dates, "--roll-to");
+  r.last_origin = o.roll_to.empty() ? 0 : origin_named(o.roll_to, dates, "--roll-to", true);
   r.step = static_cast<arma::uword>(o.roll_step);
   r.window = static_cast<arma::uword>(o.window);
   r.horizon = o.roll_horizon;

@@ -252,7 +252,8 @@ const std::vector<tool_option> rows = {
     {"--roll-from", "T0", option_group::roll, [](cli_options& o, S, S v) { o.roll_from = v; },
      nullptr,
      "rolling forecasts out of sample: for origins t = T0, T0 + S, ... (a date of the series "
-     "names its day; any other whole number is a day's number from 1), fit on the days up to "
+     "names its day, a date between its days the next day; any other whole number is a day's "
+     "number from 1), fit on the days up to "
      "t, forecast H days and score each realised return (the demeaned one under the model on y; "
      "y itself with --y): the log predictive density from every stored draw's exact law given "
      "its forecast volatility, the CRPS, the PIT and whether the 5-95% band covered it. Each "

@@ -137,7 +137,7 @@ roll_request request_of(const mxArray* q, const roll_series& s) {
     r.first_origin =
         origin_named(text_of(needed_field(q, "from", "the request"), "'from'"), s.dates, "'from'");
     const std::string to = text_of(needed_field(q, "to", "the request"), "'to'");
-    r.last_origin = to.empty() ? 0 : origin_named(to, s.dates, "'to'");
+    r.last_origin = to.empty() ? 0 : origin_named(to, s.dates, "'to'", true);
   } catch (const std::invalid_argument& e) {
     refuse(e.what());
   }

@@ -311,7 +311,8 @@ void add_rolling_bindings(py::module_& m) {
       [](const py::dict& request, arma::uword T) { return roll_origins(request_of(request), T); },
       py::arg("request"), py::arg("T"));
   m.def("available_processors", &available_processors);
-  m.def("origin_named", &origin_named, py::arg("text"), py::arg("dates"), py::arg("what"));
+  m.def("origin_named", &origin_named, py::arg("text"), py::arg("dates"), py::arg("what"),
+        py::arg("last") = false);
   m.def("origin_seed", &origin_seed, py::arg("run_seed"), py::arg("origin"), py::arg("chains"));
   m.def("roll", &roll, py::arg("values"), py::arg("dates"), py::arg("fit"), py::arg("request"),
         py::arg("threads"), py::arg("progress"));

@@ -171,7 +171,8 @@ TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {
       {"--roll-from 2 --roll-share 3/3 " + y, "--roll-share is 3/3"},
       {"--roll-from 4 " + y, "must lie in 1..3"},
       {"--roll-from 3 --window 4 " + y, "window of 4 days is longer"},
-      {"--returns --tails t --roll-from 2023-01-01 " + series, "--roll-from takes a day's number"},
+      {"--returns --tails t --roll-from 2023-01-01 " + series,
+       "--roll-from is 2023-01-01, but the series' days run 2024-"},
       {"--returns --tails t --roll-from 2024-02-05 --roll-to 2024-01-02 " + series,
        "lies before the first"},
   };

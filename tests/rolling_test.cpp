@@ -138,8 +138,35 @@ TEST(RollOrigins, OriginsByNumberOrDate) {
   EXPECT_EQ(origin_named("2", dates, "--roll-from"), 2u);
   EXPECT_EQ(origin_named("2020-01-03", dates, "--roll-from"), 3u);
   EXPECT_EQ(origin_named(" 5 ", {}, "--roll-from"), 5u);
-  for (const char* bad : {"0", "-3", "2020-01-04", "x", ""}) {
+  for (const char* bad : {"0", "-3", "x", ""}) {
     EXPECT_THROW((void)origin_named(bad, dates, "--roll-from"), std::invalid_argument) << bad;
+  }
+  // A date between the series' days: the first day on or after it, or for
+  // the last origin the last on or before it; beyond the ends, refused.
+  const std::vector<std::string> days = {"2020-01-03", "2020-01-06", "2020-01-07T12:00"};
+  EXPECT_EQ(origin_named("2020-01-04", days, "--roll-from"), 2u);
+  EXPECT_EQ(origin_named("2020-01-04", days, "--roll-to", true), 1u);
+  EXPECT_EQ(origin_named("2020-01-07", days, "--roll-from"), 3u);
+  EXPECT_EQ(origin_named("2020-01-07", days, "--roll-to", true), 2u);
+  const std::vector<std::string> years = {"1991.5", "1991.75", "1992"};
+  EXPECT_EQ(origin_named("1991.6", years, "'from'"), 2u);
+  EXPECT_EQ(origin_named("1991.6", years, "'to'", true), 1u);
+  const struct {
+    std::string text;
+    bool last;
+    const char* words;
+  } beyond[] = {{"2020-01-08", false,
+                 "--roll-from is 2020-01-08, but the series' days run 2020-01-03 .. "
+                 "2020-01-07T12:00"},
+                {"2020-01-02", true, "but the series' days run 2020-01-03 .. "},
+                {"1991.6", false, "takes a day's number (from 1) or a date, not '1991.6'"}};
+  for (const auto& c : beyond) {
+    try {
+      (void)origin_named(c.text, days, "--roll-from", c.last);
+      ADD_FAILURE() << c.text;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(c.words), std::string::npos) << e.what();
+    }
   }
 }
 

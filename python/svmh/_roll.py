@@ -226,7 +226,7 @@ def _request(series, roll_from, to, step, window, horizon, first_name="roll_from
             named[what] = 0
             continue
         text = _origin_text(value, what, series["dates"], texts)
-        named[what] = _svmh.origin_named(text, texts, what)
+        named[what] = _svmh.origin_named(text, texts, what, what == "to")
     T = series["values"].size
     request = {"first": named[first_name], "last": 0, "step": 1, "window": 0, "horizon": 1}
     given = ((first_name, None, None), ("step", "step", _whole("step", step, 1)),
@@ -277,9 +277,11 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
     less the window's mean, under the model on y; y itself for input "y").
 
     data, input, scale, column, dates, name   the series, as svmh.fit takes it
-    roll_from  the first origin: a day's number (from 1) or a date of the
-              series (a text, pandas Timestamp, datetime or datetime64)
-    to        the last origin at most, likewise; None: the day before the last
+    roll_from  the first origin: a day's number (from 1) or a date (a text,
+              pandas Timestamp, datetime or datetime64): a day of the series,
+              or between its days the first day after it
+    to        the last origin at most, likewise (between the days, the last
+              day before it); None: the day before the last
     step      days between origins (1)
     window    0: each fit on all the days up to its origin; W: on the last W
     horizon   days scored after each origin (1)

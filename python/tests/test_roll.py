@@ -144,6 +144,19 @@ def test_one_origin_alone_gives_its_rows_in_the_whole_roll():
         assert alone.seeds == [whole.seeds[2]]
 
 
+def test_origins_between_trading_days_are_the_next_day_and_for_to_the_day_before():
+    series = series_of("returns")
+    first = list(DAYS).index(pd.Timestamp("2024-02-05")) + 1  # the Monday after Saturday 3rd
+    last = list(DAYS).index(pd.Timestamp("2024-02-09")) + 1   # the Friday before Saturday 10th
+    for origin, to in (("2024-02-03", "2024-02-10"),
+                       (pd.Timestamp("2024-02-03"), pd.Timestamp("2024-02-10"))):
+        done = svmh.roll(series, origin, to=to, step=2, quiet=True, **QUICK)
+        assert done.origins == [first, first + 2, first + 4] and done.origins[-1] == last
+    with pytest.raises(svmh.InputError, match="roll_from is 2025-01-01, but the series' days "
+                       "run 2024-01-01 .. 2024-03-08"):
+        svmh.roll(series, "2025-01-01", quiet=True, **QUICK)
+
+
 @pytest.fixture(scope="module")
 def two_models():
     series = series_of("returns_gap")

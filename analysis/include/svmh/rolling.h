@@ -45,12 +45,14 @@ struct roll_request {
 // index outside 0..share_count-1.
 [[nodiscard]] std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T);
 
-// An origin given as text: a day's number (1-based), or a date that the
-// series' dates hold exactly. `what` names the option in the message.
-// Throws std::invalid_argument.
+// An origin given as text: a date that the series' dates hold, a day's
+// number (1-based), or a date between the series' first and last days: the
+// first day on or after it, or with `last` (the last origin) the last on or
+// before it, so a roll from a Saturday starts on the Monday. `what` names the option in
+// the message. Throws std::invalid_argument.
 [[nodiscard]] arma::uword origin_named(const std::string& text,
                                        const std::vector<std::string>& dates,
-                                       const std::string& what);
+                                       const std::string& what, bool last = false);
 
 // The seed of origin t's first chain (its chain i runs with this + i - 1):
 // the run's seed and t mixed (a 64-bit finaliser), in 1..2^31 - 1 - chains,

@@ -25,6 +25,13 @@ namespace svmh {
 [[nodiscard]] std::optional<std::string> dates_problem(const std::vector<std::string>& dates,
                                                        const std::string& what);
 
+// Where `date` falls among a series' increasing dates (0-based): the first
+// date on or after it, or with `last` the last on or before it, compared as
+// dates_problem orders them (numbers with numbers, ISO dates with ISO
+// dates). None when no date falls there or the two cannot be compared.
+[[nodiscard]] std::optional<std::size_t> date_position(const std::vector<std::string>& dates,
+                                                       const std::string& date, bool last);
+
 }  // namespace svmh
 
 #endif
