@@ -118,6 +118,12 @@ TEST(Returns, LogSquaresRefuseWhatWouldNotBeFiniteWithTheFrontEndsIdentifiers) {
        {},
        "svmh:nonFiniteReturns",
        "return 1 is -inf, but every return must be finite"},
+      // The NaN that starts a difference of prices, with the way out.
+      {{not_a_number, 1},
+       {},
+       "svmh:nonFiniteReturns",
+       "return 1 is nan, but every return must be finite (the first difference of prices is "
+       "always missing: drop it, or fit the prices themselves)"},
       {{1e200, -1e200},
        {},
        "svmh:badReturns",
