@@ -36,6 +36,20 @@ const fit_option* fit_option_named(std::string_view name) {
   return nullptr;
 }
 
+const char* named_value_of_tool_option(std::string_view option) {
+  for (const setting_spec& s : settings_table) {
+    if (option == s.option) {
+      return s.name;
+    }
+  }
+  for (const prior_spec& p : prior_table) {
+    if (option == p.option) {
+      return p.name;
+    }
+  }
+  return nullptr;
+}
+
 std::string option_text(std::string_view name, option_style style) {
   switch (style) {
     case option_style::tool:

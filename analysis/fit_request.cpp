@@ -93,15 +93,35 @@ void check_dates(const std::vector<std::string>& dates, arma::uword values) {
   }
 }
 
-// The run's refusal of a prior ("nu_rate is 0, but ...") naming it as
-// `style` spells the option (--nu-rate); the rule itself is the run's.
-input_problem styled_prior_problem(input_problem p, option_style style) {
-  for (const prior_spec& prior : prior_table) {
-    const std::string head = std::string(prior.name) + " is ";
-    if (p.message.compare(0, head.size(), head) == 0) {
-      p.message = option_text(prior.name, style) + p.message.substr(head.size() - 4);
-      break;
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// `text` with each whole word `word` replaced by `by`.
+std::string with_word_replaced(std::string text, const std::string& word, const std::string& by) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+    const std::size_t end = at + word.size();
+    if ((at > 0 && is_name_char(text[at - 1])) || (end < text.size() && is_name_char(text[end]))) {
+      at = end;
+      continue;
     }
+    text.replace(at, word.size(), by);
+    at += by.size();
+  }
+  return text;
+}
+
+// The run's refusal, its names of the controls (n_iter, n_burn, n_thin) and
+// of a model's priors (nu_rate) spelled as `style` spells the options
+// (--iter, 'nu_rate'); the rules themselves are the run's.
+input_problem styled_problem(input_problem p, option_style style) {
+  const std::pair<const char*, const char*> controls[] = {
+      {"n_iter", "iter"}, {"n_burn", "burn"}, {"n_thin", "thin"}};
+  for (const auto& [run_name, option] : controls) {
+    p.message = with_word_replaced(p.message, run_name, option_text(option, style));
+  }
+  for (const prior_spec& prior : prior_table) {
+    p.message = with_word_replaced(p.message, prior.name, option_text(prior.name, style));
   }
   return p;
 }
@@ -113,7 +133,7 @@ std::optional<input_problem> check_series(const prepared_fit& f, option_style st
   }
   auto p = check_returns_inputs(f.design->returns, f.design->model, r.settings, r.controls);
   if (p && std::string_view(p->id) == ids::bad_model) {
-    return styled_prior_problem(*p, style);
+    return styled_problem(*p, style);
   }
   return p;
 }
@@ -314,30 +334,6 @@ chain_kernel kernel_of(const fit_request& request) {
   return request.model.on_returns ? chain_kernel::block : chain_kernel::single;
 }
 
-namespace {
-
-// check_run_controls' rule, its refusals naming the options as `style`
-// spells them.
-std::optional<input_problem> check_fit_controls(const run_controls& c, option_style style) {
-  const std::string thin = option_text("thin", style);
-  const std::string burn = option_text("burn", style);
-  if (c.n_thin < 1) {
-    return problem(ids::bad_thin, thin + " is " + std::to_string(c.n_thin) + ", but must be >= 1");
-  }
-  if (c.n_burn < 0) {
-    return problem(ids::negative_burn,
-                   burn + " is " + std::to_string(c.n_burn) + ", but must be >= 0");
-  }
-  if (c.n_iter < c.n_burn) {
-    return problem(ids::burn_exceeds_iter,
-                   option_text("iter", style) + " is " + std::to_string(c.n_iter) +
-                       ", but must be >= " + burn + " (" + std::to_string(c.n_burn) + ")");
-  }
-  return check_run_controls(c);
-}
-
-}  // namespace
-
 std::optional<input_problem> check_fit_request(const fit_request& r, option_style style) {
   if (auto p = check_fit_count("chains", r.chains, style)) {
     return p;
@@ -356,8 +352,8 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
     return problem(ids::bad_argument, option_text("scale", style) + " is " + number_text(r.scale) +
                                           ", but must be a finite number > 0");
   }
-  if (auto p = check_fit_controls(r.controls, style)) {
-    return p;
+  if (auto p = check_run_controls(r.controls)) {
+    return styled_problem(*p, style);
   }
   if (!chain_seeds_fit(r.controls.seed, r.chains)) {
     return problem(ids::bad_control,

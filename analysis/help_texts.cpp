@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include <svmh/error_ids.h>
 #include <svmh/fit_options.h>
@@ -18,14 +19,6 @@ namespace {
 
 constexpr std::string_view begin_mark = "<!-- help: ";
 constexpr std::string_view end_mark = "<!-- end help -->";
-
-// A number as a reader takes it in: to 15 digits (2 * 0.95 - 1 shows as 0.9,
-// not 0.8999999999999999), and whole numbers in full (100000, not 1e+05).
-std::string shown(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.15g", x);
-  return text;
-}
 
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) {
@@ -54,60 +47,15 @@ std::string code(std::string_view text) {
   return "`" + std::string(text) + "`";
 }
 
-// Words joined into lines of at most `width` characters.
-std::string wrapped(std::string_view text, std::size_t width) {
-  std::string out;
-  std::size_t line = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    const std::string_view word = text.substr(at, end - at);
-    if (line > 0 && line + 1 + word.size() > width) {
-      out += '\n';
-      line = 0;
-    } else if (line > 0) {
-      out += ' ';
-      ++line;
-    }
-    out += word;
-    line += word.size();
-    at = end + 1;
-  }
-  return out + "\n";
+// Help rows and prose are at most 79 characters wide.
+constexpr std::size_t help_width = 79;
+
+std::string help_row(std::string line, std::string_view text, const std::string& indent) {
+  return wrapped_row(std::move(line), text, indent, help_width);
 }
 
-// A row of a help list: `line` (its name and columns), the text beside it
-// and beneath at `indent`, in lines of at most 79 characters.
-std::string help_row(std::string line, std::string_view text, const std::string& indent) {
-  std::string out;
-  bool empty = true;  // nothing of the text on the line yet
-  std::size_t at = 0;
-  while (at < text.size()) {
-    // A word, or a short parenthesised group as one: exp(y_t - h_t) is not
-    // split, a clause in brackets may be.
-    std::size_t end = at;
-    int depth = 0;
-    while (end < text.size() && (depth > 0 || text[end] != ' ')) {
-      depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
-      ++end;
-    }
-    if (end - at > 20) {
-      end = std::min(text.find(' ', at), text.size());
-    }
-    const std::string_view word = text.substr(at, end - at);
-    if (!empty && line.size() + 1 + word.size() > 79) {
-      out += line + "\n";
-      line = indent;
-      empty = true;
-    }
-    line += (empty ? "" : " ") + std::string(word);
-    empty = false;
-    at = end + 1;
-  }
-  return out + line + "\n";
+std::string wrapped(std::string_view text) {
+  return wrapped_row("", text, "", help_width);
 }
 
 // The table of help svmh_settings: a name, its slot, its default, its
@@ -118,7 +66,7 @@ std::string settings_octave() {
   const std::string indent = "%" + std::string(lead.size() + 14 + 4 + 4 + 8 - 1, ' ');
   auto row = [&](const std::string& name, int slot, double value, const std::string& meaning) {
     out += help_row(lead + padded(name, 14) + right_aligned(std::to_string(slot), 4) + "    " +
-                        padded(shown(value) + " ", 8),
+                        padded(help_number(value) + " ", 8),
                     meaning, indent);
   };
   for (int i = 0; i < n_settings; ++i) {
@@ -138,7 +86,7 @@ std::string settings_octave() {
 }
 
 std::string default_of(const fit_option& o) {
-  return o.default_constant != nullptr ? shown(shared_constant_value(o.default_constant))
+  return o.default_constant != nullptr ? help_number(shared_constant_value(o.default_constant))
                                        : std::string(o.default_word);
 }
 
@@ -170,7 +118,7 @@ std::string fit_option_text(const fit_option& o) {
   }
   text += " [" + default_of(o);
   if (o.most != nullptr) {
-    text += ", at most " + shown(shared_constant_value(o.most));
+    text += ", at most " + help_number(shared_constant_value(o.most));
   }
   return text + "]";
 }
@@ -199,7 +147,7 @@ std::string priors_list(const std::string& head, const std::string& lead, std::s
                                             : std::string(lead.size() + column, ' ');
   for (const prior_spec& p : prior_table) {
     out += help_row(lead + padded(option_text(p.name, style) + " ", column),
-                    std::string(p.meaning) + " [" + shown(p.default_value) + "]", indent);
+                    std::string(p.meaning) + " [" + help_number(p.default_value) + "]", indent);
   }
   return out;
 }
@@ -210,9 +158,8 @@ std::string settings_list() {
     list += std::string(i == 0 ? "" : ", ") + code(settings_table[i].name);
   }
   return wrapped("The settings are " + std::to_string(n_settings) +
-                     " numbers in slot order (slots 1 to " + std::to_string(n_settings) +
-                     "): " + list + ".",
-                 80);
+                 " numbers in slot order (slots 1 to " + std::to_string(n_settings) + "): " + list +
+                 ".");
 }
 
 std::string fit_options_table() {
@@ -226,7 +173,7 @@ std::string fit_options_table() {
     const std::string tool = std::string_view(o.name) == "input"
                                  ? "`--returns`, `--prices`, `--y`"
                                  : code(std::string(o.tool) + (*o.value ? " " : "") + o.value);
-    const std::string most = o.most != nullptr ? shown(shared_constant_value(o.most)) : "";
+    const std::string most = o.most != nullptr ? help_number(shared_constant_value(o.most)) : "";
     std::string meaning = o.meaning;
     if (*o.detail) {
       meaning += ": " + std::string(o.detail);
@@ -248,7 +195,8 @@ std::string settings_table_text() {
       meaning += "; from the series unless given: mean(y) - E[log chi-square(k)]";
     }
     out += "| " + code(s.name) + " | " + std::to_string(i + 1) + " | " + code(s.option) + " | " +
-           shown(s.default_value) + " | " + demand_text(s.demand) + " | " + cell(meaning) + " |\n";
+           help_number(s.default_value) + " | " + demand_text(s.demand) + " | " + cell(meaning) +
+           " |\n";
   }
   return out;
 }
@@ -258,8 +206,8 @@ std::string priors_table() {
       "| prior | tool | default | meaning |\n"
       "|---|---|---|---|\n";
   for (const prior_spec& p : prior_table) {
-    out += "| " + code(p.name) + " | " + code(p.option) + " | " + shown(p.default_value) + " | " +
-           cell(p.meaning) + " |\n";
+    out += "| " + code(p.name) + " | " + code(p.option) + " | " + help_number(p.default_value) +
+           " | " + cell(p.meaning) + " |\n";
   }
   return out;
 }
@@ -269,7 +217,7 @@ std::string constants_table() {
       "| constant | value | meaning |\n"
       "|---|---|---|\n";
   for (const shared_constant& c : shared_constants) {
-    out += "| " + code(c.name) + " | " + shown(c.value) + " | " + cell(c.meaning) + " |\n";
+    out += "| " + code(c.name) + " | " + help_number(c.value) + " | " + cell(c.meaning) + " |\n";
   }
   return out;
 }
@@ -301,29 +249,25 @@ std::string reference() {
          wrapped(
              "`svmh_fit` (Octave) and `svmh.fit` (Python) name them alike; the tool's options "
              "are beside them. A roll (`--roll-from`, `svmh_roll`, `svmh.roll`) fits each "
-             "origin with the same options.",
-             80) +
+             "origin with the same options.") +
          "\n" + fit_options_table() + "\n## The settings of the model on y\n\n" +
          wrapped(
              "By name in `svmh_settings`, `svmh_fit`, `svmh.settings` and `svmh.fit`; "
              "`phi_init` gives phi itself, stored as (phi_init+1)/2 in the slot of "
-             "`phi01_init`.",
-             80) +
+             "`phi01_init`.") +
          "\n" + settings_table_text() +
          "\n## The priors and starts of a model on the returns\n\n"
          "By name in `svmh_fit` and `svmh.fit`, as the tool's options.\n\n" +
          priors_table() + "\n## Defaults and limits\n\n" +
          wrapped(
              "Shared by every front end: `svmh_library('shared_constants')`, "
-             "`svmh.shared_constants()`.",
-             80) +
+             "`svmh.shared_constants()`.") +
          "\n" + constants_table() + "\n## Errors and warnings\n\n" +
          wrapped(
              "The tool prints a refusal or failure as `svmh: message [identifier]` (exit 2 for a "
              "refusal, 1 for a failure); Octave raises an error with the identifier; Python raises "
              "`svmh.InputError` or `svmh.RunError` with it as `.identifier`, and warns with a "
-             "warning whose `.identifier` it is (`svmh.error_table()` lists them).",
-             80) +
+             "warning whose `.identifier` it is (`svmh.error_table()` lists them).") +
          "\n" + errors_table();
 }
 
@@ -370,6 +314,45 @@ bool is_row(std::string_view line, const char* rows) {
 }
 
 }  // namespace
+
+std::string help_number(double v) {
+  if (v == static_cast<double>(static_cast<long long>(v)) && v > -1e15 && v < 1e15) {
+    return std::to_string(static_cast<long long>(v));
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
+std::string wrapped_row(std::string line, std::string_view text, const std::string& indent,
+                        std::size_t width) {
+  std::string out;
+  bool empty = true;  // nothing of the text on the line yet
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A word, or a short parenthesised group as one: exp(y_t - h_t) is not
+    // split, a clause in brackets may be.
+    std::size_t end = at;
+    int depth = 0;
+    while (end < text.size() && (depth > 0 || text[end] != ' ')) {
+      depth += text[end] == '(' ? 1 : text[end] == ')' ? -1 : 0;
+      ++end;
+    }
+    if (end - at > 20) {
+      end = std::min(text.find(' ', at), text.size());
+    }
+    const std::string_view word = text.substr(at, end - at);
+    if (!empty && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line = indent;
+      empty = true;
+    }
+    line += (empty ? "" : " ") + std::string(word);
+    empty = false;
+    at = end + 1;
+  }
+  return out + line + "\n";
+}
 
 std::vector<help_block> help_blocks() {
   return {

@@ -23,29 +23,14 @@ namespace {
   throw refusal(ids::bad_argument, reason);
 }
 
-// A setting's or a prior's one-value option, by its tool option: its name,
-// or nullptr.
-const char* named_value_of(const std::string& option) {
-  for (const setting_spec& s : settings_table) {
-    if (option == s.option) {
-      return s.name;
-    }
-  }
-  for (const prior_spec& p : prior_table) {
-    if (option == p.option) {
-      return p.name;
-    }
-  }
-  return nullptr;
-}
-
 bool takes_value(const std::string& name) {
   const tool_option* row = tool_option_named(name);
-  return row != nullptr ? row->value != nullptr : named_value_of(name) != nullptr;
+  return row != nullptr ? row->value != nullptr : named_value_of_tool_option(name) != nullptr;
 }
 
 bool is_known(const std::string& name) {
-  return tool_option_named(name) != nullptr || named_value_of(name) != nullptr || name == "-h";
+  return tool_option_named(name) != nullptr || named_value_of_tool_option(name) != nullptr ||
+         name == "-h";
 }
 
 // The edit distance of a and b: insertions, deletions, substitutions and
@@ -104,7 +89,7 @@ void apply_option(cli_options& o, const std::string& name, const std::string& va
     o.help = true;
     return;
   }
-  const char* setting = named_value_of(name);
+  const char* setting = named_value_of_tool_option(name);
   try {
     named.emplace_back(setting, parse_double(value, name));
   } catch (const std::invalid_argument& e) {  // a prior's is the model's refusal

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <svmh/fit_options.h>
+#include <svmh/help_texts.h>
 #include <svmh/model_spec.h>
 #include <svmh/number_text.h>
 #include <svmh/settings_table.h>
@@ -29,33 +30,7 @@ void append_wrapped(std::string& out, const std::string& first, const std::strin
     line.clear();
   }
   line.resize(indent, ' ');
-  std::string::size_type at = 0;
-  bool fresh = true;
-  while (at < text.size()) {
-    auto end = text.find(' ', at);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    const std::string word = text.substr(at, end - at);
-    if (!fresh && line.size() + 1 + word.size() > width) {
-      out += line + "\n";
-      line = std::string(indent, ' ');
-      fresh = true;
-    }
-    line += (fresh ? "" : " ") + word;
-    fresh = false;
-    at = end + 1;
-  }
-  out += line + "\n";
-}
-
-// A number as the help shows it: a whole one in full (1000000), else in its
-// shortest round-trip form.
-std::string help_number(double v) {
-  if (v == static_cast<double>(static_cast<long long>(v)) && v > -1e15 && v < 1e15) {
-    return std::to_string(static_cast<long long>(v));
-  }
-  return number_text(v);
+  out += wrapped_row(line, text, std::string(indent, ' '), width);
 }
 
 // A shared constant as the help shows it.

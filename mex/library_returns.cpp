@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <svmh/error_ids.h>
+#include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
@@ -22,7 +23,6 @@
 #include <svmh/run_failure.h>
 #include <svmh/run_health.h>
 #include <svmh/sampler.h>
-#include <svmh/shared_constants.h>
 #include <svmh/table_input.h>
 #include "library_arrays.h"
 #include "library_operations.h"
@@ -154,11 +154,9 @@ int32_t control_of(const mxArray* a, const char* name) {
 }
 
 int32_t threads_of(const mxArray* a) {
-  const auto most = static_cast<int32_t>(shared_constant_value("max_threads"));
   const double v = scalar_of(a, "threads");
-  if (!(v >= 1 && v <= most && v == std::trunc(v))) {
-    refuse("threads is " + number_text(v) + ", but must be a whole number from 1 to " +
-           std::to_string(most));
+  if (const auto p = check_fit_count_as("threads", "threads", v)) {
+    throw operation_error{p->id, p->message};
   }
   return static_cast<int32_t>(v);
 }

@@ -74,11 +74,6 @@ def _fit_count(name, v):
     return int(v)
 
 
-def _threads(v):
-    """A count of threads: a whole number from 1 to the shared table's max_threads."""
-    return _fit_count("threads", v)
-
-
 def _settings_vector(s):
     a = np.asarray(s)
     if a.dtype.kind not in "iuf" or a.size < 10:
@@ -116,7 +111,7 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
         raise InputError("svmh:badArgument", f"kernel is {kernel!r}, but must be 'single' or 'block'")
     controls = [_control(name, v) for name, v in
                 (("n_iter", n_iter), ("n_burn", n_burn), ("n_thin", n_thin), ("seed", seed))]
-    threads = _threads(threads)
+    threads = _fit_count("threads", threads)
     series = _series(y)
     slots = _settings_vector(settings)
     problem = _svmh.check_inputs(series, slots, *controls, bool(paths))

@@ -72,6 +72,10 @@ inline constexpr fit_option fit_options[] = {
 // The row of `name`, or none. Throws nothing.
 [[nodiscard]] const fit_option* fit_option_named(std::string_view name);
 
+// The setting's or prior's name whose tool option is `option` (--phi-a:
+// phi_a), or nullptr. Throws nothing.
+[[nodiscard]] const char* named_value_of_tool_option(std::string_view option);
+
 // The option `name` (a fit option's, a setting's or a prior's name) as
 // `style` spells it: --chains, chains, 'chains'. A name that no table holds
 // is spelled as it is. Throws only std::bad_alloc.

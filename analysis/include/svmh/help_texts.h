@@ -6,7 +6,9 @@
 // rewrite of the blocks of a file that hold them: no help states a name, a
 // default or a limit by hand, and a check finds a text left behind.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace svmh {
@@ -21,6 +23,17 @@ struct help_block {
   // "<!-- help: NAME -->" and "<!-- end help -->".
   const char* rows = nullptr;
 };
+
+// A number as help shows it: a whole one in full (100000, not 1e+05), any
+// other to 15 digits (2 * 0.95 - 1 shows as 0.9). Throws only std::bad_alloc.
+[[nodiscard]] std::string help_number(double v);
+
+// `text` after `line` (a row's first columns), its words wrapped into lines
+// of at most `width` characters, each after the first starting with
+// `indent`; a short parenthesised group (exp(y_t - h_t)) is kept whole.
+// Throws only std::bad_alloc.
+[[nodiscard]] std::string wrapped_row(std::string line, std::string_view text,
+                                      const std::string& indent, std::size_t width);
 
 // Every block: "settings-octave" (help svmh_settings' table),
 // "settings-slots-octave" (help svmh's list of the slots), "fit-octave" and
