@@ -10,6 +10,7 @@
 
 #include <svmh/chain_outputs.h>
 #include <svmh/draws_csv.h>
+#include <svmh/error_ids.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
@@ -183,6 +184,17 @@ std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T) {
     }
   }
   return origins;
+}
+
+std::optional<input_problem> check_roll_days(const std::string& shown, double v, int least) {
+  const double most = shared_constant_value("max_roll_days");
+  if (v >= least && v <= most && v == std::trunc(v)) {
+    return std::nullopt;
+  }
+  return input_problem{ids::bad_argument, shown + " is " + number_text(v) +
+                                              ", but must be a whole number from " +
+                                              std::to_string(least) + " to " +
+                                              std::to_string(static_cast<long long>(most))};
 }
 
 arma::uword origin_named(const std::string& text, const std::vector<std::string>& dates,

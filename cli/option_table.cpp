@@ -8,6 +8,7 @@
 #include <svmh/refusal.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
+#include <svmh/rolling.h>
 #include <svmh/settings_table.h>
 #include <svmh/shared_constants.h>
 
@@ -67,10 +68,8 @@ std::vector<std::string> split_names(const std::string& list) {
 // Days of a roll: least..max_roll_days.
 int32_t roll_days(const std::string& name, const std::string& value, int32_t least) {
   const int32_t v = parse_int32(value, name);
-  const auto most = static_cast<int32_t>(shared_constant_value("max_roll_days"));
-  if (v < least || v > most) {
-    refuse(name + " is " + std::to_string(v) + ", but must be " + std::to_string(least) + " to " +
-           std::to_string(most));
+  if (const auto p = check_roll_days(name, v, least)) {
+    refuse(p->message);
   }
   return v;
 }

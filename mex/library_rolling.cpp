@@ -37,6 +37,15 @@ namespace svmh {
 
 namespace {
 
+// A roll's step, window or horizon, as the library's check_roll_days takes it.
+arma::uword roll_days_of(const mxArray* a, const std::string& shown, int least) {
+  const double v = scalar_of(a, shown.c_str());
+  if (const auto p = check_roll_days(shown, v, least)) {
+    throw operation_error{p->id, p->message};
+  }
+  return static_cast<arma::uword>(v);
+}
+
 const mxArray* needed_field(const mxArray* s, const char* name, const char* what) {
   const mxArray* a = mxIsStruct(s) ? mxGetField(s, 0, name) : nullptr;
   if (a == nullptr) {
@@ -141,10 +150,10 @@ roll_request request_of(const mxArray* q, const roll_series& s) {
   } catch (const std::invalid_argument& e) {
     refuse(e.what());
   }
-  r.step = static_cast<arma::uword>(int32_of(needed_field(q, "step", "the request"), "'step'", 1));
-  r.window =
-      static_cast<arma::uword>(int32_of(needed_field(q, "window", "the request"), "'window'", 0));
-  r.horizon = int32_of(needed_field(q, "horizon", "the request"), "'horizon'", 1);
+  r.step = roll_days_of(needed_field(q, "step", "the request"), "'step'", 1);
+  r.window = roll_days_of(needed_field(q, "window", "the request"), "'window'", 0);
+  r.horizon =
+      static_cast<int32_t>(roll_days_of(needed_field(q, "horizon", "the request"), "'horizon'", 1));
   // The library's own check of the origins, a part at a time, so that its
   // reason comes with the option that it is about.
   const arma::uword T = s.values.n_elem;

@@ -313,6 +313,18 @@ void add_rolling_bindings(py::module_& m) {
   m.def("available_processors", &available_processors);
   m.def("origin_named", &origin_named, py::arg("text"), py::arg("dates"), py::arg("what"),
         py::arg("last") = false);
+  // None, or the (identifier, message) of a roll's step, window or horizon
+  // out of its range.
+  m.def(
+      "check_roll_days",
+      [](const std::string& shown, double v,
+         int least) -> std::optional<std::pair<std::string, std::string>> {
+        if (const auto p = check_roll_days(shown, v, least)) {
+          return std::make_pair(std::string(p->id), p->message);
+        }
+        return std::nullopt;
+      },
+      py::arg("shown"), py::arg("v"), py::arg("least"));
   m.def("origin_seed", &origin_seed, py::arg("run_seed"), py::arg("origin"), py::arg("chains"));
   m.def("roll", &roll, py::arg("values"), py::arg("dates"), py::arg("fit"), py::arg("request"),
         py::arg("threads"), py::arg("progress"));

@@ -167,7 +167,7 @@ TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {
       {"--roll-to 3 " + y, "--roll-to needs --roll-from T0"},
       {"--roll-from 2 --params-out p.csv " + y, "--params-out with --roll-from"},
       {"--roll-from 2 --predict 3 " + y, "--predict with --roll-from"},
-      {"--roll-from 2 --horizon 0 " + y, "--horizon is 0, but must be 1"},
+      {"--roll-from 2 --horizon 0 " + y, "--horizon is 0, but must be a whole number from 1"},
       {"--roll-from 2 --roll-share 3/3 " + y, "--roll-share is 3/3"},
       {"--roll-from 4 " + y, "must lie in 1..3"},
       {"--roll-from 3 --window 4 " + y, "window of 4 days is longer"},

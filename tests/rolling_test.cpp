@@ -170,6 +170,29 @@ TEST(RollOrigins, OriginsByNumberOrDate) {
   }
 }
 
+// The one limit of a roll's days for every front end: whole, from the
+// least, to the shared table's most.
+TEST(RollOrigins, DaysAreWholeFromTheLeastToTheSharedMost) {
+  EXPECT_FALSE(check_roll_days("'step'", 1, 1));
+  EXPECT_FALSE(check_roll_days("window", 0, 0));
+  EXPECT_FALSE(check_roll_days("--horizon", 1e8, 1));
+  const struct {
+    double v;
+    int least;
+    const char* message;
+  } cases[] = {{0, 1, "'step' is 0, but must be a whole number from 1 to 100000000"},
+               {-1, 0, "'step' is -1, but must be a whole number from 0 to 100000000"},
+               {1e8 + 1, 1, "'step' is 100000001, but must be a whole number from 1 to 100000000"},
+               {2.5, 1, "'step' is 2.5, but must be"},
+               {std::nan(""), 1, "'step' is nan, but must be"}};
+  for (const auto& c : cases) {
+    const auto p = check_roll_days("'step'", c.v, c.least);
+    ASSERT_TRUE(p) << c.v;
+    EXPECT_EQ(p->id, std::string("svmh:badArgument"));
+    EXPECT_EQ(p->message.rfind(c.message, 0), 0u) << p->message;
+  }
+}
+
 TEST(RollSeeds, EachOriginItsOwnInTheRange) {
   std::vector<int32_t> seen;
   for (const int32_t seed : {1, -5, 2147483647}) {

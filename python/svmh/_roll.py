@@ -115,11 +115,14 @@ def _roll_frame(text, dates, what, source="the roll's table"):
 
 
 def _whole(what, v, least):
-    """A whole number >= least (the request's step, window, horizon)."""
-    if isinstance(v, (bool, np.bool_)) or not _draws._is_real_scalar(v) or \
-            not math.isfinite(float(v)) or float(v) != int(v) or int(v) < least or \
-            int(v) > 100000000:
-        raise _error(f"{what} is {v!r}, but must be a whole number from {least} to 100000000")
+    """A whole number from least to the shared max_roll_days (the request's
+    step, window, horizon), as the library checks it."""
+    if isinstance(v, (bool, np.bool_)) or not _draws._is_real_scalar(v):
+        raise _error(f"{what} is {v!r}, but must be a whole number from {least} to "
+                     f"{int(_svmh.shared_constants()['max_roll_days'])}")
+    problem = _svmh.check_roll_days(what, float(v), least)
+    if problem is not None:
+        raise _draws.InputError(*problem)
     return int(v)
 
 
@@ -311,7 +314,7 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
                             chains=chains, kernel=kernel, setting_names=setting_names,
                             what="svmh.roll")
     request = _request(series, roll_from, to, step, window, horizon)
-    n_threads = 0 if threads is None else _draws._threads(threads)
+    n_threads = 0 if threads is None else _draws._fit_count("threads", threads)
     origins = _svmh.roll_origins(request, series["values"].size)
     if progress is not None and not callable(progress):
         raise _error(f"progress is {progress!r}, but must be a callable of done, total and "

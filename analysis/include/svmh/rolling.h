@@ -45,6 +45,12 @@ struct roll_request {
 // index outside 0..share_count-1.
 [[nodiscard]] std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T);
 
+// A roll's count of days (its step, window or horizon), `shown` as the
+// caller names it: a whole number from `least` to the shared table's
+// max_roll_days; svmh:badArgument otherwise. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_roll_days(const std::string& shown, double v,
+                                                           int least);
+
 // An origin given as text: a date that the series' dates hold, a day's
 // number (1-based), or a date between the series' first and last days: the
 // first day on or after it, or with `last` (the last origin) the last on or
