@@ -9,7 +9,8 @@
 set -euo pipefail
 packages=(cmake make g++ libarmadillo-dev libboost-dev libgtest-dev octave liboctave-dev gnuplot-nox fonts-freefont-otf fonts-dejavu-core
   clang libclang-rt-14-dev libbenchmark-dev octave-parallel parallel slurmctld slurmd slurm-client
-  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4 python3-matplotlib)
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-xarray python3-pandas python3-netcdf4 python3-matplotlib
+  python3-tqdm help2man man-db)
 # `pip install --no-build-isolation` into a venv of Debian's python3 with no
 # package index: Debian's setuptools, wheel and pybind11 build the package, and
 # build makes its sdist.
