@@ -2,25 +2,35 @@
 gives it (svmh.error_table() lists them all): the extension raises InputError
 and RunError itself, with the library's identifier and message."""
 
+from __future__ import annotations
 
-class InputError(ValueError):
+
+class _Identified(Exception):
+    """An error with the library's identifier: shown as svmh.<its class> with
+    both (as a notebook shows an error's repr), and pickled with both, so
+    that it crosses to another process whole."""
+
+    def __init__(self, identifier: str, message: str) -> None:
+        super().__init__(message)
+        self.identifier = identifier
+
+    def __repr__(self) -> str:
+        return f"svmh.{type(self).__name__}({self.identifier!r}, {str(self)!r})"
+
+    def __reduce__(self):
+        return type(self), (self.identifier, str(self))
+
+
+class InputError(_Identified, ValueError):
     """An input the sampler refuses. `identifier` is the library's, e.g. 'svmh:badThin'."""
 
     __module__ = "svmh"
 
-    def __init__(self, identifier, message):
-        super().__init__(message)
-        self.identifier = identifier
 
-
-class RunError(RuntimeError):
+class RunError(_Identified, RuntimeError):
     """A run that failed: svmh:indexError, svmh:phiProposalsExhausted, svmh:runFailed, ..."""
 
     __module__ = "svmh"
-
-    def __init__(self, identifier, message):
-        super().__init__(message)
-        self.identifier = identifier
 
 
 class NonFiniteDrawsWarning(RuntimeWarning):
