@@ -214,6 +214,8 @@ setup(
     version=project_version(),
     packages=["svmh"],
     package_dir={"": "python"},
+    # The marker that the package's public functions carry type hints.
+    package_data={"svmh": ["py.typed"]},
     ext_modules=[extension()],
     cmdclass={"build_ext": build_ext},
     zip_safe=False,

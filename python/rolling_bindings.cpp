@@ -343,6 +343,25 @@ void add_rolling_bindings(py::module_& m) {
       },
       py::arg("text"), py::arg("name"));
   m.def("compare_rolls", &compare_rolls, py::arg("texts"), py::arg("sources"), py::arg("names"));
+  // One roll's scores a day ahead (step, scored, log_score_sum, crps_mean,
+  // coverage), as a comparison summarises each model's: a roll's own view.
+  m.def(
+      "roll_score_summary",
+      [](const py::object& text) {
+        py::list rows;
+        for (const model_step_summary& s :
+             summarize_scores(parse_roll_table(bytes_of_text(text), "the roll's table"))) {
+          py::dict row;
+          row["step"] = s.step;
+          row["scored"] = s.scored;
+          row["log_score_sum"] = s.log_score_sum;
+          row["crps_mean"] = s.crps_mean;
+          row["coverage"] = s.coverage;
+          rows.append(row);
+        }
+        return rows;
+      },
+      py::arg("text"));
   // b's log score less a's on day `step` ahead, summed over the origins both
   // scored: (origins, sums), what a comparison's plot draws.
   m.def(

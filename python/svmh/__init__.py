@@ -10,7 +10,7 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     y = svmh.log_squared(returns)                 # log(d^2 + c), d demeaned
     s = svmh.settings(y, phi_init=0.9)            # named priors, mu_init from y
     p, h = svmh.sample(y, s, 22000, 2000, 20, 1)  # (phi, mu, sigma) draws and paths
-    svmh.summary(p, h)
+    svmh.summary(p, h)                            # a DataFrame; print=True prints the table too
     fit = svmh.fit(returns, chains=4)             # the whole run as a record
     fit = svmh.fit(df, column="DAX", input="prices")  # a DataFrame's column, its dates
     fit.summary(), fit.vol_table()                # pandas DataFrames, the tool's columns
@@ -20,12 +20,17 @@ give the same draws as the svmh tool and the Octave module, bit for bit.
     r0 = svmh.roll(series, "2020-01-02", tails="normal")  # out-of-sample forecasts
     r1 = svmh.roll(series, "2020-01-02", tails="t")       # of every day after it
     r1.table, r1.to_csv("t.csv")                  # their scores; the tool's --roll-out
+    r1.scores()                                   # summed up a day ahead
     svmh.compare({"normal": r0, "t": r1}).plot()  # log-score differences, PIT histograms
 
 The model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t with
 normal or Student-t errors, a mean of a constant, the previous return and
 regressors, and missing days (NaN), is chosen by any of svmh.fit's tails=,
 leverage=, mean= and regressors= and sampled by the block kernel.
+
+In a notebook a Fit, a Roll and a Comparison show as a compact HTML table
+(the model, the data, the draws, and the summary or scores); the public
+functions carry type hints (the package ships py.typed).
 """
 
 from ._binary import read_binary

@@ -1,5 +1,7 @@
 """The svmh tool's binary files of draws (--format binary)."""
 
+from __future__ import annotations
+
 import os
 
 import numpy as np
@@ -7,7 +9,7 @@ import numpy as np
 _HEADER_BYTES = 24
 
 
-def read_binary(path):
+def read_binary(path: str | os.PathLike) -> np.ndarray:
     """The draws of a binary file of the svmh tool (svmh --format binary
     --paths-out h.bin, or --params-out) as a rows x cols float64 array, one
     row a stored draw, as in the CSV file of the same draws without its

@@ -1,17 +1,25 @@
 """Sampling, settings, the observation series, summaries and forecasts."""
 
+from __future__ import annotations
+
 import math
 import numbers
 import os
 import sys
 import warnings
+from typing import TYPE_CHECKING, Any, Sequence
 
 import numpy as np
 
-from . import _dates, _returns, _svmh, _tables
+from . import _dates, _frames, _returns, _svmh, _tables
 from ._errors import (FrozenPointsWarning, HighRhatWarning, InputError, LowESSWarning,
                       NonFiniteDrawsWarning, RunError)
 
+if TYPE_CHECKING:
+    import pandas as pd
+    from numpy.typing import ArrayLike
+
+    from ._fit import Fit
 
 _PACKAGE_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -84,8 +92,9 @@ def _settings_vector(s):
     return np.ascontiguousarray(a.ravel()[:10], dtype=np.float64)
 
 
-def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progress=True,
-           paths=True, threads=1):
+def sample(y: ArrayLike, settings: ArrayLike, n_iter: float, n_burn: float, n_thin: float,
+           seed: float, *, kernel: str = "single", progress: bool = True, paths: bool = True,
+           threads: int = 1) -> tuple[np.ndarray, np.ndarray | None]:
     """Runs the chain; returns (param_draws, path_draws).
 
     y        the observations, a 1-D array (see log_squared for returns)
@@ -124,7 +133,8 @@ def sample(y, settings, n_iter, n_burn, n_thin, seed, *, kernel="single", progre
     return params, path_draws
 
 
-def log_squared(returns, *, demean=True, offset=None):
+def log_squared(returns: ArrayLike, *, demean: bool = True,
+                offset: float | None = None) -> np.ndarray:
     """The observation series from returns: y_t = log(d_t^2 + c), d = r - mean(r)
     (d = r with demean=False), c = 0.001 mean(d^2) unless given, a thousandth of
     the sample variance, which keeps a zero return finite. The library's log
@@ -141,7 +151,7 @@ def log_squared(returns, *, demean=True, offset=None):
     return _svmh.log_squared(r, bool(demean), c)
 
 
-def shared_constants():
+def shared_constants() -> dict[str, float]:
     """A dict of the numbers every front end shares, by name: the run of a fit
     by default (n_iter, n_burn, n_thin, seed, chains), the warning levels
     (rhat_warning, ess_warning), log_square_offset, price_scale and the range
@@ -150,21 +160,21 @@ def shared_constants():
     return _svmh.shared_constants()
 
 
-def settings_table():
+def settings_table() -> list[dict[str, Any]]:
     """The ten settings, a dict each in slot order: name, slot, default (daily
     returns in percent), demand (what the input check demands), meaning, and
     from_series (whether the front ends take it from the series)."""
     return _svmh.settings_table()
 
 
-def error_table():
+def error_table() -> list[dict[str, str]]:
     """Every identifier the package's errors and warnings carry, a dict each:
     identifier, kind ("refusal": InputError, "failure": RunError or OSError,
     "warning") and meaning; the table of the tool and the Octave functions."""
     return _svmh.error_table()
 
 
-def settings(y=None, **names):
+def settings(y: ArrayLike | None = None, **names: float) -> np.ndarray:
     """The ten-slot settings from names, starting from the defaults.
 
     settings(phi_a=20, mu_var=100, phi_init=0.9)
@@ -236,16 +246,47 @@ def _chains_of(param_draws, path_draws, chain, names=("phi", "mu", "sigma")):
     return params, paths
 
 
-def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False, dates=None):
+def _parameter_names(param_draws, names):
+    """The names of the parameter columns: `names` when given, else a
+    DataFrame's column labels (the first one's for a list of them), else
+    phi, mu, sigma for three columns; more columns must be named."""
+    if names is None:
+        first = param_draws[0] if isinstance(param_draws, (list, tuple)) and param_draws \
+            else param_draws
+        if _frames.is_frame(first):
+            return [str(c) for c in first.columns]
+        width = np.shape(first)[-1] if np.ndim(first) == 2 else 3
+        if width != 3:
+            raise InputError("svmh:badArgument",
+                             f"param_draws has {width} columns, but only the model on y's "
+                             "three (phi, mu, sigma) go unnamed: give names=, one a column "
+                             "(a Fit's parameter_names), or a DataFrame")
+        return ["phi", "mu", "sigma"]
+    if isinstance(names, str) or not all(isinstance(n, str) for n in names):
+        raise InputError("svmh:badArgument", f"names is {names!r}, but must be a list of texts, "
+                         "one a column of param_draws")
+    names = list(names)
+    if len(set(names)) != len(names):
+        raise InputError("svmh:badArgument", "names holds a name twice: each column needs its own")
+    return names
+
+
+def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
+            path_draws: ArrayLike | Sequence[ArrayLike] | None = None, *,
+            chain: ArrayLike | None = None, times: ArrayLike | None = None,
+            names: Sequence[str] | None = None, print: bool = False,
+            quiet: bool | None = None, dates: ArrayLike | None = None) -> pd.DataFrame:
     """Returns the summary of the draws as a pandas DataFrame, a row a quantity.
 
     summary(fit) for a Fit, or summary(param_draws, path_draws): stacked
     draws with `chain` naming each row's chain, or lists of chains of one
-    length. The rows are phi, mu, sigma (and for a Fit of a model on the
-    returns its nu, rho, beta_0, ..., with a line after the table naming
-    what each beta multiplies, as the tool's) and the volatility exp(h_t/2) at
-    `times` (1-based; the first, middle and last by default), named as the
-    tool names them (vol(930)); the index is named quantity. The columns:
+    length; param_draws may be a DataFrame (or a list of them), its columns
+    naming the parameters. The rows are the parameters (`names`: a Fit's
+    parameter_names, phi, mu, sigma and for a model on the returns its nu,
+    rho, beta_0, ...; given for draws of more than three columns, as
+    names=fit.parameter_names) and the volatility exp(h_t/2) at `times`
+    (1-based; the first, middle and last by default), named as the tool
+    names them (vol(930)); the index is named quantity. The columns:
     mean, sd, q05, q50, q95 (the 5/50/95% quantiles of all draws), ess (the
     effective sample size of the mean: the halves of every chain, with the
     variance between chains) and mcse (sd / sqrt(ess)), for one chain as for
@@ -253,28 +294,36 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     effective sample sizes of Vehtari, Gelman, Simpson, Carpenter and Buerkner
     (2021), rhat, ess_bulk and ess_tail, NaN for one chain. The values of svmh
     --summary and svmh_summary, to the bit; no rows when no draw was stored.
-    Prints the tool's table unless quiet.
+
+    print=True prints the tool's table as well (for a Fit of a model on the
+    returns with a line after it naming what each beta multiplies); by
+    default nothing is printed, so that a notebook shows the DataFrame once.
+    quiet, the switch of earlier versions, which printed by default: quiet=
+    False is print=True.
 
     Warns LowESSWarning for an ess below 100 (or none to judge),
     HighRhatWarning for an R-hat above 1.01 (or none to judge) and
     FrozenPointsWarning for points of the path that never moved, named by
-    `dates` (a Fit's own); at the caller's line. Raises InputError for draws
-    or times that do not fit together, ImportError when pandas cannot be
-    imported. (It used to return a list of dicts, a row each with its
-    name: [{"name": q, **r} for q, r in frame.to_dict("index").items()].)
+    `dates` (a Fit's own); at the caller's line, printed or not. Raises
+    InputError for draws, names or times that do not fit together,
+    ImportError when pandas cannot be imported.
     """
     what = "svmh.summary"
-    names, beta_line = ["phi", "mu", "sigma"], ""
+    shown = bool(print) if quiet is None else not quiet
+    beta_line = ""
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
         dates = fit_record.dates if dates is None else dates
-        names, beta_line = fit_record.parameter_names, _returns.beta_line(fit_record)
+        if names is None:
+            names, beta_line = fit_record.parameter_names, _returns.beta_line(fit_record)
+    names = _parameter_names(param_draws, names)
     params, paths = _chains_of(param_draws, path_draws, chain, names)
     _tables.pandas_for(what)  # before any work or output
     if not params or params[0].shape[0] == 0:  # a Fit's chain of no rows names no chain
-        if not quiet:
-            print("no draws were stored (n_keep = 0), so there is nothing to summarise")
+        if shown:
+            sys.stdout.write("no draws were stored (n_keep = 0), so there is nothing to "
+                             "summarise\n")
         return _tables.summary_frame([], what)
     if paths is None:
         columns = [np.zeros((p.shape[0], 0)) for p in params]
@@ -292,8 +341,8 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     # The rows, the table and the warnings (at the shared levels) are the library's.
     rows, text, low_ess, high_rhat = _svmh.summary([np.asfortranarray(p) for p in params],
                                                    columns, t0, names)
-    if not quiet:  # the warnings go through the warnings module instead
-        print(text + beta_line, end="")
+    if shown:  # the warnings go through the warnings module instead
+        sys.stdout.write(text + beta_line)
     if low_ess:
         _warn(low_ess, LowESSWarning)
     if high_rhat:
@@ -307,7 +356,9 @@ def summary(param_draws, path_draws=None, *, chain=None, times=None, quiet=False
     return _tables.summary_frame(rows, what)
 
 
-def predict(param_draws, path_draws=None, horizon=None, *, seed=None, k=None, annualize=1):
+def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = None,
+            horizon: int | None = None, *, seed: int | None = None, k: float | None = None,
+            annualize: float = 1) -> dict[str, Any]:
     """Forecasts of the next `horizon` days from every stored draw.
 
     predict(fit, horizon) for a Fit, or predict(param_draws, path_draws,

@@ -1,16 +1,25 @@
 """The fit record: a whole run that remembers itself, and its xarray form."""
 
+from __future__ import annotations
+
 import dataclasses
 import datetime
 import io
 import json
 import math
 import os
+from typing import TYPE_CHECKING, Any
 
 import numpy as np
 
-from . import _dates, _draws, _frames, _returns, _svmh, _tables
+from . import _dates, _draws, _frames, _notebook, _returns, _svmh, _tables
 from ._svmh import version as _version
+
+if TYPE_CHECKING:
+    import matplotlib.figure
+    import pandas as pd
+    import xarray as xr
+    from numpy.typing import ArrayLike
 
 # The run of a fit by default and the scale of returns from prices: the
 # library's shared table, which the tool and svmh_fit read too.
@@ -42,28 +51,28 @@ class Fit:
     path_draws: np.ndarray
     chain: np.ndarray
     y: np.ndarray
-    returns: object
-    dates: object
+    returns: np.ndarray | None
+    dates: np.ndarray | None
     settings: np.ndarray
     n_iter: int
     n_burn: int
     n_thin: int
-    seeds: list
+    seeds: list[int]
     kernel: str
     name: str
     input: str
     version: str
     created: str
-    model: object = None
-    regressors: object = None
+    model: dict[str, Any] | None = None
+    regressors: np.ndarray | None = None
 
-    def __eq__(self, other):
+    def __eq__(self, other: object) -> bool:
         if not isinstance(other, Fit):
             return NotImplemented
         return all(_same_value(getattr(self, f.name), getattr(other, f.name))
                    for f in dataclasses.fields(self))
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         chains = len(self.seeds)
         draws = np.shape(self.param_draws)[0] // chains if chains else 0
         span = _tables.span_text(self.dates)
@@ -77,22 +86,31 @@ class Fit:
                 f"{chains} chain{'s' if chains != 1 else ''} x {draws} draws, kernel "
                 f"{self.kernel!r}{model}, {'dates ' + span if span else 'no dates'}>")
 
+    def _repr_html_(self) -> str:
+        """The fit in a notebook: its model, data and draws, and its summary."""
+        return _notebook.fit_html(self)
+
     @property
-    def parameter_names(self):
+    def parameter_names(self) -> list[str]:
         """The columns of param_draws: phi, mu, sigma, then those of a model on
         the returns, nu (tails "t"), rho (leverage), beta_0, beta_1, ... (the
         constant, the previous return, the regressors, in that order)."""
         return _returns.parameter_names(self)
 
-    def summary(self, **options):
+    def summary(self, *, times: ArrayLike | None = None, print: bool = False,
+                quiet: bool | None = None) -> pd.DataFrame:
         """The summary of every chain's draws as a pandas DataFrame, a row a
         quantity (phi, mu, sigma, the model's nu, rho, beta_j, vol(t)) and the
-        columns mean, sd, q05, q50,
-        q95, ess, mcse, rhat, ess_bulk, ess_tail: svmh.summary(fit, ...), which
-        see for the options (times, quiet) and what it warns and raises."""
-        return _draws.summary(self, **options)
+        columns mean, sd, q05, q50, q95, ess, mcse, rhat, ess_bulk, ess_tail:
+        svmh.summary(fit, ...), which see for what it warns and raises.
 
-    def predict(self, horizon, **options):
+        times   the days of the vol(t) rows, from 1 (the first, middle and last)
+        print   True prints the tool's table too (by default nothing is printed)
+        quiet   earlier versions' switch: quiet=False is print=True"""
+        return _draws.summary(self, times=times, print=print, quiet=quiet)
+
+    def predict(self, horizon: int, *, seed: int | None = None, k: float | None = None,
+                annualize: float = 1) -> dict[str, Any]:
         """Forecasts of the next `horizon` days from every stored draw, with the
         fit's k and by default the forecast seed of the tool (-seed - 1 of the
         fit's first seed): svmh.predict(fit, horizon, ...), which see for the
@@ -100,9 +118,9 @@ class Fit:
         and the forecast table ("table", a DataFrame indexed by step, dated
         where the fit's dates are daily: the days after the last). Raises InputError for a bad
         horizon or option, ImportError when pandas cannot be imported."""
-        return _draws.predict(self, horizon, **options)
+        return _draws.predict(self, horizon, seed=seed, k=k, annualize=annualize)
 
-    def vol_table(self, annualize=1):
+    def vol_table(self, annualize: float = 1) -> pd.DataFrame:
         """The volatility exp(h_t/2) times sqrt(annualize): its 5/50/95%
         posterior quantiles at each t over every chain's draws, the values of
         svmh --vol-out to the bit (the library's table).
@@ -118,7 +136,7 @@ class Fit:
             _draws._real("annualize", annualize))
         return _tables.volatility_frame(q05, q50, q95, self.dates, "Fit.vol_table")
 
-    def residuals(self):
+    def residuals(self) -> np.ndarray:
         """The residuals d_t / exp(m_t / 2), d the demeaned returns and m_t the
         posterior median of h_t, standard normal under the model with k = 1:
         a float64 array of T values. Raises InputError for a fit made from y,
@@ -136,27 +154,54 @@ class Fit:
             np.asarray(self.returns, dtype=np.float64),
             [np.asfortranarray(self.path_draws, dtype=np.float64)])
 
-    def to_xarray(self):
+    def to_xarray(self) -> xr.Dataset:
         """The draws as an xarray.Dataset over chain, draw and time:
         svmh.to_xarray(fit), which see."""
         return to_xarray(self)
 
-    def plot(self, file=None, **options):
-        """Traces, densities and the volatility band (with a forecast), drawn
-        with matplotlib; returns the Figure (see svmh._plot.plot for the options:
-        annualize, name, units, forecast)."""
+    def plot(self, file: str | os.PathLike | None = None, *, annualize: float = 1,
+             name: str | None = None, units: str | None = None,
+             forecast: dict[str, Any] | int | None = None) -> matplotlib.figure.Figure:
+        """The traces (one colour a chain) and densities of phi, mu and sigma
+        (and of a model on the returns' nu, rho and beta_j, a row each), and
+        the volatility's posterior median with its 5-95% band over time,
+        drawn with matplotlib.
+
+        file       None: a pyplot figure, to be shown; else the picture is
+                   written there, its format by the ending (.png, .pdf or
+                   .svg), whole or not at all (an earlier file is kept if it
+                   fails)
+        annualize  the volatility times sqrt(annualize) (252 for daily returns)
+        name       the series' name for the titles (the fit's by default)
+        units      the volatility's unit for its axis ("percent" for a fit of
+                   prices by default)
+        forecast   a result of predict, or a horizon for fit.predict: the
+                   forecast's median and band continue after the last day,
+                   with a panel of the last days large
+
+        Returns the matplotlib Figure. Raises InputError for another ending or
+        an option out of range (before anything is drawn) and OSError naming
+        the file when it cannot be written."""
         from . import _plot
 
-        return _plot.plot(self, file, **options)
+        return _plot.plot(self, file, annualize=annualize, name=name, units=units,
+                          forecast=forecast)
 
-    def plot_residuals(self, file=None, **options):
-        """The QQ plot of the residuals against the normal law; returns the
-        Figure (see svmh._plot.plot_residuals)."""
+    def plot_residuals(self, file: str | os.PathLike | None = None, *,
+                       name: str | None = None) -> matplotlib.figure.Figure:
+        """The QQ plot of the residuals against the normal law, their law under
+        the model with k = 1: points on the diagonal where the model holds.
+
+        file   None: a pyplot figure, to be shown; else written there, as plot
+        name   the series' name for the title (the fit's by default)
+
+        Returns the Figure. Raises InputError for a fit that has no residuals
+        (one made from y, or of a model on the returns) or another ending."""
         from . import _plot
 
-        return _plot.plot_residuals(self, file, **options)
+        return _plot.plot_residuals(self, file, name=name)
 
-    def save(self, path):
+    def save(self, path: str | os.PathLike) -> None:
         """Writes the record to the file `path` (exactly that name; .npz is the
         usual ending) that load_fit reads back whole. Written as the tool writes
         its files: complete or not at all, an earlier file of that name kept
@@ -174,14 +219,14 @@ class Fit:
         np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
         _svmh.write_file(os.fspath(path), content.getvalue())
 
-    def to_inference_data(self):
+    def to_inference_data(self) -> dict[str, xr.Dataset]:
         """The draws as ArviZ's InferenceData groups: a dict of xarray Datasets,
         posterior and observed_data (see svmh._inference_data)."""
         from ._inference_data import inference_data
 
         return inference_data(self)
 
-    def to_netcdf(self, path):
+    def to_netcdf(self, path: str | os.PathLike) -> None:
         """Writes those groups to the netCDF-4 file `path`, which
         arviz.from_netcdf reads; complete or not at all, as save."""
         from ._inference_data import to_netcdf
@@ -207,7 +252,7 @@ def _same_value(a, b):
     return bool(np.array_equal(a, b))
 
 
-def load_fit(path):
+def load_fit(path: str | os.PathLike) -> Fit:
     """The record that Fit.save wrote to `path`: a Fit equal (==) to the one
     saved. (A name saved by earlier versions, which added .npz to a name
     without it, is found under that name.) Raises OSError when the file
@@ -232,11 +277,14 @@ def load_fit(path):
     return Fit(**values, **meta)
 
 
-def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED["n_iter"]),
-        burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]), seed=int(_SHARED["seed"]),
-        chains=int(_SHARED["chains"]), kernel=None, progress=True, dates=None, name=None,
-        threads=None, column=None, tails=None, leverage=None, mean=None, regressors=None,
-        **setting_names):
+def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
+        scale: float = _SHARED["price_scale"], iter: int = int(_SHARED["n_iter"]),
+        burn: int = int(_SHARED["n_burn"]), thin: int = int(_SHARED["n_thin"]),
+        seed: int = int(_SHARED["seed"]), chains: int = int(_SHARED["chains"]),
+        kernel: str | None = None, progress: bool = True, dates: ArrayLike | str | None = None,
+        name: str | None = None, threads: int | None = None, column: str | None = None,
+        tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
+        regressors: ArrayLike | pd.DataFrame | None = None, **setting_names: float) -> Fit:
     """Fits the model to a series with defaults for everything; returns a Fit.
 
     data      one series: a 1-D array (or a T x 1 column), a pandas Series,
@@ -371,7 +419,7 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
             "model": model, "horizon": horizon, "values": values}
 
 
-def to_xarray(fit_record):
+def to_xarray(fit_record: Fit) -> xr.Dataset:
     """The draws as an xarray.Dataset: phi, mu, sigma (chain, draw), and the
     parameters of a model on the returns (nu, rho, beta_0, ...), and h and the
     volatility exp(h/2) (chain, draw, time), with the dates as the time

@@ -139,3 +139,16 @@ def beta_line(fit_record):
         return ""
     return "the mean x_t' beta: " + ", ".join(
         f"beta_{j} {_svmh.printable_text(term)}" for j, term in enumerate(terms)) + "\n"
+
+
+def words(model):
+    """A model in a few words: "model on y" (None), or the tails with the
+    leverage and mean ("t tails, leverage, mean ar1")."""
+    if model is None:
+        return "model on y"
+    said = [f"{model['tails']} tails"]
+    if model["leverage"]:
+        said.append("leverage")
+    if model["mean"] != "none":
+        said.append(f"mean {model['mean']}")
+    return ", ".join(said)

@@ -11,15 +11,26 @@ uniformity test. This layer reads the options, hands them over and puts the
 results in pandas tables.
 """
 
+from __future__ import annotations
+
 import datetime
 import math
 import numbers
 import os
 import sys
+from typing import TYPE_CHECKING, Any, Callable, Mapping, Sequence, Union
 
 import numpy as np
 
-from . import _dates, _draws, _fit, _returns, _svmh, _tables
+from . import _dates, _draws, _fit, _notebook, _returns, _svmh, _tables
+
+if TYPE_CHECKING:
+    import matplotlib.figure
+    import pandas as pd
+    from numpy.typing import ArrayLike
+
+    # An origin: a day's number (from 1) or a date (a text, Timestamp, datetime, datetime64).
+    Origin = Union[int, float, str, datetime.date, np.datetime64, pd.Timestamp]
 
 # The columns of a roll's table, as the library writes them.
 ROLL_COLUMNS = ["origin", "step", "log_score", "crps", "pit", "covered"]
@@ -68,28 +79,34 @@ class Roll:
         self.name, self.dates = series["name"], series["dates"]
         self.table = _roll_frame(self.text, self.dates, "svmh.roll")
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         span = f"origins {self.origins[0]}..{self.origins[-1]}" if self.origins else "no origin"
         window = f"window {self.window}" if self.window else "expanding window"
         return (f"<svmh.Roll {self.name!r}: {self.label}, {len(self.origins)} origin"
                 f"{'s' if len(self.origins) != 1 else ''} ({span}, step {self.step}), "
                 f"{window}, horizon {self.horizon}>")
 
+    def _repr_html_(self) -> str:
+        """The roll in a notebook: its model, data, origins and scores."""
+        return _notebook.roll_html(self)
+
     @property
-    def label(self):
+    def label(self) -> str:
         """The model in a few words, the comparison's name for it by default:
         "model on y", or the tails with the leverage and mean ("t tails,
         leverage, mean ar1")."""
-        if self.model is None:
-            return "model on y"
-        words = [f"{self.model['tails']} tails"]
-        if self.model["leverage"]:
-            words.append("leverage")
-        if self.model["mean"] != "none":
-            words.append(f"mean {self.model['mean']}")
-        return ", ".join(words)
+        return _returns.words(self.model)
 
-    def to_csv(self, path):
+    def scores(self) -> pd.DataFrame:
+        """The scores a day ahead, as a comparison sums up each model's: a
+        pandas DataFrame, a row a step, of step, scored (rows with a score),
+        log_score_sum, crps_mean and coverage (the share of scored days that
+        the 5-95% band covered); the library's."""
+        pd = _tables.pandas_for("Roll.scores")
+        return pd.DataFrame(_svmh.roll_score_summary(self.text),
+                            columns=["step", "scored", "log_score_sum", "crps_mean", "coverage"])
+
+    def to_csv(self, path: str | os.PathLike) -> None:
         """Writes the table as the tool's --roll-out writes it, byte for byte:
         complete or not at all (an earlier file of that name kept if it
         fails). Raises OSError naming the file when it cannot."""
@@ -268,12 +285,18 @@ def _warn_origins(outcome):
         _draws._warn(text, _draws.NonFiniteDrawsWarning)
 
 
-def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None, input="returns",
-         scale=_SHARED["price_scale"], column=None, dates=None, name=None, tails=None,
-         leverage=None, mean=None, regressors=None, iter=int(_SHARED["n_iter"]),
-         burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]), seed=int(_SHARED["seed"]),
-         chains=int(_SHARED["chains"]), kernel=None, quiet=False, progress=None,
-         **setting_names):
+def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
+         to: Origin | None = None, step: int = 1, window: int = 0, horizon: int = 1,
+         threads: int | None = None, input: str = "returns",
+         scale: float = _SHARED["price_scale"], column: str | None = None,
+         dates: ArrayLike | str | None = None, name: str | None = None,
+         tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
+         regressors: None = None, iter: int = int(_SHARED["n_iter"]),
+         burn: int = int(_SHARED["n_burn"]), thin: int = int(_SHARED["n_thin"]),
+         seed: int = int(_SHARED["seed"]), chains: int = int(_SHARED["chains"]),
+         kernel: str | None = None, quiet: bool = False,
+         progress: Callable[[int, int, float], Any] | None = None,
+         **setting_names: float) -> Roll:
     """Rolling out-of-sample forecasts: for origins t = roll_from, roll_from +
     step, ... up to `to`, a fit on the days up to t, a forecast of the next
     `horizon` days and the scores of each realised return (the demeaned one,
@@ -329,12 +352,16 @@ def roll(data, roll_from, *, to=None, step=1, window=0, horizon=1, threads=None,
     return Roll(outcome, request, fit, series)
 
 
-def roll_origin(data, origin, *, window=0, horizon=1, input="returns",
-                scale=_SHARED["price_scale"], column=None, dates=None, name=None, tails=None,
-                leverage=None, mean=None, regressors=None, iter=int(_SHARED["n_iter"]),
-                burn=int(_SHARED["n_burn"]), thin=int(_SHARED["n_thin"]),
-                seed=int(_SHARED["seed"]), chains=int(_SHARED["chains"]), kernel=None,
-                **setting_names):
+def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
+                window: int = 0, horizon: int = 1, input: str = "returns",
+                scale: float = _SHARED["price_scale"], column: str | None = None,
+                dates: ArrayLike | str | None = None, name: str | None = None,
+                tails: str | None = None, leverage: bool | None = None,
+                mean: str | None = None, regressors: None = None,
+                iter: int = int(_SHARED["n_iter"]), burn: int = int(_SHARED["n_burn"]),
+                thin: int = int(_SHARED["n_thin"]), seed: int = int(_SHARED["seed"]),
+                chains: int = int(_SHARED["chains"]), kernel: str | None = None,
+                **setting_names: float) -> Roll:
     """One origin of a roll alone: the rows it has in svmh.roll with the same
     data and options, to the bit (its seed from `seed` and the origin). The
     options are svmh.roll's; `origin` a day's number or a date of the series.
@@ -392,6 +419,10 @@ class Comparison:
             self.table[c] = self.table[c].astype("Int64")
         self.pit = pd.DataFrame(pit, columns=["model", "step", "n", "ks_statistic", "p_value"])
 
+    def _repr_html_(self) -> str:
+        """The comparison in a notebook: its models and tables."""
+        return _notebook.comparison_html(self)
+
     def __repr__(self):
         return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.table!r}"
 
@@ -400,13 +431,14 @@ class Comparison:
         _svmh.files_apart([(path, what)],
                                  [(f, "a compared table") for f in self._files])
 
-    def to_csv(self, path):
+    def to_csv(self, path: str | os.PathLike) -> None:
         """Writes the library's CSV of the comparison, complete or not at all;
         never onto a table it compared (InputError svmh:sameFile)."""
         self._check_apart(path, "to_csv's file")
         _svmh.write_file(path, self.text.encode("utf-8", "surrogatepass"))
 
-    def plot(self, file=None, *, step=1):
+    def plot(self, file: str | os.PathLike | None = None, *,
+             step: int = 1) -> matplotlib.figure.Figure:
         """The cumulative log-score difference of each model against the first
         over the origins (their dates where the series has them), and a
         histogram of each model's PIT values (10 bins, the uniform law's level
@@ -414,6 +446,8 @@ class Comparison:
 
         file    None: a pyplot figure, to be shown; else written there, its
                 format by the ending (.png, .pdf or .svg), whole or not at all
+        step    the day ahead of the forecasts drawn, one that every table has (1)
+
         Returns the Figure. Raises InputError for another ending or a step
         that no table has."""
         from . import _plot
@@ -440,7 +474,8 @@ def _roll_source(what, value):
                     "the path of a roll table (svmh --roll-out)")
 
 
-def compare(rolls, names=None):
+def compare(rolls: Mapping[str, Roll | str | os.PathLike] | Sequence[Roll | str | os.PathLike],
+            names: Sequence[str] | None = None) -> Comparison:
     """Compares models' rolling forecasts of the same origins: rolls a dict of
     name: Roll (or the path of a table the tool's --roll-out wrote), in order,
     the first the reference; or a list of them, with `names` (by default

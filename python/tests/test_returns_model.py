@@ -229,13 +229,26 @@ def test_summary_xarray_and_plots_show_the_models_parameters(tmp_path, capsys):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         table = fit.summary()
+        assert capsys.readouterr().out == ""  # printed only when asked
+        # The draws alone, their columns named by names= or by a DataFrame's
+        # labels (a list of them a chain), give the fit's own table.
+        alone = [svmh.summary(fit.param_draws, fit.path_draws, chain=fit.chain, names=names),
+                 svmh.summary(pd.DataFrame(fit.param_draws, columns=names), fit.path_draws,
+                              chain=fit.chain),
+                 svmh.summary([pd.DataFrame(fit.param_draws[fit.chain == c], columns=names)
+                               for c in (1, 2)], [fit.path_draws[fit.chain == c] for c in (1, 2)])]
+        fit.summary(print=True)
     assert list(table.index[:8]) == names and list(table.index[8:]) == \
         ["vol(1)", "vol(20)", "vol(40)"]
+    for other in alone:
+        pd.testing.assert_frame_equal(other, table, check_exact=True)
     assert not table.loc[names, ["rhat", "ess_bulk", "ess_tail"]].isna().any().any()
     nu = fit.param_draws[:, 3]
     assert table.loc["nu", "mean"] == pytest.approx(nu.mean(), rel=1e-12)
-    assert ("the mean x_t' beta: beta_0 constant, beta_1 previous return, beta_2 wave, "
-            "beta_3 week day\n") in capsys.readouterr().out
+    printed = capsys.readouterr().out
+    assert printed.startswith("quantity") and "\nbeta_3 " in printed
+    assert printed.endswith("the mean x_t' beta: beta_0 constant, beta_1 previous return, "
+                            "beta_2 wave, beta_3 week day\n")
     assert "returns with tails 't', mean 'ar1', 2 regressors" in repr(fit)
     xarray = pytest.importorskip("xarray")
     ds = fit.to_xarray()

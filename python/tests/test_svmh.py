@@ -226,7 +226,7 @@ def test_summary_is_the_tools_to_the_bit(tmp_path, y, capsys, chains):
     capsys.readouterr()
     with warnings.catch_warnings(record=True) as said:
         warnings.simplefilter("always")
-        rows = svmh.summary([p for p, _ in draws], [h for _, h in draws])
+        rows = svmh.summary([p for p, _ in draws], [h for _, h in draws], print=True)
     printed = capsys.readouterr().out
     lines = done.stdout.splitlines(True)
     assert printed == "".join(line for line in lines if not line.startswith("warning:"))

@@ -105,6 +105,7 @@ assert here.startswith(os.path.realpath(venv) + os.sep), f"svmh imported from {h
 assert svmh.__version__ == version, f"version {svmh.__version__}, the project's {version}"
 modules = {f for f in os.listdir(here) if f.endswith(".py")}
 assert modules == {f for f in os.listdir(layer) if f.endswith(".py")}, modules
+assert os.path.isfile(os.path.join(here, "py.typed")), "the package's py.typed is not installed"
 y = np.loadtxt(series)
 for kernel in ("single", "block"):
     out = [os.path.join(os.getcwd(), f"{kernel}.{n}.csv") for n in ("p", "h")]
