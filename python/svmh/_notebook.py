@@ -70,8 +70,10 @@ def fit_model_words(fit: Fit) -> str:
 def fit_html(fit: Fit) -> str:
     chains = len(fit.seeds)
     draws = int(np.shape(fit.param_draws)[0]) // chains if chains else 0
+    terms = _returns.beta_terms(fit)
     rows = [("model", fit_model_words(fit)),
             ("data", _data_words(fit.name, int(np.shape(fit.y)[0]), fit.input, fit.dates)),
+            *([("mean", "x_t' beta: " + ", ".join(map(text, terms)))] if terms else []),
             ("draws", f"{_plural(chains, 'chain')} x {_plural(draws, 'draw')}, kernel "
                       f"{text(fit.kernel)} (iter {fit.n_iter}, burn {fit.n_burn}, thin "
                       f"{fit.n_thin}, seed {fit.seeds[0] if fit.seeds else ''})")]

@@ -129,16 +129,22 @@ def described_names(fit_record):
     return design(fit_record.returns, fit_record.model, fit_record.regressors)["described_names"]
 
 
+def beta_terms(fit_record):
+    """What each beta multiplies ("beta_0 constant", "beta_2 wave"), the
+    regressors' names as typed; none for the model on y."""
+    if getattr(fit_record, "model", None) is None:
+        return []
+    terms = design(fit_record.returns, fit_record.model, fit_record.regressors)["beta_terms"]
+    return [f"beta_{j} {term}" for j, term in enumerate(terms)]
+
+
 def beta_line(fit_record):
     """What each beta multiplies, as the tool's summary says it after its
     table ("the mean x_t' beta: beta_0 constant, ..."), or ''."""
-    if getattr(fit_record, "model", None) is None:
-        return ""
-    terms = design(fit_record.returns, fit_record.model, fit_record.regressors)["beta_terms"]
+    terms = beta_terms(fit_record)
     if not terms:
         return ""
-    return "the mean x_t' beta: " + ", ".join(
-        f"beta_{j} {_svmh.printable_text(term)}" for j, term in enumerate(terms)) + "\n"
+    return "the mean x_t' beta: " + ", ".join(map(_svmh.printable_text, terms)) + "\n"
 
 
 def words(model):

@@ -79,6 +79,8 @@ def test_a_model_on_the_returns_is_said_in_words():
     page = no_warning(record._repr_html_)
     assert "returns: t tails, leverage, mean ar1, 1 regressor" in page
     assert "<em>unnamed</em>" in page
+    assert ("x_t' beta: beta_0 constant, beta_1 previous return, beta_2 wave &lt;i&gt;"
+            in page) and "wave <i>" not in page
     for name in record.parameter_names:
         assert f"<th>{name}</th>" in page, name
 
