@@ -306,7 +306,9 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
     FrozenPointsWarning for points of the path that never moved, named by
     `dates` (a Fit's own); at the caller's line, printed or not. Raises
     InputError for draws, names or times that do not fit together,
-    ImportError when pandas cannot be imported.
+    ImportError when pandas cannot be imported. (It used to return a list of
+    dicts, a row each with its name: [{"name": q, **r} for q, r in
+    frame.to_dict("index").items()].)
     """
     what = "svmh.summary"
     shown = bool(print) if quiet is None else not quiet
