@@ -58,10 +58,11 @@ def _data_words(name: str, T: int, input: str, dates: object) -> str:
 
 
 def fit_model_words(fit: Fit) -> str:
-    """The fit's model: "model on y (log squares, chi-square k = 1)", or that
-    of the returns with its regressors."""
+    """The fit's model: "model on y = log squared returns, chi-square k = 1"
+    (y as given for input "y"), or that of the returns with its regressors."""
     if fit.model is None:
-        return f"model on y (log squares, chi-square k = {float(fit.settings[0]):g})"
+        y = "as given" if fit.input == "y" else "= log squared returns"
+        return f"model on y {y}, chi-square k = {float(fit.settings[0]):g}"
     q = 0 if fit.regressors is None else int(np.shape(fit.regressors)[1])
     words = "returns: " + _returns.words(fit.model)
     return words + (f", {_plural(q, 'regressor')}" if q else "")

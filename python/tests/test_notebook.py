@@ -59,7 +59,7 @@ def no_warning(show):
 def test_a_fit_shows_its_model_data_draws_and_summary(dated_fit):
     page = no_warning(dated_fit._repr_html_)
     assert shown_once(page, HOSTILE)
-    assert "model on y (log squares, chi-square k = 1)" in page
+    assert "model on y = log squared returns, chi-square k = 1" in page
     assert f"T = {T} returns, 2024-01-01 to 2024-03-08" in page
     assert "2 chains x 50 draws, kernel single (iter 300, burn 50, thin 5, seed 1)" in page
     # The summary's rows and numbers, pandas' HTML of the fit's own table.
