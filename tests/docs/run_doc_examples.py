@@ -170,7 +170,8 @@ def main():
         blocks = read_blocks(f.read(), name)
     failures = []
     for i, b in enumerate(blocks):
-        if b.expect and (b.tag != "text" or i == 0 or blocks[i - 1].tag not in RUN):
+        if b.expect and (b.tag != "text" or i == 0 or blocks[i - 1].tag not in RUN
+                         or blocks[i - 1].skip):
             sys.exit(f"{name}:{b.line}: an expected output must be a text block after a run block")
         if b.tag == "cpp" and not FILE_LINE.match(b.text.split("\n")[0]):
             sys.exit(f"{name}:{b.line}: a cpp block must name its file on its first line")
