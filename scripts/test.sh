@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh machine: installs what is missing, builds,
-# and runs every test: the release build (unit, Octave and validation tests),
+# and runs every test: the release build (unit, Octave, Python and validation
+# tests, and the manual's examples: label docs),
 # the C++ suite again under AddressSanitizer with UndefinedBehaviorSanitizer
 # and LeakSanitizer (but for the statistical checks of rolling forecasts,
 # thousands of fits whose code the unit tests cover), the threaded tests under

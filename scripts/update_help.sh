@@ -1,6 +1,6 @@
 #!/bin/bash
 # Rewrites the help made from the library's tables (the reference, the
-# README's list of the settings, help svmh_settings) after a table changed.
+# settings' list in docs/models.md, help svmh_settings) after a table changed.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${SVMH_BUILD_DIR:-$top/build}"

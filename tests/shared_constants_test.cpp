@@ -1,16 +1,18 @@
 // The shared constants against what cannot be made from them: the tool's
-// defaults, --help and the README's statements of the run lengths in prose.
+// defaults, --help and the manual's statements of the run lengths in prose.
 // (The option lists of help svmh_fit and svmh.fit's docstring are made from
 // the tables: help_texts_test.)
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <svmh/number_text.h>
 #include <svmh/shared_constants.h>
@@ -70,7 +72,7 @@ TEST(SharedConstants, TheDefaultForecastSeedIsTheComplementOfTheRunsSeed) {
   }
 }
 
-TEST(SharedConstants, TheToolsHelpAndTheReadmeStateTheTablesDefaults) {
+TEST(SharedConstants, TheToolsHelpAndTheManualStateTheTablesDefaults) {
   const std::string help = usage_text();
   expect_states(help, "--iter N [^\\[]*\\[" + value("n_iter") + "\\]", "--help");
   expect_states(help, "--burn N [^\\[]*\\[" + value("n_burn") + "\\]", "--help");
@@ -83,15 +85,25 @@ TEST(SharedConstants, TheToolsHelpAndTheReadmeStateTheTablesDefaults) {
                 "--help");
   expect_states(help, "c = " + value("log_square_offset") + "\\*mean", "--help");
 
-  // Every statement of the run lengths in the README, and there is one.
-  const std::string readme = flat(contents_of(SVMH_README));
+  // Every statement of the run lengths in the manual (README.md and
+  // docs/*.md), and there is one.
+  std::vector<std::filesystem::path> pages{std::filesystem::path(SVMH_SOURCE_ROOT) / "README.md"};
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(SVMH_SOURCE_ROOT) / "docs")) {
+    if (entry.path().extension() == ".md") {
+      pages.push_back(entry.path());
+    }
+  }
   const std::regex lengths("(\\d+) iterations, (\\d+) burn-in, thinning (\\d+)");
   int statements = 0;
-  for (auto m = std::sregex_iterator(readme.begin(), readme.end(), lengths);
-       m != std::sregex_iterator(); ++m, ++statements) {
-    EXPECT_EQ((*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str(),
-              value("n_iter") + " " + value("n_burn") + " " + value("n_thin"))
-        << "README: " << m->str();
+  for (const auto& page : pages) {
+    const std::string text = flat(contents_of(page.string()));
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), lengths);
+         m != std::sregex_iterator(); ++m, ++statements) {
+      EXPECT_EQ((*m)[1].str() + " " + (*m)[2].str() + " " + (*m)[3].str(),
+                value("n_iter") + " " + value("n_burn") + " " + value("n_thin"))
+          << page.filename() << ": " << m->str();
+    }
   }
-  EXPECT_GE(statements, 1) << "the README states no run lengths";
+  EXPECT_GE(statements, 1) << "the manual states no run lengths";
 }

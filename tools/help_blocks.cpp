@@ -16,9 +16,9 @@
 namespace {
 
 // The files, from the project's root, that hold blocks of help.
-const char* const help_files[] = {
-    "README.md",         "docs/reference.md",      "octave/svmh.m",
-    "octave/svmh_fit.m", "octave/svmh_settings.m", "python/svmh/_fit.py"};
+const char* const help_files[] = {"docs/models.md",         "docs/reference.md",
+                                  "octave/svmh.m",          "octave/svmh_fit.m",
+                                  "octave/svmh_settings.m", "python/svmh/_fit.py"};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
