@@ -307,8 +307,8 @@ const std::vector<tool_option> rows = {
      [](cli_options& o, S, S v) { o.compare_out = v; }, nullptr,
      "with --compare, the comparison as CSV, its numbers in full, which standard output shows "
      "rounded: the columns model, step, scored, log_score_sum, crps_mean, coverage, "
-     "log_score_diff, diff_se, dm_statistic, p_value, the last four empty for the first table "
-     "[not written]"},
+     "log_score_diff, diff_se, dm_statistic, p_value, the last four empty for the first table; "
+     "'-' writes it to standard output in place of the aligned table [not written]"},
     {"--merge", nullptr, option_group::compare, [](cli_options& o, S, S) { o.merge = true; },
      nullptr,
      "SERIES... are the --roll-out tables of one roll's shares (--roll-share): writes the whole "
