@@ -370,8 +370,10 @@ class Comparison:
               and p_value of the Kolmogorov-Smirnov test of the PIT values
               against the uniform law
     text      the comparison as the library writes its CSV (the table's
-              first ten columns), what svmh --compare prints for the same
-              tables and names; to_csv(path) writes it
+              first ten columns), what svmh --compare-out writes for the
+              same tables and names; to_csv(path) writes it
+    report    the comparison aligned and rounded, with a legend: what svmh
+              --compare prints, and what str() and repr() show
     rolls     the tables compared, as DataFrames (Roll.table)
     series_name   the first roll's series' name, the picture's title ("" for
               a table from a file)
@@ -384,6 +386,7 @@ class Comparison:
         self.rolls = frames
         self._dates = dates
         self.text = result["csv"]
+        self.report = result["text"]
         self.origin_step = result["origin_step"]
         pd = _tables.pandas_for("svmh.compare")
         rows = [{**r, "model": names[r["model"]]} for r in result["rows"]]
@@ -392,8 +395,11 @@ class Comparison:
             self.table[c] = self.table[c].astype("Int64")
         self.pit = pd.DataFrame(pit, columns=["model", "step", "n", "ks_statistic", "p_value"])
 
+    def __str__(self):
+        return self.report
+
     def __repr__(self):
-        return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.table!r}"
+        return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.report}"
 
     def _check_apart(self, path, what):
         """Refuses (InputError svmh:sameFile) a file that is one of the tables compared."""
