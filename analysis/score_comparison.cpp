@@ -524,8 +524,8 @@ void check_same_days(const roll_scores& a, const roll_scores& b, const std::stri
   }
 }
 
-std::string comparison_table_csv(const std::vector<roll_scores>& models,
-                                 const std::vector<std::string>& names) {
+std::vector<comparison_row> compare_models(const std::vector<roll_scores>& models,
+                                           const std::vector<std::string>& names) {
   if (models.size() < 2) {
     refuse("a comparison needs at least two models' tables, but has " +
            std::to_string(models.size()));
@@ -541,9 +541,7 @@ std::string comparison_table_csv(const std::vector<roll_scores>& models,
     check_same_days(models[0], models[m], names[0], names[m]);
   }
   const arma::uword origin_step = origin_step_of(models[0]);
-  std::string out =
-      "model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,dm_statistic,"
-      "p_value\n";
+  std::vector<comparison_row> rows;
   for (std::size_t m = 0; m < models.size(); ++m) {
     std::map<int32_t, score_difference> against_first;
     if (m > 0) {
@@ -557,25 +555,50 @@ std::string comparison_table_csv(const std::vector<roll_scores>& models,
       }
     }
     for (const model_step_summary& s : summarize_scores(models[m])) {
-      out += csv_field(names[m]);
-      out += ',' + std::to_string(s.step) + ',' + std::to_string(s.scored);
-      for (const double v : {s.log_score_sum, s.crps_mean, s.coverage}) {
-        out += ',';
-        append_number(out, v);
-      }
+      comparison_row row;
+      row.model = m;
+      row.scores = s;
       if (m == 0) {
-        out += ",,,,\n";
-        continue;
+        row.against_first = {s.step, 0, not_a_number, not_a_number, not_a_number, not_a_number, 0};
+      } else {
+        row.against_first = against_first.at(s.step);
       }
-      const score_difference& d = against_first.at(s.step);
-      for (const double v : {d.sum, d.sum_se, d.statistic, d.p_value}) {
-        out += ',';
-        append_number(out, v);
-      }
-      out += '\n';
+      rows.push_back(row);
     }
   }
+  return rows;
+}
+
+std::string comparison_table_csv(const std::vector<comparison_row>& rows,
+                                 const std::vector<std::string>& names) {
+  std::string out =
+      "model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,dm_statistic,"
+      "p_value\n";
+  for (const comparison_row& row : rows) {
+    const model_step_summary& s = row.scores;
+    out += csv_field(names.at(row.model));
+    out += ',' + std::to_string(s.step) + ',' + std::to_string(s.scored);
+    for (const double v : {s.log_score_sum, s.crps_mean, s.coverage}) {
+      out += ',';
+      append_number(out, v);
+    }
+    if (row.model == 0) {
+      out += ",,,,\n";
+      continue;
+    }
+    const score_difference& d = row.against_first;
+    for (const double v : {d.sum, d.sum_se, d.statistic, d.p_value}) {
+      out += ',';
+      append_number(out, v);
+    }
+    out += '\n';
+  }
   return out;
+}
+
+std::string comparison_table_csv(const std::vector<roll_scores>& models,
+                                 const std::vector<std::string>& names) {
+  return comparison_table_csv(compare_models(models, names), names);
 }
 
 }  // namespace svmh

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <svmh/chain_outputs.h>
+#include <svmh/comparison_text.h>
 #include <svmh/draws_output.h>
 #include <svmh/draws_summary.h>
 #include <svmh/error_ids.h>
@@ -367,23 +368,57 @@ int run_roll_tool(const cli_options& o, const prepared_fit& whole) {
 
 }  // namespace
 
-// --compare: the comparison of the rolls' tables on standard output.
+// --compare: the comparison of the rolls' tables on standard output, aligned
+// and rounded, and in full as CSV to --compare-out (to standard output in
+// its place for "-"). The CSV's file is checked and opened before the
+// tables are read, written whole or not at all.
 int run_compare_tool(const cli_options& o) {
+  pending_file csv_file;
+  if (!o.compare_out.empty()) {
+    std::vector<named_file> tables;
+    for (const std::string& path : o.compare_files) {
+      tables.push_back({path, "a compared table"});
+    }
+    if (const auto problem = same_file_problem({{o.compare_out, "--compare-out"}}, tables)) {
+      return report(exit_bad_input, ids::same_file, *problem);
+    }
+    install_output_signal_handlers();
+    try {
+      csv_file = open_pending_file(o.compare_out);
+    } catch (const std::runtime_error& e) {
+      return report(exit_run_failed, ids::cannot_write, e.what());
+    }
+  }
   std::vector<roll_scores> models;
-  std::string table;
+  std::vector<comparison_row> rows;
   try {
     for (const std::string& path : o.compare_files) {
       models.push_back(parse_roll_table(file_text(path), path));
     }
   } catch (const std::invalid_argument& e) {
+    discard_pending_file(csv_file);
     return report(exit_bad_input, ids::bad_table, e.what());
   }
   try {
-    table = comparison_table_csv(models, o.compare_names);
+    rows = compare_models(models, o.compare_names);
   } catch (const std::invalid_argument& e) {
+    discard_pending_file(csv_file);
     return report(exit_bad_input, ids::bad_comparison, e.what());
   }
-  if (std::fputs(table.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+  try {
+    if (!o.compare_out.empty()) {
+      write_text_file(csv_file, comparison_table_csv(rows, o.compare_names));
+      publish_pending_files({&csv_file});
+    }
+  } catch (const std::runtime_error& e) {
+    discard_pending_file(csv_file);
+    return report(exit_run_failed, ids::cannot_write, e.what());
+  }
+  if (o.compare_out == "-") {
+    return 0;
+  }
+  const std::string text = comparison_table_text(rows, o.compare_names);
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     return report(
         exit_run_failed, ids::cannot_write,
         std::string("cannot write the comparison to standard output: ") + std::strerror(errno));

@@ -114,33 +114,53 @@ void set_settings_list(cli_options& o, const std::string& name, const std::strin
 using S = const std::string&;
 
 const std::vector<tool_option> rows = {
-    {"--column", "NAME", option_group::series, [](cli_options& o, S, S v) { o.column = v; },
-     nullptr,
-     "the series' column of a table [the one column besides the dates and the index]; the name "
-     "exactly, or in any case when only one column matches; without a header, its number. A "
-     "name that two columns share is refused"},
-    {"--date-column", "NAME", option_group::series,
-     [](cli_options& o, S, S v) { o.date_column = v; }, nullptr,
-     "the dates' column, carried into --vol-out [the first column named date or time, in any "
-     "case, when no other has its name]"},
-    {"--prices", nullptr, option_group::series, [](cli_options& o, S, S) { o.prices = true; },
+    {"--prices", nullptr, option_group::input, [](cli_options& o, S, S) { o.prices = true; },
      nullptr,
      "SERIES holds prices p_t: the tool runs on the returns r_t = {price_scale} (log p_t - log "
      "p_{t-1}) (percent), as --returns does"},
-    {"--price-scale", "X", option_group::series,
+    {"--returns", nullptr, option_group::input, [](cli_options& o, S, S) { o.returns = true; },
+     nullptr,
+     "SERIES holds returns r_t: the tool runs on y_t = log(d_t^2 + c), d = r - mean(r), c = "
+     "{log_square_offset}*mean(d^2)"},
+    {"--y", nullptr, option_group::input, [](cli_options& o, S, S) { o.y = true; }, nullptr,
+     "SERIES holds y_t itself, as a file of numbers alone does; --prices, --returns and --y "
+     "exclude each other"},
+    {"--price-scale", "X", option_group::input,
      [](cli_options& o, S n, S v) {
        o.fit.scale = parse_double(v, n);
        o.price_scale_given = true;
      },
      "scale", "(with --prices)"},
-    {"--returns", nullptr, option_group::series, [](cli_options& o, S, S) { o.returns = true; },
-     nullptr,
-     "SERIES holds returns r_t: the tool runs on y_t = log(d_t^2 + c), d = r - mean(r), c = "
-     "{log_square_offset}*mean(d^2)"},
-    {"--y", nullptr, option_group::series, [](cli_options& o, S, S) { o.y = true; }, nullptr,
-     "SERIES holds y_t itself, as a file of numbers alone does; --prices, --returns and --y "
-     "exclude each other"},
-    {"--settings", "LIST", option_group::run, set_settings_list, nullptr, nullptr},
+    {"--column", "NAME", option_group::input, [](cli_options& o, S, S v) { o.column = v; }, nullptr,
+     "the series' column of a table [the one column besides the dates and the index]; the name "
+     "exactly, or in any case when only one column matches; without a header, its number. A "
+     "name that two columns share is refused"},
+    {"--date-column", "NAME", option_group::input,
+     [](cli_options& o, S, S v) { o.date_column = v; }, nullptr,
+     "the dates' column, carried into --vol-out [the first column named date or time, in any "
+     "case, when no other has its name]"},
+    {"--tails", "normal|t", option_group::model, set_model_word, "tails",
+     "each of --tails, --leverage, --mean, --regressors and the priors below chooses that "
+     "model, needs --returns or --prices, and runs the block kernel; an empty field of a table "
+     "is then a missing day, which the path crosses by the AR(1) alone"},
+    {"--leverage", nullptr, option_group::model,
+     [](cli_options& o, S, S) {
+       o.fit.model.leverage = true;
+       o.fit.model.on_returns = true;
+     },
+     "leverage", nullptr},
+    {"--mean", "none|constant|ar1", option_group::model, set_model_word, "mean",
+     "(a day after a missing one has no mean, so no observation); each beta_j ~ N(beta_mean, "
+     "beta_var)"},
+    {"--regressors", "FILE", option_group::model,
+     [](cli_options& o, S, S v) {
+       o.regressors_path = v;
+       o.fit.model.on_returns = true;
+     },
+     "regressors",
+     "a CSV table, a column each after the mean's own (its dates those of the returns when both "
+     "have dates); not with --predict"},
+    {"--settings", "LIST", option_group::priors, set_settings_list, nullptr, nullptr},
     {"--iter", "N", option_group::run,
      [](cli_options& o, S n, S v) { o.fit.controls.n_iter = control_value(n, v); }, "iter",
      nullptr},
@@ -174,34 +194,15 @@ const std::vector<tool_option> rows = {
      "threads",
      "with --roll-from, the origins fitted at a time, each in a thread of its own [one a "
      "processor], each origin's chains on one"},
-    {"--tails", "normal|t", option_group::model, set_model_word, "tails",
-     "each of --tails, --leverage, --mean, --regressors and the priors below chooses that "
-     "model, needs --returns or --prices, and runs the block kernel; an empty field of a table "
-     "is then a missing day, which the path crosses by the AR(1) alone"},
-    {"--leverage", nullptr, option_group::model,
-     [](cli_options& o, S, S) {
-       o.fit.model.leverage = true;
-       o.fit.model.on_returns = true;
-     },
-     "leverage", nullptr},
-    {"--mean", "none|constant|ar1", option_group::model, set_model_word, "mean",
-     "(a day after a missing one has no mean, so no observation); each beta_j ~ N(beta_mean, "
-     "beta_var)"},
-    {"--regressors", "FILE", option_group::model,
-     [](cli_options& o, S, S v) {
-       o.regressors_path = v;
-       o.fit.model.on_returns = true;
-     },
-     "regressors",
-     "a CSV table, a column each after the mean's own (its dates those of the returns when both "
-     "have dates); not with --predict"},
-    {"--params-out", "FILE", option_group::outputs,
-     [](cli_options& o, S, S v) { o.params_out = v; }, nullptr,
+    {"--quiet", nullptr, option_group::run, [](cli_options& o, S, S) { o.quiet = true; }, nullptr,
+     "no progress text (otherwise it goes to standard error)"},
+    {"--params-out", "FILE", option_group::output, [](cli_options& o, S, S v) { o.params_out = v; },
+     nullptr,
      "CSV, header \"phi,mu,sigma\" (then nu, rho, beta_0, ... of a model on the returns), one "
      "row per stored draw [standard output]"},
-    {"--paths-out", "FILE", option_group::outputs, [](cli_options& o, S, S v) { o.paths_out = v; },
+    {"--paths-out", "FILE", option_group::output, [](cli_options& o, S, S v) { o.paths_out = v; },
      nullptr, "CSV, header \"h_1,...,h_T\", one row per stored draw [not written]"},
-    {"--format", "csv|binary", option_group::outputs,
+    {"--format", "csv|binary", option_group::output,
      [](cli_options& o, S n, S v) {
        if (v != "csv" && v != "binary") {
          refuse(n + " is '" + printable_text(v) + "', but must be csv or binary");
@@ -214,11 +215,11 @@ const std::vector<tool_option> rows = {
      "column after column); read either with svmh_read_binary(name) in Octave, "
      "svmh.read_binary(name) in Python, or SVMHBIN2 with f = fopen(name, 'r', 'ieee-le'); "
      "fread(f, 8, '*char'); d = fread(f, 2, 'uint64'); X = fread(f, [d(2) d(1)], 'double')';"},
-    {"--vol-out", "FILE", option_group::outputs, [](cli_options& o, S, S v) { o.vol_out = v; },
+    {"--vol-out", "FILE", option_group::output, [](cli_options& o, S, S v) { o.vol_out = v; },
      nullptr,
      "CSV, header \"t,vol_q05,vol_q50,vol_q95\" (date first instead of t with a date column): "
      "the 5/50/95% posterior quantiles of the volatility exp(h_t/2) at each t"},
-    {"--annualize", "N", option_group::outputs,
+    {"--annualize", "N", option_group::output,
      [](cli_options& o, S n, S v) {
        o.annualize = parse_double(v, n);
        check_annualize(o.annualize, n);
@@ -226,6 +227,15 @@ const std::vector<tool_option> rows = {
      nullptr,
      "the volatility of --vol-out and --predict-out times sqrt(N), N periods a year, "
      "{annualize_min} to {annualize_max} (252 for daily returns) [1]"},
+    {"--summary", nullptr, option_group::output, [](cli_options& o, S, S) { o.summary = true; },
+     nullptr,
+     "after the run, print mean, sd, 5/50/95% quantiles of all draws, the effective sample size "
+     "of the mean (ess: from the halves of every chain, with the variance between the chains) "
+     "and its Monte Carlo error sd/sqrt(ess), for one chain as for several, of the parameters "
+     "and the volatility exp(h_t/2) at the first, middle and last t (to standard error when the "
+     "draws go to standard output); a warning names the quantities of a small ess. Whenever "
+     "paths are stored (--summary, --paths-out), a warning names the points of the path that "
+     "never moved"},
     {"--predict", "H", option_group::forecast,
      [](cli_options& o, S n, S v) {
        o.fit.horizon = parse_int32(v, n);
@@ -281,40 +291,53 @@ const std::vector<tool_option> rows = {
     {"--compare", nullptr, option_group::compare, [](cli_options& o, S, S) { o.compare = true; },
      nullptr,
      "SERIES... are two or more --roll-out tables of the same origins (models, kernels or "
-     "settings): prints, a row a table and day ahead, the rows scored, the sum of log scores, "
+     "settings): prints an aligned table, a row a table and day ahead, the rows scored, the sum of "
+     "log scores, "
      "the mean CRPS, the band's coverage, and against the first table the difference of the log "
      "scores' sums with its standard error and the Diebold-Mariano statistic and p-value (HAC "
      "variance where forecasts overlap). Tables whose rows both have dates must name the same "
      "day by each origin and day ahead"},
-    {"--merge", nullptr, option_group::compare, [](cli_options& o, S, S) { o.merge = true; },
-     nullptr,
-     "SERIES... are the --roll-out tables of one roll's shares (--roll-share): writes the whole "
-     "run's table, their rows in order, to --roll-out [standard output]; refuses tables of "
-     "other headers and a row two of them hold"},
     {"--names", "LIST", option_group::compare,
      [](cli_options& o, S, S v) {
        o.compare_names = split_names(v);
        o.names_given = true;
      },
      nullptr, "with --compare, the tables' names, comma-separated [the files' names]"},
-    {"--summary", nullptr, option_group::other, [](cli_options& o, S, S) { o.summary = true; },
+    {"--compare-out", "FILE", option_group::compare,
+     [](cli_options& o, S, S v) { o.compare_out = v; }, nullptr,
+     "with --compare, the comparison as CSV, its numbers in full, which standard output shows "
+     "rounded: the columns model, step, scored, log_score_sum, crps_mean, coverage, "
+     "log_score_diff, diff_se, dm_statistic, p_value, the last four empty for the first table; "
+     "'-' writes it to standard output in place of the aligned table [not written]"},
+    {"--merge", nullptr, option_group::compare, [](cli_options& o, S, S) { o.merge = true; },
      nullptr,
-     "after the run, print mean, sd, 5/50/95% quantiles of all draws, the effective sample size "
-     "of the mean (ess: from the halves of every chain, with the variance between the chains) "
-     "and its Monte Carlo error sd/sqrt(ess), for one chain as for several, of the parameters "
-     "and the volatility exp(h_t/2) at the first, middle and last t (to standard error when the "
-     "draws go to standard output); a warning names the quantities of a small ess. Whenever "
-     "paths are stored (--summary, --paths-out), a warning names the points of the path that "
-     "never moved"},
-    {"--quiet", nullptr, option_group::other, [](cli_options& o, S, S) { o.quiet = true; }, nullptr,
-     "no progress text (otherwise it goes to standard error)"},
+     "SERIES... are the --roll-out tables of one roll's shares (--roll-share): writes the whole "
+     "run's table, their rows in order, to --roll-out [standard output]; refuses tables of "
+     "other headers and a row two of them hold"},
     {"--version", nullptr, option_group::other, [](cli_options& o, S, S) { o.version = true; },
      nullptr, "the version of svmh"},
     {"--help", nullptr, option_group::other, [](cli_options& o, S, S) { o.help = true; }, nullptr,
      "this text (also -h)"},
 };
 
+const std::vector<option_group_heading> headings = {
+    {option_group::input, "Input (what SERIES is and holds):"},
+    {option_group::model, "Model on the returns (needs --returns or --prices):"},
+    {option_group::priors, "Priors and starting values:"},
+    {option_group::returns_priors, "Priors and starting values of a model on the returns:"},
+    {option_group::run, "Run:"},
+    {option_group::output, "Output:"},
+    {option_group::forecast, "Forecasts:"},
+    {option_group::roll, "Rolling forecasts (--roll-from makes one; the others need it):"},
+    {option_group::compare, "Comparison and merging of rolls:"},
+    {option_group::other, "Other:"},
+};
+
 }  // namespace
+
+const std::vector<option_group_heading>& option_groups() {
+  return headings;
+}
 
 const std::vector<tool_option>& tool_options() {
   return rows;

@@ -14,15 +14,23 @@
 
 namespace svmh {
 
+// The groups of --help, in its order; each has its heading (option_groups).
 enum class option_group {
-  series,   // what SERIES is and holds
-  run,      // the run: lengths, chains, kernel, threads
-  model,    // a model on the returns
-  outputs,  // the files a fit writes
+  input,           // what SERIES is and holds
+  model,           // a model on the returns
+  priors,          // the settings: priors and starting values
+  returns_priors,  // those of a model on the returns (prior_table)
+  run,             // the run: lengths, chains, kernel, threads
+  output,          // the files a fit writes, and its summary
   forecast,
   roll,     // rolling forecasts; these need --roll-from
   compare,  // --compare and --merge
   other,
+};
+
+struct option_group_heading {
+  option_group group;
+  const char* heading;  // a line of its own, ending in ':' (a man page's subsection)
 };
 
 struct tool_option {
@@ -38,9 +46,12 @@ struct tool_option {
   const char* help;
 };
 
-// The tool's own options in --help's order; the settings' (settings_table)
+// The tool's own options, each group's in --help's order; the settings' (settings_table)
 // and the priors' (prior_table) one-value options besides them.
 [[nodiscard]] const std::vector<tool_option>& tool_options();
+
+// Every group with its heading, in --help's order.
+[[nodiscard]] const std::vector<option_group_heading>& option_groups();
 
 // The row of `name`, or nullptr. Throws nothing.
 [[nodiscard]] const tool_option* tool_option_named(const std::string& name);

@@ -277,6 +277,9 @@ cli_options parse_options(int argc, const char* const* argv) {
   if (o.names_given) {
     refuse("--names needs --compare");
   }
+  if (!o.compare_out.empty()) {
+    refuse("--compare-out needs --compare");
+  }
   check_fit(o);
   return o;
 }

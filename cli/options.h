@@ -45,6 +45,7 @@ struct cli_options {
   bool merge = false;  // --merge: compare_files are a roll's shares
   std::vector<std::string> compare_files;
   std::vector<std::string> compare_names;
+  std::string compare_out;  // the comparison's CSV; empty: not written
   double annualize = 1;     // the volatility in the tables times sqrt(annualize)
   std::string column;       // the series' column of a CSV table
   std::string date_column;  // the dates' column; empty: one named date or time

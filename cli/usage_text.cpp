@@ -79,6 +79,12 @@ std::string option_column(const tool_option& row) {
   return std::string("  ") + row.name + (row.value != nullptr ? std::string(" ") + row.value : "");
 }
 
+std::string wrapped_option(const tool_option& row) {
+  std::string out;
+  append_wrapped(out, option_column(row), row_help(row));
+  return out;
+}
+
 // The settings' part: the list, then each slot's option.
 std::string settings_help() {
   std::string out;
@@ -124,58 +130,102 @@ std::string priors_help() {
 
 const char* const header =
     "Usage: svmh [options] SERIES\n"
+    "  or:  svmh --compare [--names LIST] [--compare-out FILE] TABLE TABLE...\n"
+    "  or:  svmh --merge [--roll-out FILE] TABLE...\n"
     "\n"
     "Samples the posterior of the stochastic-volatility model\n"
-    "  h_t = mu + phi*(h_{t-1} - mu) + sigma*eta_t,  exp(y_t - h_t) ~ chi-square(k),\n"
+    "h_t = mu + phi*(h_{t-1} - mu) + sigma*eta_t, exp(y_t - h_t) ~ chi-square(k),\n"
     "with (phi+1)/2 ~ Beta(phi_a, phi_b), mu ~ N(mu_mean, mu_var) and\n"
-    "1/sigma2 ~ Gamma(sigma2_shape, rate sigma2_rate), by Markov chain Monte Carlo.\n"
-    "The same inputs and seed give the same draws, bit for bit.\n"
-    "\n"
-    "  SERIES                 text file, one observation y_t per line; '-' reads standard input\n"
-    "                         (y_t is typically the log of a squared demeaned return);\n"
-    "                         or a CSV table, whose values must be named: --prices,\n"
-    "                         --returns or --y. Its fields are split as RFC 4180 writes\n"
-    "                         them: \"...\" may hold commas, \"\" in it is one quote, space\n"
-    "                         around a field is ignored. Its first line is data when\n"
-    "                         every field is a number or an ISO date (1991-07-01):\n"
-    "                         the columns are then numbered from 1, and a first column\n"
-    "                         of ISO dates is the dates. Any other first line is the\n"
-    "                         header, whatever its names are (7203, \"DAX, index\" or\n"
-    "                         none); an unnamed first column there (the index pandas\n"
-    "                         writes) is the dates unless a column is named date or\n"
-    "                         time, and never the series\n";
+    "1/sigma2 ~ Gamma(sigma2_shape, rate sigma2_rate), by Markov chain Monte Carlo;\n"
+    "or of a model of the returns themselves. The same inputs and seed give the\n"
+    "same draws, bit for bit. The options, by group, with their defaults in [];\n"
+    "examples at the end.\n";
 
-const char* const footer =
+// What SERIES is, at the head of the input's group.
+const char* const series_help =
+    "text file, one observation y_t per line; '-' reads standard input (y_t is typically the "
+    "log of a squared demeaned return); or a CSV table, whose values must be named: --prices, "
+    "--returns or --y. Its fields are split as RFC 4180 writes them: \"...\" may hold commas, "
+    "\"\" in it is one quote, space around a field is ignored. Its first line is data when "
+    "every field is a number or an ISO date (1991-07-01): the columns are then numbered from 1, "
+    "and a first column of ISO dates is the dates. Any other first line is the header, "
+    "whatever its names are (7203, \"DAX, index\" or none); an unnamed first column there (the "
+    "index pandas writes) is the dates unless a column is named date or time, and never the "
+    "series";
+
+const char* const notes =
     "\n"
-    "Options take their value as the next argument or after '=' (--iter=5000); an\n"
-    "empty value is refused, and -- ends the options (a file named -x.csv after it).\n"
-    "A table's dates, where it has them, must each come after the one before, none\n"
-    "missing; pandas' unnamed index 0, 1, ... numbers the rows and is no dates.\n"
-    "No output may name a file the run reads (the series, --regressors, the tables\n"
-    "of --compare and --merge), by any name or link.\n"
-    "Numbers are written so that they read back as the same double; non-finite\n"
-    "values as nan, inf, -inf. Output files appear only once complete.\n"
-    "Exit status: 0 on success; 1 when an output cannot be written (found before\n"
-    "the run when its folder is missing or unwritable) or the run fails; 2 on bad\n"
-    "input, refused with a one-line message before anything runs. Each refusal and\n"
-    "failure ends with its identifier in brackets ([svmh:badThin]), as the Octave\n"
-    "functions and the Python package raise it.\n";
+    "Notes:\n"
+    "  Options take their value as the next argument or after '=' (--iter=5000); an\n"
+    "  empty value is refused, and -- ends the options (a file named -x.csv after it).\n"
+    "  A table's dates, where it has them, must each come after the one before, none\n"
+    "  missing; pandas' unnamed index 0, 1, ... numbers the rows and is no dates.\n"
+    "  No output may name a file the run reads (the series, --regressors, the tables\n"
+    "  of --compare and --merge), by any name or link.\n"
+    "  Numbers are written so that they read back as the same double; non-finite\n"
+    "  values as nan, inf, -inf. Output files appear only once complete.\n"
+    "\n"
+    "Exit status:\n"
+    "  0 on success; 1 when an output cannot be written (found before the run when\n"
+    "  its folder is missing or unwritable) or the run fails; 2 on bad input, refused\n"
+    "  with a one-line message before anything runs. Each refusal and failure ends\n"
+    "  with its identifier in brackets ([svmh:badThin]), as the Octave functions and\n"
+    "  the Python package raise it.\n";
+
+// Each example's line "    $ svmh ..." runs as typed from the project's root,
+// on its bundled data (a test runs them all).
+const char* const examples =
+    "\n"
+    "Examples:\n"
+    "  From the project's folder, whose data/ holds the bundled series (svmh as\n"
+    "  installed, or build/bin/svmh).\n"
+    "\n"
+    "  The model on y from a file of numbers, its summary, the draws to a file:\n"
+    "    $ svmh --summary --params-out draws.csv data/dax_y.txt\n"
+    "\n"
+    "  The DAX's prices, a model of their returns with t errors, four chains:\n"
+    "    $ svmh --prices --column DAX --tails t --chains 4 --summary --quiet --params-out "
+    "t_draws.csv data/eu_stock_indices_1991_1998.csv\n"
+    "\n"
+    "  The volatility, annualised, of each day and of the ten days after the last:\n"
+    "    $ svmh --prices --column DAX --annualize 252 --vol-out vol.csv --predict 10 --predict-out "
+    "forecast.csv --quiet --params-out draws.csv data/eu_stock_indices_1991_1998.csv\n"
+    "\n"
+    "  Rolling forecasts of the last days, of two models, and their comparison:\n"
+    "    $ svmh --prices --column DAX --roll-from 1840 --roll-step 5 --iter 5000 --burn 1000 "
+    "--quiet --roll-out y.csv data/eu_stock_indices_1991_1998.csv\n"
+    "    $ svmh --prices --column DAX --tails t --roll-from 1840 --roll-step 5 --iter 5000 --burn "
+    "1000 --quiet --roll-out t.csv data/eu_stock_indices_1991_1998.csv\n"
+    "    $ svmh --compare --names 'model on y,t errors' --compare-out comparison.csv y.csv t.csv\n";
+
+// One group under its heading: the tool's options of the group, or the
+// settings' slots (--settings) or the priors of a model on the returns from
+// the library's tables.
+std::string group_help(const option_group_heading& g) {
+  std::string out = std::string("\n") + g.heading + "\n";
+  if (g.group == option_group::input) {
+    append_wrapped(out, "  SERIES", series_help);
+  }
+  if (g.group == option_group::returns_priors) {
+    out += priors_help();
+  }
+  for (const tool_option& row : tool_options()) {
+    if (row.group != g.group) {
+      continue;
+    }
+    out += std::string(row.name) == "--settings" ? settings_help() : wrapped_option(row);
+  }
+  return out;
+}
 
 }  // namespace
 
 std::string usage_text() {
   std::string out = header;
-  for (const tool_option& row : tool_options()) {
-    if (std::string(row.name) == "--settings") {
-      out += settings_help();
-      continue;
-    }
-    append_wrapped(out, option_column(row), row_help(row));
-    if (std::string(row.name) == "--regressors") {
-      out += priors_help();
-    }
+  for (const option_group_heading& g : option_groups()) {
+    out += group_help(g);
   }
-  return out + footer;
+  return out + notes + examples;
 }
 
 }  // namespace svmh

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <svmh/chain_runs.h>
+#include <svmh/comparison_text.h>
 #include <svmh/error_ids.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
@@ -458,9 +459,10 @@ void read_roll_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* pr
                           {"date", texts_array(s.date)}});
 }
 
-// [rows, table] = svmh_library('compare_rolls', tables, names): the models'
-// tables (a cell of rows as svmh_roll gives them) compared, each against the
-// first; rows in the table's order, a column each of its fields.
+// [rows, table, text] = svmh_library('compare_rolls', tables, names): the
+// models' tables (a cell of rows as svmh_roll gives them) compared, each
+// against the first; rows in the table's order, a column each of its fields;
+// the table as CSV and as the aligned text svmh --compare prints.
 void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 3 || !mxIsCell(prhs[1])) {
     refuse("'compare_rolls' takes a cell of the models' rows and their names");
@@ -474,40 +476,25 @@ void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
     models.push_back(scores_of(rows, "model " + std::to_string(m + 1)));
   }
   const std::vector<std::string> names = texts_of(prhs[2], "the names");
-  std::string table;
+  std::vector<comparison_row> rows;
   try {
-    table = comparison_table_csv(models, names);
+    rows = compare_models(models, names);
   } catch (const std::invalid_argument& e) {
     throw operation_error{ids::bad_comparison, e.what()};
   }
-  // The table's rows, as comparison_table_csv makes them.
   std::vector<std::string> model;
   std::vector<double> step, scored, sum, crps, coverage, diff, se, statistic, p;
-  const arma::uword origin_step = origin_step_of(models[0]);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (std::size_t m = 0; m < models.size(); ++m) {
-    std::vector<score_difference> against_first;
-    if (m > 0) {
-      against_first = compare_log_scores(models[0], models[m], origin_step);
-    }
-    for (const model_step_summary& s : summarize_scores(models[m])) {
-      model.push_back(names[m]);
-      step.push_back(s.step);
-      scored.push_back(static_cast<double>(s.scored));
-      sum.push_back(s.log_score_sum);
-      crps.push_back(s.crps_mean);
-      coverage.push_back(s.coverage);
-      score_difference d{s.step, 0, nan, nan, nan, nan, 0};
-      for (const score_difference& e : against_first) {
-        if (e.step == s.step) {
-          d = e;
-        }
-      }
-      diff.push_back(d.sum);
-      se.push_back(d.sum_se);
-      statistic.push_back(d.statistic);
-      p.push_back(d.p_value);
-    }
+  for (const comparison_row& row : rows) {
+    model.push_back(names[row.model]);
+    step.push_back(row.scores.step);
+    scored.push_back(static_cast<double>(row.scores.scored));
+    sum.push_back(row.scores.log_score_sum);
+    crps.push_back(row.scores.crps_mean);
+    coverage.push_back(row.scores.coverage);
+    diff.push_back(row.against_first.sum);
+    se.push_back(row.against_first.sum_se);
+    statistic.push_back(row.against_first.statistic);
+    p.push_back(row.against_first.p_value);
   }
   plhs[0] = struct_array({{"model", texts_array(model)},
                           {"step", column_array(step)},
@@ -520,7 +507,10 @@ void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
                           {"dm_statistic", column_array(statistic)},
                           {"p_value", column_array(p)}});
   if (nlhs > 1) {
-    plhs[1] = text_array(table);
+    plhs[1] = text_array(comparison_table_csv(rows, names));
+  }
+  if (nlhs > 2) {
+    plhs[2] = text_array(comparison_table_text(rows, names));
   }
 }
 

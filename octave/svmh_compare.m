@@ -4,6 +4,7 @@ function c = svmh_compare(varargin)
 %   c = svmh_compare(r1, r2)                      rolls of SVMH_ROLL
 %   c = svmh_compare(r1, r2, r3, 'names', {'normal', 't', 't, leverage'})
 %   c = svmh_compare('normal.csv', 't.csv', 'out', 'comparison.csv')
+%   svmh_compare(r1, r2)                          prints c.text, returns nothing
 %
 %   Each model is a roll of SVMH_ROLL, or the name of a table that svmh
 %   --roll-out or svmh_roll's 'out' wrote (read as the library reads it),
@@ -23,7 +24,9 @@ function c = svmh_compare(varargin)
 %   c is a struct: rows, a struct array of the table's rows (model, step,
 %   scored, log_score_sum, crps_mean, coverage, log_score_diff, diff_se,
 %   dm_statistic, p_value; the last four NaN for the first model); table,
-%   its CSV text (numbers in their shortest round-trip form, nan for a NaN);
+%   its CSV text (numbers in their shortest round-trip form, nan for a NaN),
+%   what 'out' writes and svmh --compare-out; text, the table aligned and
+%   rounded with a legend, what svmh --compare prints (disp(c.text));
 %   pit, a struct array of the Kolmogorov-Smirnov test of each model's PIT
 %   values against the uniform law, per day ahead (model, step, n,
 %   statistic, p_value); names; and rolls, the models' rolls, for
@@ -48,7 +51,7 @@ if numel(rolls) < 2
 end
 columns = cellfun(@row_columns, rolls, 'UniformOutput', false);
 try
-  [rows, table] = svmh_library('compare_rolls', columns, names);
+  [rows, table, text] = svmh_library('compare_rolls', columns, names);
 catch err
   error(err.identifier, 'svmh_compare: %s', svmh_library_message(err.message));
 end
@@ -57,6 +60,7 @@ values = cellfun(@(f) as_cells(rows.(f)), fields, 'UniformOutput', false);
 pairs = [fields'; values'];
 c.rows = struct(pairs{:});
 c.table = table;
+c.text = text;
 c.pit = struct('model', {}, 'step', {}, 'n', {}, 'statistic', {}, 'p_value', {});
 for m = 1:numel(rolls)
   for step = unique(rolls{m}.step(:))'
@@ -69,6 +73,11 @@ c.names = names;
 c.rolls = rolls;
 if ~isempty(out)
   svmh_write_file('svmh_compare', out, table);
+end
+if nargout == 0
+  % Shown, not returned: the aligned table rather than a struct's fields.
+  fprintf('%s', text);
+  clear c;
 end
 end
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <svmh/chain_runs.h>
+#include <svmh/comparison_text.h>
 #include <svmh/error_ids.h>
 #include <svmh/refusal.h>
 #include <svmh/rolling.h>
@@ -222,9 +223,9 @@ py::dict scores_dict(const roll_scores& s) {
 }
 
 // The comparison of the tables (texts of roll tables, named `sources` in the
-// reader's messages) under `names`: its CSV text, and per model a row a day
-// ahead of the summary and, from the second model on, of the difference
-// against the first.
+// reader's messages) under `names`: its CSV text, its aligned text (what
+// svmh --compare prints), and per model a row a day ahead of the summary
+// and, from the second model on, of the difference against the first.
 py::dict compare_rolls(const py::list& texts, const py::list& sources,
                        const std::vector<std::string>& names) {
   if (texts.size() != sources.size()) {
@@ -239,44 +240,37 @@ py::dict compare_rolls(const py::list& texts, const py::list& sources,
       throw refusal(ids::bad_table, e.what());
     }
   }
-  std::string csv;
+  std::vector<comparison_row> compared;
   try {
-    csv = comparison_table_csv(models, names);
+    compared = compare_models(models, names);
   } catch (const std::invalid_argument& e) {
     throw refusal(ids::bad_comparison, e.what());
   }
-  const arma::uword origin_step = origin_step_of(models[0]);
   py::list rows;
-  for (std::size_t m = 0; m < models.size(); ++m) {
-    std::vector<score_difference> differences;
-    if (m > 0) {
-      differences = compare_log_scores(models[0], models[m], origin_step);
+  for (const comparison_row& r : compared) {
+    py::dict row;
+    row["model"] = r.model;
+    row["step"] = r.scores.step;
+    row["scored"] = r.scores.scored;
+    row["log_score_sum"] = r.scores.log_score_sum;
+    row["crps_mean"] = r.scores.crps_mean;
+    row["coverage"] = r.scores.coverage;
+    if (r.model > 0) {
+      const score_difference& d = r.against_first;
+      row["origins"] = d.origins;
+      row["log_score_diff"] = d.sum;
+      row["diff_se"] = d.sum_se;
+      row["dm_statistic"] = d.statistic;
+      row["p_value"] = d.p_value;
+      row["hac_lags"] = d.hac_lags;
     }
-    for (const model_step_summary& s : summarize_scores(models[m])) {
-      py::dict row;
-      row["model"] = m;
-      row["step"] = s.step;
-      row["scored"] = s.scored;
-      row["log_score_sum"] = s.log_score_sum;
-      row["crps_mean"] = s.crps_mean;
-      row["coverage"] = s.coverage;
-      for (const score_difference& d : differences) {
-        if (d.step == s.step) {
-          row["origins"] = d.origins;
-          row["log_score_diff"] = d.sum;
-          row["diff_se"] = d.sum_se;
-          row["dm_statistic"] = d.statistic;
-          row["p_value"] = d.p_value;
-          row["hac_lags"] = d.hac_lags;
-        }
-      }
-      rows.append(row);
-    }
+    rows.append(row);
   }
   py::dict out;
-  out["csv"] = csv;
+  out["csv"] = comparison_table_csv(compared, names);
+  out["text"] = comparison_table_text(compared, names);
   out["rows"] = rows;
-  out["origin_step"] = origin_step;
+  out["origin_step"] = origin_step_of(models[0]);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <svmh/comparison_text.h>
 #include <svmh/rolling.h>
 #include <svmh/score_comparison.h>
 #include <svmh/shared_constants.h>
@@ -195,19 +196,40 @@ TEST(SvmhToolRoll, CompareIsTheLibrarysComparisonOfTheTables) {
   ASSERT_EQ(a.status + b.status, 0) << a.err << b.err;
   const std::vector<roll_scores> models = {parse_roll_table(contents_of(dir.path + "/a.csv"), "a"),
                                            parse_roll_table(contents_of(dir.path + "/b.csv"), "b")};
-  const outcome c =
-      run_svmh(dir, "--compare --names 'normal,t 4' " + dir.path + "/a.csv " + dir.path + "/b.csv");
+  // The aligned table on standard output, the CSV in full to --compare-out
+  // (to standard output in its place for "-").
+  const std::string tables = dir.path + "/a.csv " + dir.path + "/b.csv";
+  const outcome c = run_svmh(
+      dir, "--compare --names 'normal,t 4' --compare-out " + dir.path + "/c.csv " + tables);
   ASSERT_EQ(c.status, 0) << c.err;
-  EXPECT_EQ(c.out, comparison_table_csv(models, {"normal", "t 4"}));
-  const std::pair<std::string, std::string> refused[] = {
-      {"--compare " + dir.path + "/a.csv", "two tables of rolling forecasts at least"},
-      {"--compare --names x " + dir.path + "/a.csv " + dir.path + "/b.csv", "1 names for 2"},
-      {"--compare " + dir.path + "/a.csv " + series, "r.csv"},
-      {"--names x " + series, "--names needs --compare"},
+  EXPECT_EQ(c.out, comparison_table_text(models, {"normal", "t 4"}));
+  EXPECT_EQ(contents_of(dir.path + "/c.csv"), comparison_table_csv(models, {"normal", "t 4"}));
+  const outcome to_stdout = run_svmh(dir, "--compare --compare-out - " + tables);
+  EXPECT_EQ(to_stdout.out,
+            comparison_table_csv(models, {dir.path + "/a.csv", dir.path + "/b.csv"}));
+  // Refused with nothing written: status 2 for bad input, 1 for a file that
+  // cannot be written (found before the tables are read).
+  const std::string kept = dir.file("kept.csv", "kept\n");
+  const struct {
+    std::string args, words;
+    int status;
+  } refused[] = {
+      {"--compare " + dir.path + "/a.csv", "two tables of rolling forecasts at least", 2},
+      {"--compare --names x " + tables, "1 names for 2", 2},
+      {"--compare " + dir.path + "/a.csv " + series, "r.csv", 2},
+      {"--names x " + series, "--names needs --compare", 2},
+      {"--compare-out " + kept + " " + series, "--compare-out needs --compare", 2},
+      {"--compare --compare-out " + dir.path + "/b.csv " + tables, "--compare-out", 2},
+      {"--compare --compare-out " + dir.path + "/ " + tables, "Is a directory", 1},
+      {"--compare --compare-out " + dir.path + "/no/c.csv " + tables, "No such file", 1},
+      {"--compare --compare-out " + kept + " " + dir.path + "/a.csv " + series, "r.csv", 2},
   };
-  for (const auto& [args, words] : refused) {
-    const outcome o = run_svmh(dir, args);
-    EXPECT_EQ(o.status, 2) << args;
-    EXPECT_NE(o.err.find(words), std::string::npos) << args << ": " << o.err;
+  for (const auto& r : refused) {
+    const outcome o = run_svmh(dir, r.args);
+    EXPECT_EQ(o.status, r.status) << r.args << ": " << o.err;
+    EXPECT_NE(o.err.find(r.words), std::string::npos) << r.args << ": " << o.err;
+    EXPECT_EQ(o.out, "") << r.args;
   }
+  EXPECT_EQ(contents_of(kept), "kept\n");
+  EXPECT_EQ(contents_of(dir.path + "/b.csv").substr(0, 6), "origin");
 }

@@ -786,3 +786,49 @@ TEST(SvmhTool, TablesSayWhatTheyHoldAndReadAsTheirHeaderSays) {
     EXPECT_NE(help.find(part), std::string::npos) << part;
   }
 }
+
+namespace {
+
+// The folder that holds a file.
+std::string folder_of(const std::string& path) {
+  return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace
+
+// --help in groups, each under its heading, the input's forms first; and
+// each example at its end runs as typed from a folder whose data/ is the
+// project's, svmh found on the PATH, writing the files it names.
+TEST(SvmhTool, HelpIsInGroupsAndItsExamplesRunAsTyped) {
+  scratch_dir dir;
+  const std::string help = run_svmh(dir, "--help").out;
+  std::size_t at = 0;
+  for (const char* heading :
+       {"\nInput (what SERIES is and holds):\n  SERIES ", "\n  --prices ", "\n  --returns ",
+        "\n  --y ", "\nModel on the returns", "\nPriors and starting values:\n  --settings ",
+        "\nPriors and starting values of a model on the returns:\n  --nu-rate", "\nRun:\n",
+        "\nOutput:\n", "\nForecasts:\n", "\nRolling forecasts", "\nComparison and merging",
+        "  --compare-out FILE", "\nOther:\n", "\nExamples:\n"}) {
+    const std::size_t found = help.find(heading, at);
+    ASSERT_NE(found, std::string::npos) << heading << " after " << help.substr(0, at);
+    at = found;
+  }
+  std::string script = "ln -s " + shell_quoted(folder_of(SVMH_DAX_SERIES)) + " data && " +
+                       "mkdir bin && ln -s \"$SVMH\" bin/svmh && PATH=\"$PWD/bin:$PATH\"\n";
+  std::istringstream lines(help.substr(at));
+  int examples = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, 6, "    $ ") == 0) {
+      script += line.substr(6) + " || exit $?\n";
+      ++examples;
+    }
+  }
+  EXPECT_GE(examples, 5);
+  const outcome o = run_script(dir, "cd " + shell_quoted(dir.path) + " && " + script);
+  ASSERT_EQ(o.status, 0) << script << o.err;
+  for (const char* written : {"draws.csv", "t_draws.csv", "vol.csv", "forecast.csv", "y.csv",
+                              "t.csv", "comparison.csv"}) {
+    EXPECT_TRUE(std::ifstream(dir.path + "/" + written).good()) << written;
+  }
+  EXPECT_EQ(contents_of(dir.path + "/comparison.csv").substr(0, 17), "model,step,scored");
+}

@@ -176,6 +176,16 @@ TEST(Options, EveryKnownOptionIsHelpedAndParsedAndASlipNamesTheNearest) {
       {{"svmh", "--roll-from", "", "y.txt"}, "--roll-from is given an empty value"},
       {{"svmh", "--itr", "5", "y.txt"}, "unknown option --itr (did you mean --iter?"},
       {{"svmh", "--quite", "y.txt"}, "unknown option --quite (did you mean --quiet?"},
+      {{"svmh", "--chain", "4", "y.txt"}, "unknown option --chain (did you mean --chains?"},
+      {{"svmh", "--chain=4", "y.txt"}, "unknown option --chain (did you mean --chains?"},
+      {{"svmh", "--compare-ou", "c.csv", "a", "b"},
+       "unknown option --compare-ou (did you mean --compare-out?"},
+      {{"svmh", "--phi_a", "20", "y.txt"}, "unknown option --phi_a (did you mean --phi-a?"},
+      {{"svmh", "--nu-rat", "1", "y.txt"}, "unknown option --nu-rat (did you mean --nu-rate?"},
+      {{"svmh", "--return", "y.txt"}, "unknown option --return (did you mean --returns?"},
+      // Too far from any option to name one.
+      {{"svmh", "--prise", "y.txt"}, "unknown option --prise (see --help)"},
+      {{"svmh", "--ret", "y.txt"}, "unknown option --ret (see --help)"},
       {{"svmh", "--bogus", "1", "y.txt"}, "unknown option --bogus (see --help)"},
       {{"svmh", "-x", "y.txt"}, "unknown option -x (see --help)"},
   };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <svmh/comparison_text.h>
 #include <svmh/rolling.h>
 #include <svmh/score_comparison.h>
 
@@ -422,4 +423,28 @@ TEST(ScoreComparison, ComparisonTableIsPinned) {
             "0.412081691846067,0.6802795473344503\n");
   EXPECT_THROW((void)comparison_table_csv({parse_roll_table(a, "a.csv")}, {"base"}),
                std::invalid_argument);
+  // The same rows aligned and rounded, as the tool prints them: a name of
+  // two-byte letters takes a column a letter, a tab in one is escaped; the
+  // first model's differences are blank, a day ahead that one origin
+  // scores has no spread (nan), and a p-value below 0.001 keeps its digits.
+  const std::string c = "origin,step,log_score,crps,pit,covered\n1,1,-1.375,0.5,0.5,1\n";
+  // d beats a on day 1 by 1, 1.625, 0.375, 1: dm = 1 / sqrt(0.1953125 / 4).
+  const std::string d =
+      "origin,step,log_score,crps,pit,covered\n1,1,-0.5,0.5,0.5,1\n2,1,0.375,0.5,0.5,1\n"
+      "3,1,-0.625,0.5,0.5,1\n4,1,-0.5,0.5,0.5,1\n";
+  const std::string text =
+      comparison_table_text({parse_roll_table(a, "a.csv"), parse_roll_table(b, "b.csv"),
+                             parse_roll_table(c, "c.csv"), parse_roll_table(d, "d.csv")},
+                            {"base", "\xc3\xa9t\xc3\xa9", "one\tday", "d"});
+  EXPECT_EQ(text.substr(0, text.find("\n\n") + 1),
+            "model     step  scored  log_score    crps  coverage  diff    se    dm        p\n"
+            "base         1       4      -5.25   0.375     0.750\n"
+            "base         2       3      -6.00    0.75     1.000\n"
+            "\xc3\xa9t\xc3\xa9          1       4      -4.25   0.375     0.750  1.00  0.61  1.63   "
+            " 0.102\n"
+            "\xc3\xa9t\xc3\xa9          2       3      -5.75  0.5833     1.000  0.25  0.61  0.41   "
+            " 0.680\n"
+            "one\\tday     1       1      -1.38     0.5     1.000  0.12   nan   nan      nan\n"
+            "d            1       4      -1.25     0.5     1.000  4.00  0.88  4.53  6.0e-06\n");
+  EXPECT_NE(text.find("\n\nscored: the days with a score;"), std::string::npos) << text;
 }

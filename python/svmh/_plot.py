@@ -414,7 +414,7 @@ def plot_comparison(comparison, file=None, step=1):
             total, se = float(row["log_score_diff"].iloc[0]), float(row["diff_se"].iloc[0])
             ax.plot(_shown_x(x_of(origins), kind), cumulative, color=colours[m - 1],
                     linewidth=1.2, marker="." if origins.size <= 80 else None, markersize=4,
-                    label=f"{names[m]} less {names[0]}: {total:.4g} (se {se:.2g})")
+                    label=f"{names[m]} less {names[0]}: {total:.3g} (se {se:.3g})")
         ax.margins(x=0.01, y=0.05)
         ahead = f"{step} day{'s' if step != 1 else ''} ahead"
         ax.set_title(f"cumulative log-score difference against {names[0]}, {ahead}",

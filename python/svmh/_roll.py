@@ -397,8 +397,10 @@ class Comparison:
               and p_value of the Kolmogorov-Smirnov test of the PIT values
               against the uniform law
     text      the comparison as the library writes its CSV (the table's
-              first ten columns), what svmh --compare prints for the same
-              tables and names; to_csv(path) writes it
+              first ten columns), what svmh --compare-out writes for the
+              same tables and names; to_csv(path) writes it
+    report    the comparison aligned and rounded, with a legend: what svmh
+              --compare prints, and what str() and repr() show
     rolls     the tables compared, as DataFrames (Roll.table)
     series_name   the first roll's series' name, the picture's title ("" for
               a table from a file)
@@ -411,6 +413,7 @@ class Comparison:
         self.rolls = frames
         self._dates = dates
         self.text = result["csv"]
+        self.report = result["text"]
         self.origin_step = result["origin_step"]
         pd = _tables.pandas_for("svmh.compare")
         rows = [{**r, "model": names[r["model"]]} for r in result["rows"]]
@@ -423,8 +426,11 @@ class Comparison:
         """The comparison in a notebook: its models and tables."""
         return _notebook.comparison_html(self)
 
+    def __str__(self) -> str:
+        return self.report
+
     def __repr__(self):
-        return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.table!r}"
+        return f"<svmh.Comparison of {', '.join(map(repr, self.names))}>\n{self.report}"
 
     def _check_apart(self, path, what):
         """Refuses (InputError svmh:sameFile) a file that is one of the tables compared."""

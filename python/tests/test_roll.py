@@ -183,15 +183,22 @@ def test_the_comparisons_numbers_are_the_librarys_csv(tmp_path, two_models):
     assert list(c.pit["model"]) == ["normal", "normal", HOSTILE, HOSTILE]
     c.to_csv(tmp_path / "c.csv")
     assert (tmp_path / "c.csv").read_text() == c.text
-    # The tool's --compare of the same tables prints the same text; a table
-    # the tool wrote compares as the roll it came from; a list takes the
-    # rolls' labels as names.
+    # The tool's --compare of the same tables prints the same aligned text,
+    # which str() and repr() show, and writes the same CSV to --compare-out;
+    # a table the tool wrote compares as the roll it came from; a list takes
+    # the rolls' labels as names.
     normal.to_csv(tmp_path / "normal.csv")
     t.to_csv(tmp_path / "t.csv")
-    done = subprocess.run([SVMH, "--compare", "--names", "normal,t", str(tmp_path / "normal.csv"),
+    done = subprocess.run([SVMH, "--compare", "--names", "normal,t", "--compare-out",
+                           str(tmp_path / "tool.csv"), str(tmp_path / "normal.csv"),
                            str(tmp_path / "t.csv")], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
-    assert svmh.compare({"normal": normal, "t": t}).text == done.stdout
+    same = svmh.compare({"normal": normal, "t": t})
+    assert same.text == (tmp_path / "tool.csv").read_text()
+    assert same.report == str(same) == done.stdout
+    assert same.report.splitlines()[0].split() == ["model", "step", "scored", "log_score", "crps",
+                                                   "coverage", "diff", "se", "dm", "p"]
+    assert repr(same) == "<svmh.Comparison of 'normal', 't'>\n" + done.stdout
     from_file = svmh.compare({"normal": tmp_path / "normal.csv", HOSTILE: t})
     assert from_file.text == c.text
     assert list(svmh.compare([normal, t]).names) == ["normal tails", "t tails"]

@@ -136,11 +136,16 @@ for named = {{}, {'names', {'y', 't "fat" tails'}}}
   if ~isempty(named{1})
     option = sprintf('--names ''%s,%s''', named{1}{2}{:});
   end
-  [status, tool] = system(sprintf('"%s" --compare %s "%s" "%s"', svmh_binary, option, tables{:}));
+  csv = fullfile(folder, 'tool_compare.csv');
+  [status, tool] = system(sprintf('"%s" --compare %s --compare-out "%s" "%s" "%s"', svmh_binary, ...
+                                  option, csv, tables{:}));
   assert(status == 0, 'the tool''s --compare failed: %s', tool);
   mine = svmh_compare(tables{:}, named{1}{:});
-  assert(strcmp(mine.table, tool), 'not the tool''s --compare:\n%s\n%s', mine.table, tool);
+  assert(strcmp(mine.table, fileread(csv)), 'not the tool''s --compare-out:\n%s', mine.table);
+  assert(strcmp(mine.text, tool), 'not the tool''s --compare:\n%s\n%s', mine.text, tool);
 end
+% Called for no output, it prints that aligned text.
+assert(strcmp(evalc('svmh_compare(tables{:}, ''names'', names)'), from_files.text));
 % The PIT's uniformity, per model and day ahead.
 for p = c.pit
   m = models{find(strcmp(p.model, names))};

@@ -132,17 +132,33 @@ void check_roll_scores(const roll_scores& s, const std::string& name);
 void check_same_days(const roll_scores& a, const roll_scores& b, const std::string& a_name,
                      const std::string& b_name);
 
+// One row of a comparison: a model on one day ahead, and against the first
+// model (for the first itself: origins 0, the rest NaN).
+struct comparison_row {
+  std::size_t model = 0;  // its place among the models, from 0
+  model_step_summary scores;
+  score_difference against_first;
+};
+
+// The comparison of the models, each against the first, a row a model and
+// day ahead: the models in their order, each's days ahead increasing; the
+// origins' step is origin_step_of the first table. `names` one a model, for
+// the messages. Throws std::invalid_argument for fewer than two models, a
+// name missing, a model whose rows break the rule of check_roll_scores, one
+// whose days differ from the first's (check_same_days), or one that shares
+// no origin with the first.
+[[nodiscard]] std::vector<comparison_row> compare_models(const std::vector<roll_scores>& models,
+                                                         const std::vector<std::string>& names);
+
 // The comparison as a CSV table, a row a model and day ahead: model, step,
 // scored, log_score_sum, crps_mean, coverage, then against the first model
 // log_score_diff, diff_se, dm_statistic, p_value (empty for the first).
 // `names` one a model, each written as a CSV field (quoted when it needs to
-// be). The models in their order, each's days ahead increasing; the origins'
-// step is origin_step_of the first table. Numbers as number_text writes them
-// (shortest round-trip form; nan for a NaN). Throws std::invalid_argument for
-// fewer than two models, a name missing, a model whose rows break the rule
-// of check_roll_scores, one whose days differ from the first's
-// (check_same_days), or one that shares no origin with the first.
+// be). Numbers as number_text writes them (shortest round-trip form; nan for
+// a NaN). Throws std::invalid_argument as compare_models does.
 [[nodiscard]] std::string comparison_table_csv(const std::vector<roll_scores>& models,
+                                               const std::vector<std::string>& names);
+[[nodiscard]] std::string comparison_table_csv(const std::vector<comparison_row>& rows,
                                                const std::vector<std::string>& names);
 
 }  // namespace svmh
