@@ -62,7 +62,7 @@ namespace {
 // they are held or stacked).
 double plan_bytes(const chain_outputs_plan& plan, int32_t n_keep) {
   const double n_all = static_cast<double>(n_keep) * static_cast<double>(plan.seeds.size());
-  const double per_draw = static_cast<double>(plan.columns.size()) +
+  const double per_draw = static_cast<double>(plan.columns.size()) + n_sample_stats +
                           (plan.horizon > 0 ? 1.0 + 3.0 * plan.horizon : 0.0);
   return sizeof(double) * n_all * per_draw;
 }
@@ -91,8 +91,9 @@ namespace {
 struct draw_keeper {
   chain_draws& chain;
   const chain_outputs_plan& plan;
-  const std::string* file_name;  // of the streamed paths, or null
-  double* stacked;               // this chain's first value of the stacked paths, or null
+  const std::string* file_name;   // of the streamed paths, or null
+  double* stacked;                // this chain's first value of the stacked paths, or null
+  const std::vector<int>& stats;  // the columns of chain.stats
   arma::uword rows;
   arma::uword stride;  // of a stacked path's h_t to h_{t+1}: 1 by rows, every row by columns
 
@@ -127,6 +128,9 @@ struct draw_keeper {
     for (std::size_t j = 0; j < plan.columns.size(); ++j) {
       chain.columns(row, j) = state.h(plan.columns[j]);
     }
+    for (std::size_t j = 0; j < stats.size(); ++j) {
+      chain.stats(row, j) = state.stats.value[static_cast<std::size_t>(stats[j])];
+    }
     if (chain.last_h.n_elem > 0) {
       chain.last_h(row) = state.h(state.h.n_elem - 1);
     }
@@ -138,12 +142,13 @@ struct draw_keeper {
 
 // A chain's room for what the plan keeps, and its stream started.
 void make_room(chain_draws& c, const chain_outputs_plan& plan, std::size_t i, arma::uword rows,
-               arma::uword T, arma::uword parameters) {
+               arma::uword T, arma::uword parameters, arma::uword stats) {
   c.seed = plan.seeds[i];
   c.params.zeros(rows, parameters);
   c.paths.zeros(plan.hold_paths ? rows : 0, plan.hold_paths ? T : 0);
   c.columns.zeros(rows, plan.columns.size());
   c.last_h.zeros(plan.horizon > 0 ? rows : 0);
+  c.stats.zeros(rows, stats);
   if (!plan.path_files.empty()) {
     c.streamed =
         start_path_stream(plan.path_files[i].fd, plan.path_format, path_header(T), rows, T);
@@ -172,17 +177,19 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
       returns != nullptr ? static_cast<arma::uword>(returns_parameter_names(*returns).size()) : 3;
   chains_outcome out;
   out.chains.resize(n);
+  out.sample_stats =
+      recorded_sample_stats(returns != nullptr ? chain_kernel::block : kernel, returns);
   std::vector<draw_keeper> keepers;
   keepers.reserve(n);
   std::vector<chain_task> tasks;
   for (std::size_t i = 0; i < n; ++i) {
     chain_draws& c = out.chains[i];
-    make_room(c, plan, i, rows, T, parameters);
+    make_room(c, plan, i, rows, T, parameters, out.sample_stats.size());
     const arma::uword start = plan.stacked_by_column ? i * rows : i * rows * T;
     double* const stacked =
         plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + start;
     keepers.push_back({c, plan, plan.path_files.empty() ? nullptr : &plan.path_files[i].name,
-                       stacked, rows, plan.stacked_by_column ? rows * n : 1});
+                       stacked, out.sample_stats, rows, plan.stacked_by_column ? rows * n : 1});
     tasks.push_back({c.seed, i == 0 ? progress : text_sink{}, draw_consumer_to(keepers[i])});
   }
   const std::vector<chain_outcome> outcomes =

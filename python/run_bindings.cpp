@@ -174,6 +174,25 @@ py::array_t<double> stacked_array(const std::vector<chain_draws>& chains, py::ss
   return out;
 }
 
+// The chains' statistics of each stored draw: a dict of each statistic's
+// name to its chains x n_keep array.
+py::dict sample_stats_dict(const chains_outcome& run) {
+  const auto chains = static_cast<py::ssize_t>(run.chains.size());
+  const auto rows = chains > 0 ? static_cast<py::ssize_t>(run.chains[0].stats.n_rows) : 0;
+  py::dict out;
+  for (std::size_t j = 0; j < run.sample_stats.size(); ++j) {
+    py::array_t<double> values({chains, rows});
+    auto at = values.mutable_unchecked<2>();
+    for (py::ssize_t c = 0; c < chains; ++c) {
+      for (py::ssize_t r = 0; r < rows; ++r) {
+        at(c, r) = run.chains[static_cast<std::size_t>(c)].stats(static_cast<arma::uword>(r), j);
+      }
+    }
+    out[sample_stat_name(run.sample_stats[j])] = values;
+  }
+  return out;
+}
+
 py::dict prepared_dict(const prepared_fit& f);
 
 // fit(values, dates, request, progress): the library's fit of the series as
@@ -184,7 +203,8 @@ py::dict prepared_dict(const prepared_fit& f);
 // after chain, row-major), with no second copy. Returns a dict: param_draws,
 // path_draws (stacked), seeds, settings (the ten slots run), y, returns (None
 // for y), dates (None without), kernel, threads (each chain's path step's),
-// parameter_names, beta_terms and warnings ((identifier, text) pairs).
+// parameter_names, beta_terms, sample_stats (sample_stats_dict) and warnings
+// ((identifier, text) pairs).
 // Raises InputError for what the library refuses, RunError for a failed
 // run.
 py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
@@ -228,6 +248,7 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   out["param_draws"] =
       stacked_array(run.chains, static_cast<py::ssize_t>(f.parameter_names.size()));
   out["path_draws"] = paths;
+  out["sample_stats"] = sample_stats_dict(run);
   out["warnings"] = warnings;
   return out;
 }

@@ -141,8 +141,9 @@ void find_block_modes(int count, const block_conditional<Model>* b, block_scratc
 // independence proposal from the normal law with the mode's estimate as mean
 // and the last Newton step's negative Hessian as precision.
 // The offset from the mode is in ws.proposal, and zz is z'z of its normals.
+// Returns whether the proposal was accepted.
 template <typename Model>
-void propose_block(const block_conditional<Model>& b, const double* c, double* h, double* obs,
+bool propose_block(const block_conditional<Model>& b, const double* c, double* h, double* obs,
                    double zz, block_stream& rng, block_scratch& ws) {
   const int32_t n = b.n;
   const double off = -(b.phi * b.inv_s2);
@@ -164,14 +165,16 @@ void propose_block(const block_conditional<Model>& b, const double* c, double* h
   if (log_u < log_target_ratio - log_proposal_ratio) {
     std::copy(x, x + n, h);
     std::copy(x_obs, x_obs + n, obs);
+    return true;
   }
+  return false;
 }
 
 template <typename Model>
-void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& chain_rng,
-                  block_sweep_workspace& ws) {
+block_sweep_acceptance sweep_blocks(const Model& model, int32_t T, model_state& state,
+                                    stream& chain_rng, block_sweep_workspace& ws) {
   if (T <= 0) {
-    return;
+    return {};
   }
   const double inv_s2 = 1 / state.sigma2;
   double* h = state.h.memptr();
@@ -202,23 +205,27 @@ void sweep_blocks(const Model& model, int32_t T, model_state& state, stream& cha
     }
     scale_offsets_side_by_side(count, lanes, n);
     for (int k = 0; k < count; ++k) {
-      propose_block(b[k], scratch[k].prior.data(), h + b[k].a, obs + b[k].a, zz[k], rng[k],
-                    scratch[k]);
+      if (propose_block(b[k], scratch[k].prior.data(), h + b[k].a, obs + b[k].a, zz[k], rng[k],
+                        scratch[k])) {
+        ++scratch[k].accepted;
+      }
     }
   });
+  return take_block_acceptance(layout, ws);
 }
 
 }  // namespace
 
-void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
-                           block_sweep_workspace& ws) {
-  sweep_blocks(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), state, chain_rng,
-               ws);
+block_sweep_acceptance update_path_in_blocks(const arma::vec& y, double k, model_state& state,
+                                             stream& chain_rng, block_sweep_workspace& ws) {
+  return sweep_blocks(log_chi_square_observations{y.memptr(), k * 0.5}, series_length(y), state,
+                      chain_rng, ws);
 }
 
-void update_path_in_blocks(const normal_return_observations& returns, int32_t T, model_state& state,
-                           stream& chain_rng, block_sweep_workspace& ws) {
-  sweep_blocks(returns, T, state, chain_rng, ws);
+block_sweep_acceptance update_path_in_blocks(const normal_return_observations& returns, int32_t T,
+                                             model_state& state, stream& chain_rng,
+                                             block_sweep_workspace& ws) {
+  return sweep_blocks(returns, T, state, chain_rng, ws);
 }
 
 void refresh_observation_terms(const normal_return_observations& returns, int32_t T,

@@ -51,6 +51,13 @@ struct block_scratch {
   std::vector<double> prior, mode, diag, factor_d, factor_r, gradient, proposal, proposal_obs;
   // The precision's off-diagonal, where it varies along the block (leverage).
   std::vector<double> off;
+  int32_t accepted = 0;  // the blocks of this lane a sweep accepted so far
+};
+
+// The blocks one sweep accepted, of those it proposed.
+struct block_sweep_acceptance {
+  int32_t accepted = 0;
+  int32_t proposed = 0;
 };
 
 // What the block sweeps of one run keep: the observation term of every
@@ -81,8 +88,8 @@ block_sweep_workspace make_block_sweep_workspace(const arma::vec& y, double k, c
 // there, the last cut at T. Draws u and the sweep's key from chain_rng; each
 // block draws its normals (one per point, in increasing t) and one uniform
 // from its stream. Needs T >= 1.
-void update_path_in_blocks(const arma::vec& y, double k, model_state& state, stream& chain_rng,
-                           block_sweep_workspace& workspace);
+block_sweep_acceptance update_path_in_blocks(const arma::vec& y, double k, model_state& state,
+                                             stream& chain_rng, block_sweep_workspace& workspace);
 
 // The same kernel on the returns themselves (observation_models.h), r_t at
 // returns.r[t] for t < T; it draws on chain_rng as the kernel above does.
@@ -90,8 +97,9 @@ block_sweep_workspace make_block_sweep_workspace(const normal_return_observation
                                                  int32_t T, const arma::vec& h,
                                                  int32_t block_length = path_block_length,
                                                  int32_t threads = 1);
-void update_path_in_blocks(const normal_return_observations& returns, int32_t T, model_state& state,
-                           stream& chain_rng, block_sweep_workspace& ws);
+block_sweep_acceptance update_path_in_blocks(const normal_return_observations& returns, int32_t T,
+                                             model_state& state, stream& chain_rng,
+                                             block_sweep_workspace& ws);
 
 // The observation terms the sweep keeps, anew for the path h: after the
 // observations themselves have changed.

@@ -269,6 +269,18 @@ inline sweep_blocks_layout lay_out_blocks(int32_t T, int32_t L, stream& chain_rn
   return {T, L, shift, count};
 }
 
+// The blocks the sweep of `layout` accepted, as its lanes counted them
+// (block_scratch::accepted), and the counts set back to 0 for the next.
+inline block_sweep_acceptance take_block_acceptance(const sweep_blocks_layout& layout,
+                                                    block_sweep_workspace& ws) {
+  block_sweep_acceptance a{0, layout.count};
+  for (block_scratch& s : ws.scratch) {
+    a.accepted += s.accepted;
+    s.accepted = 0;
+  }
+  return a;
+}
+
 // Runs update(count, first_block, scratch) for the blocks of the sweep, the
 // even ones then the odd ones: each phase shared out among the workers in
 // contiguous runs of blocks, and each run in groups of up to block_lanes

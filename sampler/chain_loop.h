@@ -30,7 +30,8 @@ inline void store_parameters(const model_state& state, arma::uword r, arma::mat&
 // `make_step(h)` makes, from the starting path, the iteration
 // `step(state, chain_rng, hook)` with everything it uses allocated, so that
 // the loop allocates nothing; `store(row, state)` takes each stored draw as
-// it is made.
+// it is made, with state.stats the averages of what the steps accepted in
+// the n_thin iterations that end at it.
 template <typename MakeStep, typename Store>
 run_health run_chain(int32_t T, const sampler_settings& settings, const run_controls& controls,
                      text_sink sink, iteration_hook hook, MakeStep&& make_step, Store&& store) {
@@ -53,6 +54,7 @@ run_health run_chain(int32_t T, const sampler_settings& settings, const run_cont
 
   run_health health;
   arma::uword n_stored = 0;
+  acceptance_tally tally;  // of the iterations since the last stored one, after the burn-in
   // A 64-bit counter, so that n_iter = INT32_MAX does not overflow it.
   for (int64_t i = 1; i <= controls.n_iter; ++i) {
     const auto it = static_cast<int32_t>(i);
@@ -64,7 +66,12 @@ run_health run_chain(int32_t T, const sampler_settings& settings, const run_cont
           state.extra_parameters.is_finite())) {
       health.first_non_finite_iteration = i;
     }
+    if (it > controls.n_burn) {
+      add_iteration(tally, state.accepted);
+    }
     if (is_stored(it, controls)) {
+      state.stats = averages_of(tally);
+      tally = acceptance_tally{};
       store(n_stored, state);
       ++n_stored;
     }

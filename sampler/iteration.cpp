@@ -10,11 +10,14 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll) {
   const int32_t T = series_length(y);
   state.sigma = std::sqrt(state.sigma2);
-  update_path(y, settings.k, state, chain_rng, sweep);
+  iteration_acceptance accepted;
+  accepted.path_accepted = update_path(y, settings.k, state, chain_rng, sweep);
+  accepted.path_proposed = T;
   draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
   const path_deviation_sums sums = sum_path_deviations(state.h, T, state.mu, state.phi);
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
-  draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  accepted.phi = draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  state.accepted = accepted;
 }
 
 namespace {
@@ -22,7 +25,8 @@ namespace {
 // mu, sigma and phi from their conditional laws given the path, as the single
 // kernel's iteration draws them (sigma's and phi's steps from one pass of the
 // path's sums, made after mu's), the sums shared out among the sweep's workers.
-void draw_centred_parameters(int32_t T, const sampler_settings& settings, model_state& state,
+// Returns whether phi's proposal was accepted.
+bool draw_centred_parameters(int32_t T, const sampler_settings& settings, model_state& state,
                              stream& chain_rng, block_iteration_workspace& workspace,
                              const iteration_hook& poll) {
   worker_pool* workers = workspace.sweep.workers.get();
@@ -32,7 +36,18 @@ void draw_centred_parameters(int32_t T, const sampler_settings& settings, model_
   const path_deviation_sums sums =
       sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials);
   draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
-  draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  return draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+}
+
+// What the block kernel's iteration accepted.
+iteration_acceptance block_acceptance(const block_sweep_acceptance& sweep, bool phi,
+                                      bool interweave) {
+  iteration_acceptance a;
+  a.path_accepted = sweep.accepted;
+  a.path_proposed = sweep.proposed;
+  a.phi = phi;
+  a.interweave = interweave;
+  return a;
 }
 
 }  // namespace
@@ -50,10 +65,12 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
                          const iteration_hook& poll) {
   const int32_t T = series_length(y);
   state.sigma = std::sqrt(state.sigma2);
-  update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
-  draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
-  interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
-                 workspace.phi_noncentred);
+  const block_sweep_acceptance sweep =
+      update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
+  const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
+  const bool interweave = interweave_phi(y, settings, state, chain_rng, workspace.sweep.current_obs,
+                                         workspace.phi_noncentred);
+  state.accepted = block_acceptance(sweep, phi, interweave);
 }
 
 block_iteration_workspace make_block_iteration_workspace(const normal_return_observations& returns,
@@ -68,10 +85,12 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          const sampler_settings& settings, model_state& state, stream& chain_rng,
                          block_iteration_workspace& workspace, const iteration_hook& poll) {
   state.sigma = std::sqrt(state.sigma2);
-  update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
-  draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
-  interweave_phi(returns, T, settings, state, chain_rng, workspace.sweep.current_obs,
-                 workspace.phi_noncentred);
+  const block_sweep_acceptance sweep =
+      update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
+  const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
+  const bool interweave = interweave_phi(returns, T, settings, state, chain_rng,
+                                         workspace.sweep.current_obs, workspace.phi_noncentred);
+  state.accepted = block_acceptance(sweep, phi, interweave);
 }
 
 }  // namespace svmh

@@ -15,6 +15,8 @@ namespace svmh {
 // benchmarks call: sigma = sqrt(sigma2), the path sweep, then mu, sigma and
 // phi from their conditional steps, all drawing on chain_rng in that order.
 // `sweep` belongs to y (see path_update.h); `poll` is passed to phi's search.
+// Each iteration sets state.accepted: the points and phi's step here; the
+// blocks, phi's step and the step given the innovations in the block kernel's.
 void run_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll = {});
 

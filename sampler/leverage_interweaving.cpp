@@ -176,12 +176,12 @@ double current_log_density(const double* z, const double* h, const double* e, in
 
 }  // namespace
 
-void interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
+bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
                               const returns_model& model, model_state& state, double& rho,
                               arma::vec& e, stream& chain_rng, phi_noncentred_workspace& ws) {
   const int32_t T = series_length(z);
   if (T <= 0) {
-    return;
+    return false;
   }
   double* h = state.h.memptr();
   double* xi = ws.u.data();
@@ -200,12 +200,12 @@ void interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   }
   const double log_u = std::log(draw_uniform(chain_rng));
   if (!forward) {
-    return;
+    return false;
   }
   point4 x;
   offset_by_factor(L, m, normals, x);
   if (!in_support(x[1], x[2], x[3])) {
-    return;
+    return false;
   }
   // The reverse proposal's law, from x; its pass keeps the path rebuilt at x.
   const leverage_noncentred_pass there =
@@ -213,7 +213,7 @@ void interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   point4 m_back;
   matrix4 L_back;
   if (!newton_proposal(s, model, there, x, m_back, L_back)) {
-    return;  // no move back from x: the reverse proposal has no density
+    return false;  // no move back from x: the reverse proposal has no density
   }
   const double log_target_ratio =
       (there.log_density + leverage_noncentred_log_prior(s, model, x[0], x[1], x[2], x[3])) -
@@ -229,7 +229,9 @@ void interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
     state.sigma2 = x[1] * x[1];
     state.phi = x[2];
     rho = x[3];
+    return true;
   }
+  return false;
 }
 
 }  // namespace svmh

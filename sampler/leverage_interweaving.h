@@ -72,8 +72,8 @@ leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const doubl
 // is exact. Four normals and a uniform. `z` holds the z-scores and `e` the
 // current path's standardised errors (set_standardised_errors), kept in step
 // with h; the workspace's u holds xi, its proposal and proposal_obs the
-// rebuilt path and its errors.
-void interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
+// rebuilt path and its errors. Returns whether the proposal was accepted.
+bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
                               const returns_model& model, model_state& state, double& rho,
                               arma::vec& e, stream& chain_rng, phi_noncentred_workspace& ws);
 

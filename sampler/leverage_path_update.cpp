@@ -106,8 +106,8 @@ bool find_leverage_block_mode(const block_conditional<leverage_return_observatio
 }
 
 // h and e are the block's current values and errors, which an accepted
-// proposal replaces.
-void update_leverage_block(const block_conditional<leverage_return_observations>& b,
+// proposal replaces. Returns whether it was accepted.
+bool update_leverage_block(const block_conditional<leverage_return_observations>& b,
                            const leverage_block& lb, const double* c, double* h, double* e,
                            block_stream& rng, block_scratch& ws) {
   find_leverage_block_mode(b, lb, c, ws, path_newton_tolerance);
@@ -128,7 +128,9 @@ void update_leverage_block(const block_conditional<leverage_return_observations>
   if (log_u < log_target_ratio - log_proposal_ratio) {
     std::copy(x, x + n, h);
     std::copy(x_e, x_e + n, e);
+    return true;
   }
+  return false;
 }
 
 leverage_return_observations leverage_model_at(const double* z, int32_t T, double rho,
@@ -138,10 +140,12 @@ leverage_return_observations leverage_model_at(const double* z, int32_t T, doubl
 
 }  // namespace
 
-void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho, model_state& state,
-                                         double* e, stream& chain_rng, block_sweep_workspace& ws) {
+block_sweep_acceptance update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
+                                                           model_state& state, double* e,
+                                                           stream& chain_rng,
+                                                           block_sweep_workspace& ws) {
   if (T <= 0) {
-    return;
+    return {};
   }
   const leverage_return_observations model = leverage_model_at(z, T, rho, state);
   const double inv_s2 = 1 / state.sigma2;
@@ -159,9 +163,12 @@ void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
       // The block's current values are h + a: the days' terms read them there.
       const leverage_block lb{model, b.a, b.n, h, e};
       block_stream rng = block_stream_of(key, block);
-      update_leverage_block(b, lb, c, h + b.a, e + b.a, rng, scratch[k]);
+      if (update_leverage_block(b, lb, c, h + b.a, e + b.a, rng, scratch[k])) {
+        ++scratch[k].accepted;
+      }
     }
   });
+  return take_block_acceptance(layout, ws);
 }
 
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,

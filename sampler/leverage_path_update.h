@@ -25,8 +25,10 @@ namespace svmh {
 // z-scores, rho the correlation; mu, phi and sigma come from state; e holds
 // the path's standardised errors leverage_standardised(z_t, h_t), kept in
 // step with it. Draws as the kernel above.
-void update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho, model_state& state,
-                                         double* e, stream& chain_rng, block_sweep_workspace& ws);
+block_sweep_acceptance update_path_in_blocks_with_leverage(const double* z, int32_t T, double rho,
+                                                           model_state& state, double* e,
+                                                           stream& chain_rng,
+                                                           block_sweep_workspace& ws);
 block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, double rho,
                                                 const model_state& state, int32_t a, int32_t end,
                                                 block_sweep_workspace& ws,

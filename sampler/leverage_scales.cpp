@@ -24,7 +24,8 @@ void set_errors(const arma::vec& standardised, returns_state& rs) {
   }
 }
 
-void draw_scales_with_leverage(returns_state& rs, stream& rng) {
+scale_steps draw_scales_with_leverage(returns_state& rs, stream& rng) {
+  scale_steps steps;
   const double excess = rs.nu - 2;
   const squeeze_gamma gamma = squeeze_gamma_of((rs.nu + 1) * 0.5);
   for (arma::uword t = 0; t < rs.errors.n_elem; ++t) {
@@ -36,10 +37,13 @@ void draw_scales_with_leverage(returns_state& rs, stream& rng) {
     const double proposal = ((excess + (e * e) / v) * 0.5) / draw_gamma(rng, gamma);
     const double pull = (e * rs.leverage_means(t)) / v;
     const double log_ratio = pull * (1 / std::sqrt(proposal) - 1 / std::sqrt(rs.scales(t)));
+    ++steps.proposed;
     if (std::log(draw_uniform(rng)) < log_ratio) {
       rs.scales(t) = proposal;
+      ++steps.accepted;
     }
   }
+  return steps;
 }
 
 namespace {
@@ -64,12 +68,12 @@ double scale_log_density(double half_nu, double half_excess, double l, double lo
 
 }  // namespace
 
-void draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& rng) {
+bool draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& rng) {
   const double nu = rs.nu;
   const double proposal = 2 + std::exp(std::log(nu - 2) + nu_step * draw_normal(rng));
   const double log_u = std::log(draw_uniform(rng));
   if (!(proposal > 2)) {
-    return;  // nu = 2 (exp underflowed) has no density
+    return false;  // nu = 2 (exp underflowed) has no density
   }
   const cube_root_law now = cube_root_law_of((nu + 1) * 0.5);
   const cube_root_law next = cube_root_law_of((proposal + 1) * 0.5);
@@ -93,7 +97,7 @@ void draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& 
     const double w = std::cbrt((beta / l) / now.a);
     const double w_proposal = next.centre + k * (w - now.centre);
     if (!(w_proposal > 0)) {
-      return;  // outside the support: rejected
+      return false;  // outside the support: rejected
     }
     const double G_proposal = (next.a * (w_proposal * w_proposal)) * w_proposal;
     const double l_proposal = beta_proposal / G_proposal;
@@ -127,7 +131,9 @@ void draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& 
         rs.scales(t) = moved(t);
       }
     }
+    return true;
   }
+  return false;
 }
 
 }  // namespace svmh

@@ -27,9 +27,15 @@ void set_leverage_means(const model_state& state, returns_state& rs);
 // errors z_t exp(-h_t/2) of the path and the scales, into rs.errors.
 void set_errors(const arma::vec& standardised, returns_state& rs);
 
+// The days' steps of the scales: those proposed and those accepted.
+struct scale_steps {
+  int32_t accepted = 0;
+  int32_t proposed = 0;
+};
+
 // One independence step a day from the first factor, accepted on the second:
 // a gamma (squeeze_gamma) and a uniform a try, one try an observed day.
-void draw_scales_with_leverage(returns_state& rs, stream& rng);
+scale_steps draw_scales_with_leverage(returns_state& rs, stream& rng);
 
 // nu with the scales moved along: a random walk on log(nu - 2), each observed
 // day's G_t = ((nu - 2) + e_t^2/v_t) / (2 l_t), gamma((nu + 1)/2) under the
@@ -41,8 +47,8 @@ void draw_scales_with_leverage(returns_state& rs, stream& rng);
 // only its first factor and were the coordinates exact, the step would be
 // that of nu with the scales integrated out; the map's Jacobian and the
 // exact densities enter the acceptance, so the step is exact as it stands.
-// A normal and a uniform.
-void draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& rng);
+// A normal and a uniform. Returns whether the proposal was accepted.
+bool draw_nu_with_scales(const returns_model& model, returns_state& rs, stream& rng);
 
 }  // namespace svmh
 

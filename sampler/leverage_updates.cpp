@@ -161,12 +161,12 @@ double proposal_log_density(const regression_posterior& post, double phi, double
 
 }  // namespace
 
-void draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
+bool draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
                                       const leverage_transition_sums& sums, model_state& state,
                                       double& rho, stream& chain_rng) {
   const regression_posterior post = regression_posterior_of(settings, model, sums);
   if (!post.proper) {
-    return;  // nothing drawn: the chain stays where it is
+    return false;  // nothing drawn: the chain stays where it is
   }
   const double omega2 = 1 / draw_gamma(chain_rng, post.shape, 1 / post.rate);
   const small_point<2> z = {draw_normal(chain_rng), draw_normal(chain_rng)};
@@ -189,7 +189,9 @@ void draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const re
     state.sigma = sigma;
     state.sigma2 = sigma * sigma;
     rho = proposed_rho;
+    return true;
   }
+  return false;
 }
 
 void draw_mu_with_leverage(const sampler_settings& settings, const leverage_transition_sums& s,

@@ -65,8 +65,8 @@ double leverage_centred_log_target(const sampler_settings& settings, const retur
 // phi's Beta law, v_rho rho's variance and s_0 = rate / (shape + 1) the prior's
 // mode of sigma^2: omega2 from its inverse-gamma law, then (phi, psi). The
 // map to (phi, sigma, rho) has Jacobian 2 sigma^2. A gamma, two normals and a
-// uniform.
-void draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
+// uniform. Returns whether the proposal was accepted (false when none is made).
+bool draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
                                       const leverage_transition_sums& sums, model_state& state,
                                       double& rho, stream& chain_rng);
 

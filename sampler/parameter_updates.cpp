@@ -125,7 +125,7 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
 
 namespace {
 
-void phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
+bool phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
   const arma::vec& h = state.h;
   const double mu = state.mu;
@@ -153,20 +153,22 @@ void phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
   const double u = draw_uniform(chain_rng);
   if (std::log(u) < log_ratio) {
     state.phi = x;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
 
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
+bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
-  phi_step(state, T, phi_a, phi_b, sums, chain_rng, poll);
+  return phi_step(state, T, phi_a, phi_b, sums, chain_rng, poll);
 }
 
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
+bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
               const iteration_hook& poll) {
-  draw_phi(state, T, phi_a, phi_b, sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng,
-           poll);
+  return draw_phi(state, T, phi_a, phi_b, sum_path_deviations(state.h, T, state.mu, state.phi),
+                  chain_rng, poll);
 }
 
 }  // namespace svmh

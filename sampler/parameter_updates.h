@@ -55,11 +55,12 @@ constexpr int64_t phi_proposal_limit = 100000000;
 // estimate of the autoregression, redrawn until it lies in (0, 1). Throws
 // svmh::run_error ("svmh:phiProposalsExhausted") after phi_proposal_limit
 // consecutive proposals outside. `poll` is called every million proposals of that search (about
-// 20 ms), so that a host can notice an interrupt during it.
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
+// 20 ms), so that a host can notice an interrupt during it. Returns whether
+// the proposal was accepted.
+bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
               const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll = {});
 // The same with the sums taken here (phi in them is not used).
-void draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
+bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
               const iteration_hook& poll = {});
 
 }  // namespace svmh

@@ -52,10 +52,12 @@ struct sweep_constants {
 
 // One point's Metropolis-Hastings step around the centre G of its
 // conditional prior: draws the proposal's normal, then the uniform, and
-// returns the point's new value (updating its observation term on acceptance).
+// returns the point's new value (updating its observation term and counting
+// the point in `accepted` on acceptance).
 [[gnu::always_inline]] inline double step_point(double G, const normal_scale& s, double ey,
                                                 double y_t, double current, double& current_obs,
-                                                const sweep_constants& c, stream& chain_rng) {
+                                                const sweep_constants& c, stream& chain_rng,
+                                                int32_t& accepted) {
   const double D = s.D;
   const double m = ((std::exp(-G) * ey) - c.k) * s.half_V + G;
   const double proposal = draw_normal(chain_rng) * D + m;
@@ -71,6 +73,7 @@ struct sweep_constants {
   const double log_u = std::log(draw_uniform(chain_rng));
   if (log_u < r) {
     current_obs = proposal_obs;
+    ++accepted;
     return proposal;
   }
   return current;
@@ -78,11 +81,11 @@ struct sweep_constants {
 
 }  // namespace
 
-void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng,
-                 path_sweep_workspace& ws) {
+int32_t update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng,
+                    path_sweep_workspace& ws) {
   const int32_t T = series_length(y);
   if (T <= 0) {
-    return;
+    return 0;
   }
   const double phi = state.phi;
   const double mu = state.mu;
@@ -106,27 +109,30 @@ void update_path(const arma::vec& y, double k, model_state& state, stream& chain
 
   // The first point: its prior centre has an auxiliary predecessor drawn from
   // the transition out of its current value, and h_1 from before the sweep.
+  int32_t accepted = 0;
   const double z0 = draw_normal(chain_rng);
   const double h_prev = ((hp[0] - mu) * phi + mu) + z0 * sigma;
   double left = step_point(((h_prev + h1) - two_mu) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0],
-                           c, chain_rng);
+                           c, chain_rng, accepted);
   hp[0] = left;
   // Interior points: the left neighbour is this sweep's result, carried here;
   // the right one is from before the sweep.
   for (int32_t t = 1; t < T - 1; ++t) {
     const auto i = static_cast<std::size_t>(t);
     const double G = ((hp[i + 1] + left) - two_mu) * E + mu;
-    left = step_point(G, c.inner, ey[i], yp[i], hp[i], obs[i], c, chain_rng);
+    left = step_point(G, c.inner, ey[i], yp[i], hp[i], obs[i], c, chain_rng, accepted);
     hp[i] = left;
   }
   // The last point, given its predecessor only.
   const auto n = static_cast<std::size_t>(T - 1);
-  hp[n] = step_point((left - mu) * phi + mu, c.last, ey[n], yp[n], hp[n], obs[n], c, chain_rng);
+  hp[n] = step_point((left - mu) * phi + mu, c.last, ey[n], yp[n], hp[n], obs[n], c, chain_rng,
+                     accepted);
+  return accepted;
 }
 
-void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng) {
+int32_t update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng) {
   path_sweep_workspace ws = make_path_sweep_workspace(y, k, state.h);
-  update_path(y, k, state, chain_rng, ws);
+  return update_path(y, k, state, chain_rng, ws);
 }
 
 }  // namespace svmh

@@ -25,12 +25,12 @@ path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, con
 // Metropolis-Hastings step with a normal proposal from its conditional prior,
 // shifted by a first-order expansion of the observation term. Accepted values
 // are written at once, so later points see them. Needs T >= 2; with T = 1 the
-// read of h_1 is Armadillo's index error.
-void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng,
-                 path_sweep_workspace& workspace);
+// read of h_1 is Armadillo's index error. Returns the points accepted.
+int32_t update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng,
+                    path_sweep_workspace& workspace);
 
 // The same for a single sweep, with a workspace of its own (it allocates).
-void update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng);
+int32_t update_path(const arma::vec& y, double k, model_state& state, stream& chain_rng);
 
 }  // namespace svmh
 

@@ -181,10 +181,10 @@ bool newton_proposal(const Model& model, const double* u, int32_t T, const sampl
 }
 
 template <typename Model>
-void interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
+bool interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
                 stream& chain_rng, std::vector<double>& current_obs, phi_noncentred_workspace& ws) {
   if (T <= 0) {
-    return;
+    return false;
   }
   double* h = state.h.memptr();
   double* u = ws.u.data();
@@ -203,19 +203,19 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   }
   const double log_u = std::log(draw_uniform(chain_rng));
   if (!forward) {
-    return;
+    return false;
   }
   point3 x;
   offset_by_factor(L, m, z, x);
   if (!in_support(x[1], x[2])) {
-    return;
+    return false;
   }
   // The reverse proposal's law, from x; its pass keeps the path rebuilt at x.
   point3 m_back;
   matrix3 L_back;
   path_record proposal{ws.proposal.data(), ws.proposal_obs.data(), 0};
   if (!newton_proposal(model, u, T, s, x, m_back, L_back, &proposal, ws)) {
-    return;  // no move back from x: the reverse proposal has no density
+    return false;  // no move back from x: the reverse proposal has no density
   }
 
   const double proposal_obs = proposal.obs_sum;
@@ -240,22 +240,24 @@ void interweave(const Model& model, int32_t T, const sampler_settings& s, model_
     state.sigma = x[1];
     state.sigma2 = x[1] * x[1];
     state.phi = x[2];
+    return true;
   }
+  return false;
 }
 
 }  // namespace
 
-void interweave_phi(const arma::vec& y, const sampler_settings& s, model_state& state,
+bool interweave_phi(const arma::vec& y, const sampler_settings& s, model_state& state,
                     stream& chain_rng, std::vector<double>& current_obs,
                     phi_noncentred_workspace& ws) {
-  interweave(log_chi_square_observations{y.memptr(), s.k * 0.5}, series_length(y), s, state,
-             chain_rng, current_obs, ws);
+  return interweave(log_chi_square_observations{y.memptr(), s.k * 0.5}, series_length(y), s, state,
+                    chain_rng, current_obs, ws);
 }
 
-void interweave_phi(const normal_return_observations& returns, int32_t T, const sampler_settings& s,
+bool interweave_phi(const normal_return_observations& returns, int32_t T, const sampler_settings& s,
                     model_state& state, stream& chain_rng, std::vector<double>& current_obs,
                     phi_noncentred_workspace& ws) {
-  interweave(returns, T, s, state, chain_rng, current_obs, ws);
+  return interweave(returns, T, s, state, chain_rng, current_obs, ws);
 }
 
 }  // namespace svmh

@@ -59,13 +59,14 @@ double phi_noncentred_log_prior(const sampler_settings& s, double mu, double sig
 // proposed point, enters the acceptance, so the step is exact whatever the
 // Newton step's quality. Draws three normals and one uniform. `current_obs`
 // holds the observation term of every h_t and is kept in step with h.
-void interweave_phi(const arma::vec& y, const sampler_settings& s, model_state& state,
+// Returns whether the proposal was accepted.
+bool interweave_phi(const arma::vec& y, const sampler_settings& s, model_state& state,
                     stream& chain_rng, std::vector<double>& current_obs,
                     phi_noncentred_workspace& ws);
 
 // The same step on the returns themselves, r_t at returns.r[t] for t < T (s.k
 // unused).
-void interweave_phi(const normal_return_observations& returns, int32_t T, const sampler_settings& s,
+bool interweave_phi(const normal_return_observations& returns, int32_t T, const sampler_settings& s,
                     model_state& state, stream& chain_rng, std::vector<double>& current_obs,
                     phi_noncentred_workspace& ws);
 

@@ -41,20 +41,27 @@ void run_leverage_iteration(const arma::vec& r, const returns_model& model,
   returns_state& rs = chain.returns;
   state.sigma = std::sqrt(state.sigma2);
   arma::vec& e = chain.standardised;
-  update_path_in_blocks_with_leverage(rs.z.memptr(), T, rs.rho, state, e.memptr(), chain_rng,
-                                      chain.blocks.sweep);
+  iteration_acceptance accepted;
+  const block_sweep_acceptance sweep = update_path_in_blocks_with_leverage(
+      rs.z.memptr(), T, rs.rho, state, e.memptr(), chain_rng, chain.blocks.sweep);
+  accepted.path_accepted = sweep.accepted;
+  accepted.path_proposed = sweep.proposed;
   const leverage_transition_sums sums = sum_leverage_transitions(
       state.h, e, state.mu, chain.blocks.sweep.workers.get(), chain.blocks.phi_noncentred.partials);
-  draw_phi_sigma_rho_with_leverage(settings, model, sums, state, rs.rho, chain_rng);
+  accepted.phi_sigma_rho =
+      draw_phi_sigma_rho_with_leverage(settings, model, sums, state, rs.rho, chain_rng);
   draw_mu_with_leverage(settings, sums, state, rs.rho, chain_rng);
-  interweave_with_leverage(rs.z, settings, model, state, rs.rho, e, chain_rng,
-                           chain.blocks.phi_noncentred);
+  accepted.interweave = interweave_with_leverage(rs.z, settings, model, state, rs.rho, e, chain_rng,
+                                                 chain.blocks.phi_noncentred);
   set_leverage_means(state, rs);
   if (model.errors == return_errors::student_t) {
     set_errors(e, rs);
-    draw_nu_with_scales(model, rs, chain_rng);
-    draw_scales_with_leverage(rs, chain_rng);
+    accepted.nu = draw_nu_with_scales(model, rs, chain_rng);
+    const scale_steps scales = draw_scales_with_leverage(rs, chain_rng);
+    accepted.scales_accepted = scales.accepted;
+    accepted.scales_proposed = scales.proposed;
   }
+  state.accepted = accepted;
   if (model.regressors.n_cols > 0) {
     draw_beta(r, model, state.h, rs, chain_rng);
   }
@@ -80,7 +87,7 @@ void run_returns_iteration(const arma::vec& r, const returns_model& model,
   run_block_iteration(z, T, settings, state, chain_rng, chain.blocks, poll);
   const bool t_errors = model.errors == return_errors::student_t;
   if (t_errors) {
-    draw_nu(model, state.h, rs, chain_rng);
+    state.accepted.nu = draw_nu(model, state.h, rs, chain_rng);
     draw_scales(state.h, rs, chain_rng);
   }
   if (model.regressors.n_cols > 0) {

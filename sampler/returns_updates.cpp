@@ -106,7 +106,7 @@ double unit_t_normaliser(double nu) {
          std::log(pi * (nu - 2)) * 0.5;
 }
 
-void draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng) {
+bool draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng) {
   const double u = std::log(state.nu - 2);
   const double proposal = 2 + std::exp(u + nu_step * draw_normal(rng));
   const double log_ratio =
@@ -114,7 +114,9 @@ void draw_nu(const returns_model& model, const arma::vec& h, returns_state& stat
   // A proposal of nu = 2 (exp underflowed) has no density: log_ratio is -inf or NaN.
   if (std::log(draw_uniform(rng)) < log_ratio) {
     state.nu = proposal;
+    return true;
   }
+  return false;
 }
 
 void draw_scales(const arma::vec& h, returns_state& state, stream& rng) {

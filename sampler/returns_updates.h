@@ -58,8 +58,9 @@ constexpr double nu_step = 0.5;
 
 // One Metropolis step for nu given the path and beta, the scales integrated
 // out: a random walk on log(nu - 2), target the prior times the t densities
-// of e_t = d_t exp(-h_t/2) over the observed days.
-void draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng);
+// of e_t = d_t exp(-h_t/2) over the observed days. Returns whether the
+// proposal was accepted.
+bool draw_nu(const returns_model& model, const arma::vec& h, returns_state& state, stream& rng);
 
 // The scales given nu, the path and beta: l_t = ((nu - 2) + e_t^2)/2 / G,
 // G gamma((nu + 1)/2, 1), on each observed day.

@@ -219,13 +219,14 @@ TEST(ChainOutputsThreads, AStopAskedForEndsTheChainsAndIsNoFailure) {
   EXPECT_FALSE(run.failure);
 }
 
-// What a plan holds besides the runs' draws: its columns, and for a
-// forecast each draw's h_T and the forecast's h and returns.
+// What a plan holds besides the runs' draws: each draw's statistics, its
+// columns, and for a forecast each draw's h_T and the forecast's h and returns.
 TEST(ChainOutputs, MemoryCountsWhatThePlanHolds) {
   const int32_t n_keep = 1001, T = 50;
   chain_outputs_plan plan;
   plan.seeds = chain_seeds(1, 3);
-  const double base = bytes_needed_for_run(n_keep, T, false, 3);
+  const double stats = 3.0 * n_keep * 8.0 * n_sample_stats;
+  const double base = bytes_needed_for_run(n_keep, T, false, 3) + stats;
   EXPECT_EQ(bytes_needed_for_chains(plan, n_keep, T), base);
   EXPECT_EQ(bytes_needed_for_chains(plan, n_keep, T, 123), base + 123);
   plan.columns = {0, 24, 49};
@@ -238,7 +239,7 @@ TEST(ChainOutputs, MemoryCountsWhatThePlanHolds) {
     paths.hold_paths = held;
     paths.stacked_paths = held ? nullptr : &stacked;
     EXPECT_EQ(bytes_needed_for_chains(paths, n_keep, T),
-              bytes_needed_for_run(n_keep, T, true, 3) + 3.0 * n_keep * per_draw);
+              bytes_needed_for_run(n_keep, T, true, 3) + stats + 3.0 * n_keep * per_draw);
   }
   // Whatever the machine, 2^31 draws of 10^6 points a chain do not fit.
   plan.hold_paths = true;

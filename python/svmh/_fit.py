@@ -36,7 +36,11 @@ class Fit:
     n_thin, seeds, kernel, name, input, version, created; model and
     regressors for a model on the returns themselves (None for the model on
     y): model a dict of tails, leverage, mean and regressor_names,
-    regressors the T x q matrix given. For the model on y,
+    regressors the T x q matrix given; sample_stats a dict of each
+    statistic of the stored draws to its chains x draws array (what the
+    kernel's Metropolis-Hastings steps accepted, averaged over the n_thin
+    iterations that end at each draw: path_accept_share, phi_accept, ...;
+    None for a record saved before they were kept). For the model on y,
     sample(fit.y, fit.settings, fit.n_iter, fit.n_burn, fit.n_thin,
     fit.seeds[i]) gives chain i + 1 again, bit for bit; for one on the
     returns, y is the returns the chains ran on: those given, with the days
@@ -65,6 +69,7 @@ class Fit:
     created: str
     model: dict[str, Any] | None = None
     regressors: np.ndarray | None = None
+    sample_stats: dict[str, np.ndarray] | None = None
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Fit):
@@ -208,13 +213,17 @@ class Fit:
         if the save fails. Raises OSError naming the file when it cannot."""
         meta = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
                 if not isinstance(getattr(self, f.name), np.ndarray) and f.name not in
-                ("returns", "dates")}
+                ("returns", "dates", "sample_stats")}
         arrays = {f.name: getattr(self, f.name) for f in dataclasses.fields(self)
                   if isinstance(getattr(self, f.name), np.ndarray)}
         if self.returns is not None:
             arrays["returns"] = np.asarray(self.returns)
         if self.dates is not None:
             arrays["dates"] = _dates.checked(self.dates, np.shape(self.y)[0])
+        if self.sample_stats is not None:
+            meta["sample_stats"] = list(self.sample_stats)  # their names, in order
+            arrays.update({_STATS_PREFIX + what: np.asarray(v)
+                           for what, v in self.sample_stats.items()})
         content = io.BytesIO()
         np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
         _svmh.write_file(os.fspath(path), content.getvalue())
@@ -234,11 +243,19 @@ class Fit:
         to_netcdf(self, path)
 
 
+# The saved arrays of Fit.sample_stats: this prefix and the statistic's name.
+_STATS_PREFIX = "sample_stats."
+
+
 def _same_value(a, b):
     """Whether two fields of records hold the same: arrays by shape and value
-    (NaN equal to NaN, dates equal to dates), the rest by ==."""
+    (NaN equal to NaN, dates equal to dates), dicts by keys and values, the
+    rest by ==."""
     if a is None or b is None:
         return a is None and b is None
+    if isinstance(a, dict) or isinstance(b, dict):
+        return (isinstance(a, dict) and isinstance(b, dict) and a.keys() == b.keys()
+                and all(_same_value(a[k], b[k]) for k in a))
     if not isinstance(a, np.ndarray) and not isinstance(b, np.ndarray):
         return bool(a == b)
     a, b = np.asarray(a), np.asarray(b)
@@ -271,7 +288,11 @@ def load_fit(path: str | os.PathLike) -> Fit:
         if "meta" not in data.files:
             raise no_record
         meta = json.loads(str(data["meta"]))
-        values = {name: data[name] for name in data.files if name != "meta"}
+        values = {name: data[name] for name in data.files
+                  if name != "meta" and not name.startswith(_STATS_PREFIX)}
+        if "sample_stats" in meta:
+            meta["sample_stats"] = {what: data[_STATS_PREFIX + what]
+                                    for what in meta["sample_stats"]}
     values.setdefault("returns", None)
     values.setdefault("dates", None)
     return Fit(**values, **meta)
@@ -391,7 +412,7 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         kernel=result["kernel"], name=name, input=input, version=_version,
         created=datetime.datetime.now().isoformat(timespec="seconds"),
         model=None if model is None else {k: v for k, v in model.items() if k != "regressor_dates"},
-        regressors=regressor_matrix,
+        regressors=regressor_matrix, sample_stats=result["sample_stats"],
     )
 
 

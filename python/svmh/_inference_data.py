@@ -58,14 +58,51 @@ def check_text_attributes(attrs):
                              f"the {what} {text!r} is not text that UTF-8 can write") from None
 
 
+# What each statistic of sample_stats says, kept as its long_name.
+_SAMPLE_STAT_TEXTS = {
+    "path_accept_share": "share of the path's points (single kernel) or blocks (block kernel) "
+                         "accepted in a sweep",
+    "phi_accept": "acceptance of phi's Metropolis-Hastings step given the path",
+    "interweave_accept": "acceptance of the joint step of the parameters given the path's "
+                         "innovations",
+    "phi_sigma_rho_accept": "acceptance of the joint step of phi, sigma and rho given the path",
+    "nu_accept": "acceptance of nu's random-walk step",
+    "scale_accept_share": "share of the scales' steps accepted",
+}
+
+
+def sample_stats_group(fit_record):
+    """The sample_stats group: each statistic of fit.sample_stats over chain
+    (0..C-1) and draw (0..D-1), every value the mean over the n_thin
+    iterations that end at the stored draw (a share, in [0, 1]), zlib
+    compressed on disk. None for a fit that kept none (a record saved before
+    svmh kept them)."""
+    import xarray as xr
+
+    stats = getattr(fit_record, "sample_stats", None)
+    if not stats:
+        return None
+    shape = np.shape(next(iter(stats.values())))
+    group = xr.Dataset(
+        {what: (("chain", "draw"), np.asarray(v, dtype=np.float64),
+                {"long_name": _SAMPLE_STAT_TEXTS.get(what, what),
+                 "averaged_over_iterations": int(fit_record.n_thin)})
+         for what, v in stats.items()},
+        coords={"chain": np.arange(shape[0]), "draw": np.arange(shape[1])},
+        attrs=schema_attributes(fit_record))
+    for variable in group.data_vars.values():
+        variable.encoding.update(zlib=True, complevel=4)
+    return group
+
+
 def inference_data(fit_record):
     """The groups of a fit, in the order they are written: posterior (phi, mu,
     sigma over chain and draw; h and volatility over chain, draw and time) and
     observed_data (y, and the returns for a fit from returns or prices, over
     time). The coordinates are those of to_xarray: chain numbered from 1 as
     fit.chain and the seeds count chains, draw from 0, time the fit's dates
-    (datetime64 or numbers) or 1..T. svmh records no statistic of each draw
-    (no log density, no acceptance flag), so there is no sample_stats group."""
+    (datetime64 or numbers) or 1..T. Then sample_stats (sample_stats_group)
+    when the fit kept them."""
     import xarray as xr
 
     posterior = to_xarray(fit_record).drop_vars("y")
@@ -75,7 +112,11 @@ def inference_data(fit_record):
         observed["returns"] = (("time",), np.asarray(fit_record.returns, dtype=np.float64))
     observed_data = xr.Dataset(observed, coords={"time": posterior["time"]},
                                attrs=schema_attributes(fit_record))
-    return {"posterior": posterior, "observed_data": observed_data}
+    groups = {"posterior": posterior, "observed_data": observed_data}
+    stats = sample_stats_group(fit_record)
+    if stats is not None:
+        groups["sample_stats"] = stats
+    return groups
 
 
 def netcdf_bytes(groups, attrs):

@@ -68,7 +68,7 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
                                       np.exp(record.path_draws[row] / 2))
         # What to_inference_data holds is what the file gives back.
         groups = record.to_inference_data()
-        assert list(groups) == ["posterior", "observed_data"]
+        assert list(groups) == ["posterior", "observed_data", "sample_stats"]
         for name in ("phi", "h", "volatility"):
             assert np.array_equal(groups["posterior"][name].values, posterior[name].values)
 
@@ -108,7 +108,7 @@ def test_the_groups_and_attributes_carry_the_whole_run(tmp_path, returns):
     path = tmp_path / "fit.nc"
     record.to_netcdf(path)
     with netCDF4.Dataset(path) as file:
-        assert sorted(file.groups) == ["observed_data", "posterior"]  # no sample_stats
+        assert sorted(file.groups) == ["observed_data", "posterior", "sample_stats"]
         root_attributes = {name: file.getncattr(name) for name in file.ncattrs()}
     schema = {"created_at": record.created, "inference_library": "svmh",
               "inference_library_version": svmh.__version__}

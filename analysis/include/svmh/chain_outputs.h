@@ -88,6 +88,9 @@ struct chain_draws {
   arma::mat paths;    // n_keep x T when held, else empty
   arma::mat columns;  // n_keep x the plan's columns
   arma::vec last_h;   // n_keep when a forecast was asked for, else empty
+  // n_keep x the run's sample_stats: what the steps accepted, averaged over
+  // the n_thin iterations that end at each stored draw (sample_stats.h).
+  arma::mat stats;
   frozen_tracker frozen;
   path_stream streamed;  // with a file: finish_path_stream writes the rest
   run_health health;
@@ -96,6 +99,9 @@ struct chain_draws {
 // How the chains ended.
 struct chains_outcome {
   std::vector<chain_draws> chains;
+  // The columns of every chain's stats (recorded_sample_stats): the kernel's
+  // steps, named by sample_stat_name.
+  std::vector<int> sample_stats;
   // The first real failure (a stop is none) and its chain (from 0); a write
   // to a chain's file of paths that failed is std::runtime_error("cannot
   // write NAME: reason").
@@ -105,8 +111,9 @@ struct chains_outcome {
 };
 
 // The bytes a plan needs: what the chains hold (bytes_needed_for_run with the
-// paths held or stacked, one copy a chain), each draw's columns, and for a
-// forecast each draw's h_T and the forecast's h, returns and means of every day;
+// paths held or stacked, one copy a chain), each draw's columns and
+// statistics, and for a forecast each draw's h_T and the forecast's h,
+// returns and means of every day;
 // and `extra` bytes of the caller's own. Throws nothing.
 [[nodiscard]] double bytes_needed_for_chains(const chain_outputs_plan& plan, int32_t n_keep,
                                              int32_t T, double extra = 0);

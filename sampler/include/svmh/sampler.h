@@ -11,6 +11,7 @@
 #include <svmh/run_callbacks.h>
 #include <svmh/run_error.h>
 #include <svmh/run_health.h>
+#include <svmh/sample_stats.h>
 
 namespace svmh {
 
@@ -73,6 +74,11 @@ struct model_state {
   // returns_parameter_names (<svmh/returns_model.h>): nu, ..., beta_0, ....
   // Empty for the model on y.
   arma::vec extra_parameters{};
+  // What the last iteration's steps accepted, set by the iteration.
+  iteration_acceptance accepted{};
+  // At a stored draw, the run's averages of `accepted` over the iterations
+  // since the stored draw before (or the burn-in's end): n_thin of them.
+  draw_statistics stats{};
 };
 
 struct sampler_result {
