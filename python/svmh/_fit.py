@@ -9,7 +9,7 @@ import os
 
 import numpy as np
 
-from . import _dates, _draws, _frames, _returns, _svmh, _tables
+from . import _dates, _draws, _frames, _progress, _returns, _svmh, _tables
 from ._svmh import version as _version
 
 # The run of a fit by default and the scale of returns from prices: the
@@ -247,7 +247,16 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               dates. A DataFrame's dates: its first column named date or time
               (in any case), else its index.
     column    the DataFrame's column of the series (a table only)
-    progress  chain 1's ruler on standard error
+    progress  True (the default): a tqdm bar of every chain's iterations
+              where tqdm is installed and standard error is a terminal or a
+              notebook's (there a widget), else the line "svmh: iterations
+              done 1200/88000, about 2 min left" on standard error (redrawn
+              on a terminal, a line a quarter of the run in a log); False:
+              none; or a callable of (done, total, seconds), the iterations
+              done of every chain together after so many seconds, called on
+              the caller's thread at most five times a second and, when the
+              fit ends whole, last with done == total; an exception it
+              raises stops every chain and is raised here
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
               of dates (as --date-column); given, they win over an index.
@@ -329,7 +338,12 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
                           _returns.for_library(model, regressor_matrix),
                           setting_names=setting_names)
     texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
-    result = _svmh.fit(x, texts, request, bool(progress))
+    shown = _progress.shown(progress)
+    try:
+        result = _svmh.fit(x, texts, request, shown)
+    finally:
+        if shown is not None:
+            shown.close()
     for identifier, text in result["warnings"]:
         _draws._warn(text, _draws.NonFiniteDrawsWarning)
     seeds = list(result["seeds"])

@@ -19,7 +19,7 @@ import sys
 
 import numpy as np
 
-from . import _dates, _draws, _fit, _returns, _svmh, _tables
+from . import _dates, _draws, _fit, _progress, _returns, _svmh, _tables
 
 # The columns of a roll's table, as the library writes them.
 ROLL_COLUMNS = ["origin", "step", "log_score", "crps", "pit", "covered"]
@@ -252,7 +252,7 @@ def _progress_printer():
     one line on a terminal (and in a notebook, whose stream redraws a line
     after a carriage return), a line each elsewhere."""
     err = sys.stderr
-    terminal = (hasattr(err, "isatty") and err.isatty()) or type(err).__name__ == "OutStream"
+    terminal = _progress.redraws(err)
 
     def show(done, total, seconds):
         text = "svmh: " + _svmh.roll_progress_text(done, total, seconds)
