@@ -50,9 +50,10 @@ std::string progress_output(progress_console& console, const std::string& text, 
     return "\r" + text + "\033[K" + (all ? "\n" : "");
   }
   const std::size_t quarters = all ? 4 : 4 * done / total;
-  if (quarters <= console.quarters) {
+  if (console.written && quarters <= console.quarters) {
     return "";
   }
+  console.written = true;
   console.quarters = quarters;
   return text + "\n";
 }

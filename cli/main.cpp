@@ -242,7 +242,8 @@ std::pair<const char*, std::string> failure_of(const std::exception_ptr& failure
 }
 
 // The fit's iterations done and the time left: on a terminal one line
-// redrawn, elsewhere a line at each quarter of the run; none when quiet.
+// redrawn, elsewhere the first report's line (its first time left) and one
+// at each quarter of the run; none when quiet.
 progress_report fit_progress_shown(bool quiet, progress_console& console) {
   if (quiet) {
     return {};

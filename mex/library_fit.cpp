@@ -105,7 +105,8 @@ void prepare_fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]
 // f = svmh_library('fit', data, dates, request, progress): the fit, its
 // chains side by side in threads (as the request's threads allow), every
 // chain's iterations done and the time left shown in the console (progress
-// 0: nothing, 1: a line at each quarter of the run, 2: one line redrawn)
+// 0: nothing, 1: the first report's line and one at each quarter of the
+// run, 2: one line redrawn)
 // and Ctrl-C stopping every chain: prepare_fit's fields
 // and param_draws (chains stacked, n_keep * chains x P), path_draws (n_keep *
 // chains x T) and chain (each row's chain). A state that stopped being
@@ -117,7 +118,7 @@ void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const prepared_fit f = prepared_of(prhs);
   const int32_t progress = int32_of(prhs[4], "the progress", 0);
   if (progress > 2) {
-    refuse("the progress must be 0 (none), 1 (a line at each quarter) or 2 (one line redrawn)");
+    refuse("the progress must be 0 (none), 1 (a few lines) or 2 (one line redrawn)");
   }
   const std::size_t n_keep = static_cast<std::size_t>(compute_n_keep(f.request.controls));
   const std::size_t rows = n_keep * f.seeds.size();

@@ -15,8 +15,9 @@ function fit = svmh_fit(data, varargin)
 %                each has 'threads' / workers of the threads
 %     'quiet'    false: the progress, every chain's iterations done and
 %                the time left ("svmh_fit: iterations done 1200/88000,
-%                about 2 min left"), one line redrawn on a terminal, a line
-%                at each quarter of the run elsewhere; true shows none
+%                about 2 min left"), one line redrawn on a terminal; elsewhere
+%                the first report's line and one at each quarter of the
+%                run; true shows none
 %     'dates'    one date a value of the input (datenum or decimal years),
 %                none NaN, each after the one before (svmh:badDates),
 %                carried into the plots and tables
@@ -127,7 +128,7 @@ if workers > 1 && opts.chains > 1 && svmh_parallel_available()
 else
   progress = 0;
   if ~quiet
-    progress = 1 + svmh_output_is_terminal();  % a line each quarter, or one line redrawn
+    progress = 1 + svmh_output_is_terminal();  % a few lines, or one line redrawn
   end
   r = library('fit', data, date_texts, request, progress);
 end

@@ -106,8 +106,8 @@
 %       ([] or a model on the returns, below), horizon (0) and values (a
 %       cell {name, value, ...} of settings and priors by name). The chains
 %       run side by side in threads, Ctrl-C stopping every one; progress
-%       0 shows nothing, 1 a line at each quarter of the run, 2 one line
-%       redrawn ("svmh_fit: iterations done 1200/88000, about 2 min left",
+%       0 shows nothing, 1 the first report's line and one at each
+%       quarter of the run, 2 one line redrawn ("svmh_fit: iterations done 1200/88000, about 2 min left",
 %       every chain's iterations counted). f holds param_draws, path_draws and
 %       chain (the chains stacked), seeds, settings, y, returns, series
 %       (what the chains ran on), kernel, threads (each chain's path

@@ -302,7 +302,7 @@ void add_run_bindings(py::module_& m) {
   // "iterations done 1200/4000, about 23 s left": a fit's progress line.
   m.def("fit_progress_text", &fit_progress_text, py::arg("done"), py::arg("total"),
         py::arg("seconds"));
-  // How a console shows the reports: redrawn on a terminal, a line a quarter elsewhere.
+  // How a console shows the reports: redrawn on a terminal, elsewhere a few lines.
   py::class_<progress_console>(m, "ProgressConsole")
       .def(py::init([](bool terminal) {
              progress_console console;

@@ -97,8 +97,9 @@ TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   const outcome o = run_svmh(
       dir, "--iter 60 --burn 10 --thin 5 --seed 9 --paths-out " + dir.path + "/h.csv " + y);
   ASSERT_EQ(o.status, 0) << o.err;
-  // Not a terminal: no carriage return, a line at each quarter the run's
-  // reports cross (one here, the run being shorter than a report's interval).
+  // Not a terminal: no carriage return, a line for the first report and at
+  // each quarter after (one here, the run being shorter than a report's
+  // interval).
   EXPECT_EQ(o.err, "svmh: iterations done 60/60\n");
 
   text_log log;

@@ -58,16 +58,16 @@ std::vector<std::string> outputs(bool terminal, const std::vector<std::size_t>& 
   return out;
 }
 
-TEST(RunProgress, ATerminalRedrawsOneLineAndALogGetsALineAQuarter) {
+TEST(RunProgress, ATerminalRedrawsOneLineAndALogGetsTheFirstAndALineAQuarter) {
   using texts = std::vector<std::string>;
   EXPECT_EQ(outputs(true, {3, 7, 8}, 8), (texts{"\r3\033[K", "\r7\033[K", "\r8\033[K\n", ""}));
   // A run that stops early leaves the redrawn line to be ended.
   EXPECT_EQ(outputs(true, {3}, 8), (texts{"\r3\033[K", "\n"}));
   EXPECT_EQ(outputs(false, {1, 24, 25, 49, 60, 99, 100}, 100),
-            (texts{"", "", "25\n", "", "60\n", "99\n", "100\n", ""}));
+            (texts{"1\n", "", "25\n", "", "60\n", "99\n", "100\n", ""}));
   // Three parts: each report crosses a quarter.
   EXPECT_EQ(outputs(false, {1, 2, 3}, 3), (texts{"1\n", "2\n", "3\n", ""}));
-  EXPECT_EQ(outputs(false, {10, 99}, 400), (texts{"", "", ""}));
+  EXPECT_EQ(outputs(false, {10, 99, 100}, 400), (texts{"10\n", "", "100\n", ""}));
 }
 
 }  // namespace

@@ -251,12 +251,13 @@ def fit(data, *, input="returns", scale=_SHARED["price_scale"], iter=int(_SHARED
               where tqdm is installed and standard error is a terminal or a
               notebook's (there a widget), else the line "svmh: iterations
               done 1200/88000, about 2 min left" on standard error (redrawn
-              on a terminal, a line a quarter of the run in a log); False:
-              none; or a callable of (done, total, seconds), the iterations
-              done of every chain together after so many seconds, called on
-              the caller's thread at most five times a second and, when the
-              fit ends whole, last with done == total; an exception it
-              raises stops every chain and is raised here
+              on a terminal; in a log the first line and one a quarter of
+              the run); False: none; or a callable of (done, total,
+              seconds), the iterations done of every chain together after
+              so many seconds, called on the caller's thread at most five
+              times a second and, when the fit ends whole, last with done ==
+              total; an exception it raises stops every chain and is raised
+              here
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
               of dates (as --date-column); given, they win over an index.

@@ -19,7 +19,8 @@ def redraws(err):
 class TextLine:
     """The library's line on standard error, "svmh: iterations done
     1200/4000, about 23 s left": redrawn on one line where the stream
-    redraws, elsewhere a line at each quarter of the run."""
+    redraws, elsewhere the first report's line and one at each quarter of
+    the run."""
 
     def __init__(self, text=_svmh.fit_progress_text):
         self._text = text

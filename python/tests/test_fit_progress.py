@@ -84,9 +84,9 @@ def test_without_tqdm_true_is_the_librarys_line_on_standard_error(y, monkeypatch
     last = "svmh: iterations done 800/800"
     if redraws:  # one line redrawn, ended once the run is whole
         assert err.startswith("\r") and err.endswith("\r" + last + "\033[K\n")
-    else:  # a line a quarter at most, no carriage return
+    else:  # the first and a line a quarter at most, no carriage return
         lines = err.splitlines()
-        assert lines[-1] == last and len(lines) <= 4 and "\r" not in err
+        assert lines[-1] == last and len(lines) <= 5 and "\r" not in err
         assert all(line.startswith("svmh: iterations done ") for line in lines)
 
 

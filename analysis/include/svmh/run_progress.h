@@ -36,10 +36,12 @@ inline constexpr double progress_interval_seconds = 0.2;
 
 // How a console shows a run's reports: on a terminal one line redrawn in
 // place, ended by a newline once all is done; elsewhere (a log, a pipe) no
-// carriage returns, a line at each quarter of the run and none between.
+// carriage returns, a line for the first report (the first time left) and
+// then one at each quarter of the run, none between.
 struct progress_console {
   bool terminal = false;
   bool line_open = false;    // a redrawn line not yet ended by its newline
+  bool written = false;      // a line has been written (not on a terminal)
   std::size_t quarters = 0;  // the quarters a line has been written for
 };
 
