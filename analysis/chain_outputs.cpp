@@ -159,7 +159,8 @@ void make_room(chain_draws& c, const chain_outputs_plan& plan, std::size_t i, ar
 
 chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_settings& settings,
                                        const run_controls& controls, chain_kernel kernel,
-                                       const chain_outputs_plan& plan, text_sink progress,
+                                       const chain_outputs_plan& plan,
+                                       const progress_report& progress,
                                        const stop_request& should_stop,
                                        const returns_model* returns) {
   const std::size_t n = plan.seeds.size();
@@ -190,10 +191,10 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
         plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + start;
     keepers.push_back({c, plan, plan.path_files.empty() ? nullptr : &plan.path_files[i].name,
                        stacked, out.sample_stats, rows, plan.stacked_by_column ? rows * n : 1});
-    tasks.push_back({c.seed, i == 0 ? progress : text_sink{}, draw_consumer_to(keepers[i])});
+    tasks.push_back({c.seed, text_sink{}, draw_consumer_to(keepers[i])});
   }
-  const std::vector<chain_outcome> outcomes =
-      run_chains(y, settings, controls, kernel, tasks, plan.threads, should_stop, returns);
+  const std::vector<chain_outcome> outcomes = run_chains(
+      y, settings, controls, kernel, tasks, plan.threads, should_stop, returns, progress);
   out.failure = first_failure(outcomes);
   for (std::size_t i = 0; i < n; ++i) {
     out.chains[i].health = outcomes[i].health;

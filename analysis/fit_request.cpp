@@ -416,8 +416,8 @@ std::optional<input_problem> check_fit_memory(const prepared_fit& fit, chain_out
                                  series_length(chain_series(fit)), extra);
 }
 
-chains_outcome run_fit(const prepared_fit& fit, chain_outputs_plan plan, text_sink progress,
-                       const stop_request& should_stop) {
+chains_outcome run_fit(const prepared_fit& fit, chain_outputs_plan plan,
+                       const progress_report& progress, const stop_request& should_stop) {
   const fit_request& r = fit.request;
   return run_chains_with_outputs(chain_series(fit), r.settings, r.controls, kernel_of(r),
                                  plan_of(fit, std::move(plan)), progress, should_stop,

@@ -16,6 +16,7 @@
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
 #include <svmh/returns.h>
+#include <svmh/run_progress.h>
 #include <svmh/series_dates.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
@@ -359,19 +360,7 @@ std::string roll_table_csv(const std::vector<origin_result>& results,
 }
 
 std::string roll_progress_text(std::size_t done, std::size_t total, double seconds) {
-  std::string text = "origins done " + std::to_string(done) + "/" + std::to_string(total);
-  if (done == 0 || done >= total) {
-    return text;
-  }
-  const double left = seconds * static_cast<double>(total - done) / static_cast<double>(done);
-  if (left < 90) {
-    text += ", about " + std::to_string(static_cast<long>(std::ceil(left))) + " s left";
-  } else if (left < 5400) {
-    text += ", about " + std::to_string(static_cast<long>(std::lround(left / 60))) + " min left";
-  } else {
-    text += ", about " + number_text(std::round(left / 360) / 10) + " h left";
-  }
-  return text;
+  return progress_text("origins", done, total, seconds);
 }
 
 }  // namespace svmh

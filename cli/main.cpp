@@ -29,6 +29,7 @@
 #include <svmh/returns_model.h>
 #include <svmh/rolling.h>
 #include <svmh/run_failure.h>
+#include <svmh/run_progress.h>
 #include <svmh/sampler.h>
 #include <svmh/score_comparison.h>
 #include <svmh/settings_table.h>
@@ -241,12 +242,22 @@ std::pair<const char*, std::string> failure_of(const std::exception_ptr& failure
   }
 }
 
-int run_tool(const cli_options& o, const prepared_fit& f) {
-  auto show = [quiet = o.quiet](const char* text) {
-    if (!quiet) {
-      show_progress(text);
-    }
+// The fit's iterations done and the time left: on a terminal one line
+// redrawn, elsewhere the first report's line (its first time left) and one
+// at each quarter of the run; none when quiet.
+progress_report fit_progress_shown(bool quiet, progress_console& console) {
+  if (quiet) {
+    return {};
+  }
+  console.terminal = ::isatty(STDERR_FILENO) == 1;
+  return [&console](std::size_t done, std::size_t total, double seconds) {
+    show_progress(
+        progress_output(console, "svmh: " + fit_progress_text(done, total, seconds), done, total)
+            .c_str());
   };
+}
+
+int run_tool(const cli_options& o, const prepared_fit& f) {
   install_output_signal_handlers();
   outputs out;
   try {
@@ -258,12 +269,9 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
       discard_outputs(out);
       return report(exit_run_failed, ids::out_of_memory, "run refused: " + problem->message);
     }
-    if (o.fit.chains > 1 && !o.quiet) {
-      show_progress(("svmh: " + std::to_string(o.fit.chains) +
-                     " chains in threads; the ruler follows chain 1\n")
-                        .c_str());
-    }
-    chains_outcome run = run_fit(f, plan, text_sink_to(show));
+    progress_console console;
+    chains_outcome run = run_fit(f, plan, fit_progress_shown(o.quiet, console));
+    show_progress(progress_end(console).c_str());
     if (run.failure) {
       const auto [id, message] = failure_of(run.failure);
       discard_outputs(out);

@@ -176,7 +176,8 @@ const std::vector<tool_option> rows = {
     {"--chains", "N", option_group::run,
      [](cli_options& o, S n, S v) { o.fit.chains = parse_int32(v, n); }, "chains",
      "with N > 1 the parameter draws get a first column chain (1..N), the paths go to one file "
-     "per chain (h.csv: h.chain1.csv, h.chain2.csv, ...), the progress shown is chain 1's, and "
+     "per chain (h.csv: h.chain1.csv, h.chain2.csv, ...), the progress counts every chain's "
+     "iterations, and "
      "the summary adds rank-normalised split R-hat and bulk and tail effective sample sizes, "
      "warning for R-hat above {rhat_warning}"},
     {"--kernel", "single|block", option_group::run,

@@ -77,9 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plan.threads = 1;
   plan.hold_paths = true;
   plan.horizon = f.request.horizon;
-  auto quiet = [](const char*) {};
   try {
-    const chains_outcome run = run_fit(f, plan, text_sink_to(quiet));
+    const chains_outcome run = run_fit(f, plan, {});
     if (run.failure) {
       return 0;  // the index error of a one-point series and the phi guard end runs by design
     }

@@ -1,5 +1,5 @@
 // svmh_library's fit: svmh_fit's request made ready and run by the library,
-// its chains side by side in threads, chain 1's progress in the console,
+// its chains side by side in threads, their progress in the console,
 // Ctrl-C stopping every chain; and the request made ready alone, for chains
 // run on worker processes.
 
@@ -13,6 +13,7 @@
 #include <svmh/fit_request.h>
 #include <svmh/refusal.h>
 #include <svmh/run_failure.h>
+#include <svmh/run_progress.h>
 #include "library_arrays.h"
 #include "library_operations.h"
 #include "library_request.h"
@@ -101,18 +102,24 @@ void prepare_fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]
   plhs[0] = struct_array(prepared_fields(prepared_of(prhs)));
 }
 
-// f = svmh_library('fit', data, dates, request, quiet): the fit, its chains
-// side by side in threads (as the request's threads allow), chain 1's ruler
-// shown unless quiet and Ctrl-C stopping every chain: prepare_fit's fields
+// f = svmh_library('fit', data, dates, request, progress): the fit, its
+// chains side by side in threads (as the request's threads allow), every
+// chain's iterations done and the time left shown in the console (progress
+// 0: nothing, 1: the first report's line and one at each quarter of the
+// run, 2: one line redrawn)
+// and Ctrl-C stopping every chain: prepare_fit's fields
 // and param_draws (chains stacked, n_keep * chains x P), path_draws (n_keep *
 // chains x T) and chain (each row's chain). A state that stopped being
 // finite warns svmh:nonFiniteDraws, chain by chain.
 void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 5) {
-    refuse("'fit' takes the data, its dates, the request and quiet");
+    refuse("'fit' takes the data, its dates, the request and the progress");
   }
   const prepared_fit f = prepared_of(prhs);
-  const bool quiet = scalar_of(prhs[4], "quiet") != 0;
+  const int32_t progress = int32_of(prhs[4], "the progress", 0);
+  if (progress > 2) {
+    refuse("the progress must be 0 (none), 1 (a few lines) or 2 (one line redrawn)");
+  }
   const std::size_t n_keep = static_cast<std::size_t>(compute_n_keep(f.request.controls));
   const std::size_t rows = n_keep * f.seeds.size();
   const std::size_t T = chain_series(f).n_elem;
@@ -130,19 +137,25 @@ void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   mxArray* paths = console.create_matrix(rows, T);
   plan.stacked_paths = rows > 0 && T > 0 ? mxGetPr(paths) : nullptr;
   plan.stacked_by_column = true;
-  auto queue = [&console](const char* text) { console.queue(text); };
-  if (!quiet && f.seeds.size() > 1) {
-    console.show(("svmh_fit: " + std::to_string(f.seeds.size()) +
-                  " chains in threads; the ruler follows chain 1\n")
-                     .c_str());
+  progress_console lines;
+  lines.terminal = progress == 2;
+  progress_report shown;
+  if (progress > 0) {
+    // On the host's thread, as run_fit reports.
+    shown = [&](std::size_t done, std::size_t total, double seconds) {
+      const std::string text = "svmh_fit: " + fit_progress_text(done, total, seconds);
+      const std::string output = progress_output(lines, text, done, total);
+      if (!output.empty()) {
+        console.show(output.c_str());
+        console.flush();
+      }
+    };
   }
-  const chains_outcome run =
-      run_fit(f, plan, quiet ? text_sink{} : text_sink_to(queue), [&console] {
-        console.show_queued();
-        console.poll();
-        return false;
-      });
-  console.show_queued();
+  const chains_outcome run = run_fit(f, plan, shown, [&console] {
+    console.poll();
+    return false;
+  });
+  console.show(progress_end(lines).c_str());
   if (run.failure) {
     const input_problem named = describe_run_failure(run.failure);
     throw operation_error{named.id,

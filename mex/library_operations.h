@@ -28,6 +28,7 @@ void frozen_points_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 void frozen_points_warning_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void printable_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void check_dates_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void time_left_text_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // Chains (library_diagnostics.cpp).
 void ess_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void diagnostics_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -87,6 +88,7 @@ inline constexpr library_operation library_operations[] = {
     {"frozen_points_warning", frozen_points_warning_operation, 1},
     {"printable_text", printable_text_operation, 1},
     {"check_dates", check_dates_operation, 0},
+    {"time_left_text", time_left_text_operation, 1},
     {"ess", ess_operation, 1},
     {"diagnostics", diagnostics_operation, 3},
     {"summary", summary_operation, 4},

@@ -1,5 +1,6 @@
 // svmh_library's operations on texts: the frozen points and their warning in
-// the tool's words, and control characters shown as the tool shows them.
+// the tool's words, control characters shown as the tool shows them, and
+// the time left of a run as every front end words it.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include <svmh/frozen_points.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
+#include <svmh/run_progress.h>
 #include <svmh/series_dates.h>
 #include "library_arrays.h"
 #include "library_operations.h"
@@ -72,6 +74,19 @@ void check_dates_operation(int, mxArray*[], int nrhs, const mxArray* prhs[]) {
   if (const auto problem = dates_problem(texts, text_of(prhs[2], "what"))) {
     throw operation_error{ids::bad_dates, printable_text(*problem)};
   }
+}
+
+// text = svmh_library('time_left_text', done, total, seconds): "about 3 min
+// left" at the pace of `done` parts of `total` in `seconds`; '' while
+// nothing is done and once all is.
+void time_left_text_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 4) {
+    refuse("'time_left_text' takes the parts done, their number and the seconds so far");
+  }
+  const auto done = static_cast<std::size_t>(int32_of(prhs[1], "the parts done", 0));
+  const auto total = static_cast<std::size_t>(int32_of(prhs[2], "the parts", 0));
+  const double seconds = scalar_of(prhs[3], "the seconds");
+  plhs[0] = text_array(time_left_text(done, total, seconds));
 }
 
 }  // namespace svmh

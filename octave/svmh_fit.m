@@ -13,7 +13,11 @@ function fit = svmh_fit(data, varargin)
 %   of svmh_fit alone:
 %     'workers'  1; processes for the chains (see SVMH_MANY); with several,
 %                each has 'threads' / workers of the threads
-%     'quiet'    false; true shows no progress
+%     'quiet'    false: the progress, every chain's iterations done and
+%                the time left ("svmh_fit: iterations done 1200/88000,
+%                about 2 min left"), one line redrawn on a terminal; elsewhere
+%                the first report's line and one at each quarter of the
+%                run; true shows none
 %     'dates'    one date a value of the input (datenum or decimal years),
 %                none NaN, each after the one before (svmh:badDates),
 %                carried into the plots and tables
@@ -122,7 +126,11 @@ end
 if workers > 1 && opts.chains > 1 && svmh_parallel_available()
   r = on_workers(data, date_texts, request, model, workers, quiet, opts);
 else
-  r = library('fit', data, date_texts, request, double(quiet));
+  progress = 0;
+  if ~quiet
+    progress = 1 + svmh_output_is_terminal();  % a few lines, or one line redrawn
+  end
+  r = library('fit', data, date_texts, request, progress);
 end
 if strcmp(opts.input, 'prices') && ~isempty(dates)
   dates = dates(2:end);  % each return has the date of its later price

@@ -97,7 +97,7 @@
 %   n = svmh_library('path_threads', threads, chains)
 %       The threads of each chain's path step when chains chains run side by
 %       side on threads threads at most: max(1, floor(threads / chains)).
-%   f = svmh_library('fit', data, dates, request, quiet)
+%   f = svmh_library('fit', data, dates, request, progress)
 %       SVMH_FIT's fit, checked, made ready and run by the library, as the
 %       tool runs it: data the series as given (returns, prices or y; NaN a
 %       missing day of a model on the returns), dates {} or one text a
@@ -105,8 +105,10 @@
 %       chains, threads ([]: one a chain), kernel ([]: the model's), model
 %       ([] or a model on the returns, below), horizon (0) and values (a
 %       cell {name, value, ...} of settings and priors by name). The chains
-%       run side by side in threads, chain 1's ruler shown unless quiet,
-%       Ctrl-C stopping every one. f holds param_draws, path_draws and
+%       run side by side in threads, Ctrl-C stopping every one; progress
+%       0 shows nothing, 1 the first report's line and one at each
+%       quarter of the run, 2 one line redrawn ("svmh_fit: iterations done 1200/88000, about 2 min left",
+%       every chain's iterations counted). f holds param_draws, path_draws and
 %       chain (the chains stacked), seeds, settings, y, returns, series
 %       (what the chains ran on), kernel, threads (each chain's path
 %       step's), parameter_names and beta_terms.
@@ -173,6 +175,10 @@
 %       scored days' dates from dates ({} or one text a day of the series).
 %   text = svmh_library('roll_progress_text', done, total, seconds)
 %       "origins done 5/172, about 3 min left".
+%   text = svmh_library('time_left_text', done, total, seconds)
+%       The time left at the pace of done parts of total in seconds, as
+%       every progress line words it: "about 3 min left"; '' while nothing
+%       is done and once all is.
 %   rows = svmh_library('read_roll_table', text, name)
 %       A roll's table as the tool writes it, as rows with date (a cell of
 %       texts; {} without); name is for the messages (svmh:badTable).

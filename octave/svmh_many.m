@@ -14,10 +14,10 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %
 %   Progress: one after another, each chain shows its own ruler, whole; with
 %   several workers the chains run quietly and the chains done are counted
-%   (the workers' rulers would run into each other): on a terminal one line
-%   redrawn, "svmh_many: 2/4 chains done", and where the output is not a
-%   terminal (a log file, a pipe) a line for each count. 'quiet', true
-%   shows nothing.
+%   with the time left (the workers' rulers would run into each other): on
+%   a terminal one line redrawn, "svmh_many: 2/4 chains done, about 3 min
+%   left", and where the output is not a terminal (a log file, a pipe) a
+%   line for each count. 'quiet', true shows nothing.
 %
 %   'kernel' chooses the chain: 'single' (the default) runs svmh, 'block'
 %   runs svmh_block, the block kernel's chain for the same posterior (see
@@ -80,9 +80,9 @@ if parallel
   end
   count = [];
   if ~quiet
-    count = @(done, seconds) sprintf('svmh_many: %d/%d chains done', done, n);
+    count = @(done, seconds) chains_done_text(done, n, seconds);
   end
-  cells = svmh_on_workers('svmh_many', workers, chain, n, count, false);
+  cells = svmh_on_workers('svmh_many', workers, chain, n, count, true);
 else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end
@@ -94,5 +94,15 @@ function k = chains_at_once(parallel, workers, n)
 k = 1;
 if parallel
   k = min(workers, n);
+end
+end
+
+% "svmh_many: 2/4 chains done, about 3 min left", the time left in the
+% library's words (none once all are done).
+function text = chains_done_text(done, n, seconds)
+text = sprintf('svmh_many: %d/%d chains done', done, n);
+left = svmh_library('time_left_text', done, n, seconds);
+if ~isempty(left)
+  text = [text ', ' left];
 end
 end

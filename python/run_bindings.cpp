@@ -21,6 +21,7 @@
 #include <svmh/refusal.h>
 #include <svmh/run_error.h>
 #include <svmh/run_failure.h>
+#include <svmh/run_progress.h>
 #include <svmh/sampler.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
@@ -123,7 +124,9 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
 }
 
 // The interpreter's signals looked at while chains run with its lock
-// released: the first interrupt's error kept, to be raised once they end.
+// released, and their progress handed to a Python callable, both on the
+// calling thread: the first interrupt's error (or the callable's
+// exception) kept, to be raised once they end.
 struct interrupt_watch {
   python_console console;
   bool interrupted = false;
@@ -135,6 +138,21 @@ struct interrupt_watch {
       interrupted = true;
     }
     return interrupted;
+  }
+
+  // An exception of the callable stops the chains as Ctrl-C does.
+  void report(const py::object& f, std::size_t done, std::size_t total, double seconds) {
+    if (interrupted) {
+      return;
+    }
+    py::gil_scoped_acquire lock;
+    try {
+      f(done, total, seconds);
+    } catch (py::error_already_set& e) {
+      e.restore();
+      PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
+      interrupted = true;
+    }
   }
 
   void raise_if_interrupted() {
@@ -199,8 +217,10 @@ py::dict prepared_dict(const prepared_fit& f);
 // given (returns, prices or y; NaN a missing day of a model on the returns)
 // under the request (python_request.h), its chains side by side with the
 // interpreter's lock released and Ctrl-C stopping every chain within a
-// fraction of a second; the paths go straight into one stacked array (chain
-// after chain, row-major), with no second copy. Returns a dict: param_draws,
+// fraction of a second; `progress` (a callable of done, total and seconds,
+// every chain's iterations counted, or None) called on this thread as
+// run_fit reports, an exception of it stopping the chains; the paths go straight into one stacked
+// array (chain after chain, row-major), with no second copy. Returns a dict: param_draws,
 // path_draws (stacked), seeds, settings (the ten slots run), y, returns (None
 // for y), dates (None without), kernel, threads (each chain's path step's),
 // parameter_names, beta_terms, sample_stats (sample_stats_dict) and warnings
@@ -208,7 +228,7 @@ py::dict prepared_dict(const prepared_fit& f);
 // Raises InputError for what the library refuses, RunError for a failed
 // run.
 py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
-             const py::dict& request, bool progress) {
+             const py::dict& request, const py::object& progress) {
   const prepared_fit f =
       prepare_fit(request_of_dict(request), vector_of(values), dates, option_style::keyword);
   const arma::vec& series = chain_series(f);
@@ -228,12 +248,16 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   plan.stacked_paths = rows > 0 && T > 0 ? const_cast<double*>(paths.data()) : nullptr;
   plan.track_frozen = true;
   interrupt_watch watch;
-  watch.console.progress = progress;
-  auto show = [&watch](const char* text) { watch.console.show(text); };
+  progress_report shown;
+  if (!progress.is_none()) {
+    shown = [&watch, &progress](std::size_t done, std::size_t total, double seconds) {
+      watch.report(progress, done, total, seconds);
+    };
+  }
   chains_outcome run;
   {
     py::gil_scoped_release unlocked;
-    run = run_fit(f, plan, text_sink_to(show), [&watch] { return watch.should_stop(); });
+    run = run_fit(f, plan, shown, [&watch] { return watch.should_stop(); });
   }
   watch.raise_if_interrupted();
   if (run.failure) {
@@ -296,6 +320,20 @@ void add_run_bindings(py::module_& m) {
         py::arg("n_thin"), py::arg("seed"), py::arg("kernel"), py::arg("progress"),
         py::arg("paths"), py::arg("threads") = 1);
   m.def("fit", &fit, py::arg("values"), py::arg("dates"), py::arg("request"), py::arg("progress"));
+  // "iterations done 1200/4000, about 23 s left": a fit's progress line.
+  m.def("fit_progress_text", &fit_progress_text, py::arg("done"), py::arg("total"),
+        py::arg("seconds"));
+  // How a console shows the reports: redrawn on a terminal, elsewhere a few lines.
+  py::class_<progress_console>(m, "ProgressConsole")
+      .def(py::init([](bool terminal) {
+             progress_console console;
+             console.terminal = terminal;
+             return console;
+           }),
+           py::arg("terminal"));
+  m.def("progress_output", &progress_output, py::arg("console"), py::arg("text"), py::arg("done"),
+        py::arg("total"));
+  m.def("progress_end", &progress_end, py::arg("console"));
   m.def("prepare", &prepare, py::arg("values"), py::arg("dates"), py::arg("request"));
   // A count of chains, threads or a horizon: None, or (identifier, message).
   m.def(

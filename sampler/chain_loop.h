@@ -76,6 +76,7 @@ run_health run_chain(int32_t T, const sampler_settings& settings, const run_cont
       ++n_stored;
     }
     progress_tick(it, controls.n_iter, sink);
+    count_iterations(hook, i);
     call_hook(hook);
   }
   send_text(sink, "\n Done for MCMC Loop \n");

@@ -120,13 +120,15 @@ TEST(ChainOutputsThreads, EachChainKeepsWhatTheRunAloneWithItsSeedStores) {
     plan.columns = {0, 15, T - 1};
     plan.horizon = 2;
     plan.track_frozen = true;
-    text_log log;
-    chains_outcome run = run_chains_with_outputs(y, typical_settings(), controls,
-                                                 chain_kernel::single, plan, text_sink_to(log));
+    std::size_t done = 0, total = 0;
+    chains_outcome run =
+        run_chains_with_outputs(y, typical_settings(), controls, chain_kernel::single, plan,
+                                [&](std::size_t d, std::size_t t, double) { done = d, total = t; });
     ASSERT_FALSE(run.failure);
     EXPECT_FALSE(run.stopped);
     ASSERT_EQ(run.chains.size(), 3u);
-    EXPECT_NE(log.all.find("Done for MCMC Loop"), std::string::npos);  // chain 1's progress
+    EXPECT_EQ(done, 3u * static_cast<std::size_t>(controls.n_iter));  // every chain's
+    EXPECT_EQ(total, done);
     for (std::size_t i = 0; i < 3; ++i) {
       chain_draws& c = run.chains[i];
       run_controls alone = controls;

@@ -1,10 +1,12 @@
-// Several chains in threads: each the chain of its seed, and a stop (asked
-// for, or made by a failing chain) that ends them all.
+// Several chains in threads: each the chain of its seed, a stop (asked
+// for, or made by a failing chain) that ends them all, and their progress.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include <svmh/chain_runs.h>
@@ -123,6 +125,55 @@ TEST(ChainRunsThreads, AnExceptionOfTheWatcherLeavesOnceTheChainsHaveEnded) {
   EXPECT_THROW(run_chains(y, typical_settings(), {endless, endless, 1, 1}, chain_kernel::block,
                           tasks_for(kept, 1), 2, []() -> bool { throw interrupted(); }),
                interrupted);
+}
+
+// Five chains on two threads, their iterations counted together: the
+// reports come on the calling thread, each count above the one before, the
+// total exactly once and last; the draws are still those of runs alone.
+TEST(ChainRunsProgress, EveryChainsIterationsReachTheTotalOnceOnTheCallingThread) {
+  const arma::vec y = lcg_series(60, 2);
+  const run_controls controls = {1500, 100, 7, 0};  // n_keep = 200
+  const std::size_t total = 5 * 1500;
+  std::vector<kept_draws> kept = room_for(5, 200, 60);
+  std::vector<std::size_t> counts;
+  bool elsewhere = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  const std::vector<chain_outcome> outcomes =
+      run_chains(y, typical_settings(), controls, chain_kernel::block, tasks_for(kept, 3), 2, {},
+                 nullptr, [&](std::size_t done, std::size_t of, double seconds) {
+                   counts.push_back(done);
+                   elsewhere = elsewhere || std::this_thread::get_id() != caller || of != total ||
+                               !(seconds >= 0);
+                 });
+  EXPECT_FALSE(first_failure(outcomes));
+  EXPECT_FALSE(elsewhere);
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), total);
+  EXPECT_EQ(std::count(counts.begin(), counts.end(), total), 1);
+  EXPECT_TRUE(std::adjacent_find(counts.begin(), counts.end(), std::greater_equal<>()) ==
+              counts.end());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    run_controls alone = controls;
+    alone.seed = 3 + static_cast<int32_t>(i);
+    const sampler_result r = run_sampler(y, typical_settings(), alone, {}, {}, chain_kernel::block);
+    EXPECT_TRUE(same_bits(kept[i].params, r.param_draws)) << i;
+    EXPECT_TRUE(same_bits(kept[i].paths, r.path_draws)) << i;
+  }
+}
+
+TEST(ChainRunsProgress, AnExceptionOfTheProgressStopsTheChainsAndLeavesOnceTheyEnd) {
+  const arma::vec y = lcg_series(30, 6);
+  std::vector<kept_draws> kept = room_for(3, 1, 30);
+  struct refused {};
+  int reports = 0;
+  EXPECT_THROW(run_chains(y, typical_settings(), {endless, endless, 1, 1}, chain_kernel::single,
+                          tasks_for(kept, 1), 2, {}, nullptr,
+                          [&](std::size_t, std::size_t, double) {
+                            ++reports;
+                            throw refused();
+                          }),
+               refused);
+  EXPECT_EQ(reports, 1);  // none once the chains were stopped
 }
 
 }  // namespace

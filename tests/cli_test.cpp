@@ -97,9 +97,10 @@ TEST(SvmhTool, WritesTheSamplersDrawsExactlyWithLiveProgress) {
   const outcome o = run_svmh(
       dir, "--iter 60 --burn 10 --thin 5 --seed 9 --paths-out " + dir.path + "/h.csv " + y);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.err,
-            "|------------|-----------|------------|----------|\n MCMC Loops Start Here! \n|" +
-                std::string(58, '-') + "|\n Done for MCMC Loop \n");
+  // Not a terminal: no carriage return, a line for the first report and at
+  // each quarter after (one here, the run being shorter than a report's
+  // interval).
+  EXPECT_EQ(o.err, "svmh: iterations done 60/60\n");
 
   text_log log;
   arma::vec series(12);

@@ -12,7 +12,7 @@ from typing import TYPE_CHECKING, Any
 
 import numpy as np
 
-from . import _dates, _draws, _frames, _notebook, _returns, _svmh, _tables
+from . import _dates, _draws, _frames, _notebook, _progress, _returns, _svmh, _tables
 from ._svmh import version as _version
 
 if TYPE_CHECKING:
@@ -316,7 +316,17 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
               dates. A DataFrame's dates: its first column named date or time
               (in any case), else its index.
     column    the DataFrame's column of the series (a table only)
-    progress  chain 1's ruler on standard error
+    progress  True (the default): a tqdm bar of every chain's iterations
+              where tqdm is installed and standard error is a terminal or a
+              notebook's (there a widget), else the line "svmh: iterations
+              done 1200/88000, about 2 min left" on standard error (redrawn
+              on a terminal; in a log the first line and one a quarter of
+              the run); False: none; or a callable of (done, total,
+              seconds), the iterations done of every chain together after
+              so many seconds, called on the caller's thread at most five
+              times a second and, when the fit ends whole, last with done ==
+              total; an exception it raises stops every chain and is raised
+              here
     dates     one date a value of the input (numbers, numpy datetimes,
               datetime.date or ISO texts), or the name of a DataFrame's column
               of dates (as --date-column); given, they win over an index.
@@ -398,7 +408,12 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                           _returns.for_library(model, regressor_matrix),
                           setting_names=setting_names)
     texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
-    result = _svmh.fit(x, texts, request, bool(progress))
+    shown = _progress.shown(progress)
+    try:
+        result = _svmh.fit(x, texts, request, shown)
+    finally:
+        if shown is not None:
+            shown.close()
     for identifier, text in result["warnings"]:
         _draws._warn(text, _draws.NonFiniteDrawsWarning)
     seeds = list(result["seeds"])

@@ -22,7 +22,7 @@ from typing import TYPE_CHECKING, Any, Callable, Mapping, Sequence, Union
 
 import numpy as np
 
-from . import _dates, _draws, _fit, _notebook, _returns, _svmh, _tables
+from . import _dates, _draws, _fit, _notebook, _progress, _returns, _svmh, _tables
 
 if TYPE_CHECKING:
     import matplotlib.figure
@@ -269,7 +269,7 @@ def _progress_printer():
     one line on a terminal (and in a notebook, whose stream redraws a line
     after a carriage return), a line each elsewhere."""
     err = sys.stderr
-    terminal = (hasattr(err, "isatty") and err.isatty()) or type(err).__name__ == "OutStream"
+    terminal = _progress.redraws(err)
 
     def show(done, total, seconds):
         text = "svmh: " + _svmh.roll_progress_text(done, total, seconds)

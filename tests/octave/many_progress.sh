@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # svmh_many on several workers: the workers' rulers, which would run into each
-# other, are not shown; the chains done are counted, and where the output is
-# not a terminal (here, captured) each count is a line of its own, with no
-# carriage return. One after another, each chain's ruler is shown whole.
+# other, are not shown; the chains done are counted with the time left (none
+# once all are done), and where the output is not a terminal (here, captured)
+# each count is a line of its own, with no carriage return. One after
+# another, each chain's ruler is shown whole.
 #   many_progress.sh MODULE_DIR SERIES_FILE
 set -euo pipefail
 module_dir=$1
@@ -24,8 +25,8 @@ if [[ $parallel == *"MCMC"* || $parallel == *"|---"* ]]; then
   printf 'a worker ruler was shown:\n%s\n' "$parallel" >&2
   exit 1
 fi
-counts=$(grep 'chains done' <<<"$parallel" || true)
-expected=$'svmh_many: 1/3 chains done\nsvmh_many: 2/3 chains done\nsvmh_many: 3/3 chains done'
+counts=$(grep 'chains done' <<<"$parallel" | sed -E 's/, about [0-9]+ s left$/, about N s left/' || true)
+expected=$'svmh_many: 1/3 chains done, about N s left\nsvmh_many: 2/3 chains done, about N s left\nsvmh_many: 3/3 chains done'
 if [[ $parallel != "svmh_many: 3 chains on 3 workers"$'\n'* || $counts != "$expected" || $parallel == *$'\r'* ]]; then
   printf 'not a line for each chain done:\n%q\n' "$parallel" >&2
   exit 1
@@ -37,7 +38,8 @@ if command -v script >/dev/null; then
   # script(1) runs its command in $SHELL, which may not be bash (or be unset),
   # and only bash sees the exported function.
   on_tty=$(SHELL=$BASH checked_run script -qec 'run 3' /dev/null)
-  if [[ $on_tty != *$'\rsvmh_many: 2/3 chains done\rsvmh_many: 3/3 chains done'* ]]; then
+  redrawn=$'\r''svmh_many: 2/3 chains done, about [0-9]+ s left'$'\e''\[K'$'\r''svmh_many: 3/3 chains done'$'\e''\[K'
+  if ! [[ $on_tty =~ $redrawn ]]; then
     printf 'on a terminal the count is not redrawn on one line:\n%q\n' "$on_tty" >&2
     exit 1
   fi

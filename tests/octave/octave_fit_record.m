@@ -17,6 +17,17 @@ assert(fit.chain, [ones(250, 1); 2 * ones(250, 1)]);
 assert(fit.dates, years(2:end));
 assert(fit.version, svmh_version());
 assert(fit.returns, 100 * diff(log(dax)));
+% Shown, the progress counts both chains' iterations in the library's words,
+% the last line the whole run; where the output is no terminal (here, as
+% evalc takes it) the first and a line at each quarter at most, and no
+% carriage return.
+out = evalc('svmh_fit(dax, ''input'', ''prices'', ''chains'', 2, runs{:});');
+lines = strsplit(regexprep(out, '\n$', ''), "\n");
+assert(lines{end}, 'svmh_fit: iterations done 1200/1200');
+assert(all(cellfun(@(l) ~isempty(regexp(l, '^svmh_fit: iterations done \d+/1200(, about \d+ s left)?$', 'once')), lines)));
+if ~svmh_output_is_terminal()
+  assert(numel(lines) <= 5 && ~any(out == "\r"));
+end
 % save and load give it back whole, and it reproduces its chains.
 file = [tempname() '.mat'];
 save('-binary', file, 'fit');

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ctrl-C stops a chain of the model on the returns as it stops svmh: once the
-# chain's first progress mark is out, SIGINT ends the call, as the host's
+# fit's first progress line is out, SIGINT ends the call, as the host's
 # interrupt (no try/catch around it sees an error, nothing after it runs),
 # long before the run's end (minutes away).
 #   returns_interrupt.sh MODULE_DIR
@@ -19,8 +19,8 @@ HOME=$home octave-cli -q --no-init-file --no-site-file --eval "addpath('$module_
   disp('after the call');" >"$out" 2>&1 &
 pid=$!
 for _ in $(seq 600); do
-  # the ruler, the start message, then the line of marks begins with '|'
-  if [ "$(grep -c '^|' "$out")" -ge 2 ]; then
+  # not a terminal: the first report's line, then none before a quarter of the run
+  if grep -q '^svmh_fit: iterations done ' "$out"; then
     break
   fi
   kill -0 "$pid" 2>/dev/null || break
@@ -43,5 +43,5 @@ if grep -q -e 'caught' -e 'after the call' "$out"; then
   printf 'the interrupt became an error, or the script went on:\n%s\n' "$(cat "$out")" >&2
   exit 1
 fi
-grep -q 'Start Here' "$out" || { printf 'the chain never started:\n%s\n' "$(cat "$out")" >&2; exit 1; }
+grep -q 'iterations done' "$out" || { printf 'the chain never started:\n%s\n' "$(cat "$out")" >&2; exit 1; }
 echo "returns_interrupt: Ctrl-C ended the call (status $status)"

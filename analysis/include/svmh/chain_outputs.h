@@ -128,8 +128,8 @@ struct chains_outcome {
 // Runs one chain a seed of the plan on `y` (the controls' seed is not read),
 // at most plan.threads at a time, each chain the bits of a run alone with its
 // seed, and keeps what the plan asks for of every stored draw as it is made;
-// chain 1's progress text goes to `progress`, and `should_stop` is asked as
-// run_chains asks it. A chain's failure stops the others. The streams of
+// `progress` hears every chain's iterations done and `should_stop` is asked,
+// as run_chains has them. A chain's failure stops the others. The streams of
 // paths are started (their headers written) before any chain runs, and left
 // for the caller to finish. Validates neither the series nor the settings
 // (check_run_inputs does, first). Throws std::invalid_argument for a plan
@@ -140,7 +140,7 @@ struct chains_outcome {
 // run_chains does, and keep its parameters' columns.
 [[nodiscard]] chains_outcome run_chains_with_outputs(
     const arma::vec& y, const sampler_settings& settings, const run_controls& controls,
-    chain_kernel kernel, const chain_outputs_plan& plan, text_sink progress,
+    chain_kernel kernel, const chain_outputs_plan& plan, const progress_report& progress,
     const stop_request& should_stop = {}, const returns_model* returns = nullptr);
 
 // Every chain's parameter draws, chain after chain, as the forecast of the

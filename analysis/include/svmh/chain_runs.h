@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <svmh/returns_model.h>
+#include <svmh/run_progress.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -49,11 +50,18 @@ using stop_request = std::function<bool()>;
 // std::runtime_error. Returns when every thread has ended. With `returns`,
 // `y` holds the returns themselves and each chain samples that model
 // (run_returns_sampler_streamed; the kernel is the block kernel).
+// `progress` hears the iterations done of every chain together, of
+// tasks.size() * n_iter, on the calling thread: at most every
+// progress_interval_seconds while the chains run, then once more as they end
+// when the count moved since (so a run that ends whole reports its total
+// exactly once, last). It may throw, which stops the chains as should_stop's
+// exception does. Neither it nor the count changes a chain's draws.
 std::vector<chain_outcome> run_chains(const arma::vec& y, const sampler_settings& settings,
                                       const run_controls& controls, chain_kernel kernel,
                                       const std::vector<chain_task>& tasks, int threads,
                                       const stop_request& should_stop = {},
-                                      const returns_model* returns = nullptr);
+                                      const returns_model* returns = nullptr,
+                                      const progress_report& progress = {});
 
 // Whether a chain's failure is a stop (chains_stopped) rather than a fault.
 [[nodiscard]] bool is_stop(const std::exception_ptr& failure);

@@ -142,11 +142,12 @@ struct prepared_fit {
                                                             double extra = 0);
 
 // Runs the fit's chains, plan.threads of them at a time as prepared, each
-// keeping what the plan asks for, chain 1's progress to `progress`, and
-// `should_stop` asked as run_chains asks it. Throws as
-// run_chains_with_outputs.
+// keeping what the plan asks for, every chain's iterations done to
+// `progress` (fit_progress_text words them) and `should_stop` asked, as
+// run_chains has them. Throws as run_chains_with_outputs.
 [[nodiscard]] chains_outcome run_fit(const prepared_fit& fit, chain_outputs_plan plan,
-                                     text_sink progress, const stop_request& should_stop = {});
+                                     const progress_report& progress,
+                                     const stop_request& should_stop = {});
 
 // A warning of the draws, with its identifier.
 struct fit_warning {

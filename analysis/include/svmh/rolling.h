@@ -20,6 +20,7 @@
 #include <svmh/fit_request.h>
 #include <svmh/predictive_scores.h>
 #include <svmh/returns_design.h>
+#include <svmh/run_progress.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -100,7 +101,7 @@ struct origin_result {
 
 // How far a roll has come, for its progress text: called on the calling
 // thread as origins end.
-using roll_progress = std::function<void(std::size_t done, std::size_t total, double seconds)>;
+using roll_progress = progress_report;
 
 // Every origin of the request, `threads` origins at a time, each in a thread
 // of its own; the results in the origins' order. The first failure of an

@@ -1,6 +1,9 @@
 #ifndef SVMH_SAMPLER_RUN_CALLBACKS_H
 #define SVMH_SAMPLER_RUN_CALLBACKS_H
 
+#include <atomic>
+#include <cstdint>
+
 namespace svmh {
 
 // Where a run's progress text goes, and how a host hears from a run. A text_sink refers to a
@@ -28,15 +31,25 @@ inline void send_text(const text_sink& sink, const char* text) {
 // search for a proposal), so that a host can notice an interrupt or refresh
 // its console. It draws nothing and cannot change the
 // chain; an exception it throws ends the run like any other. Empty by default.
+// With `iterations`, the run also stores there the iterations it has done,
+// once an iteration (a relaxed store, which another thread may read).
 struct iteration_hook {
   void (*call)(void* target) = nullptr;
   void* target = nullptr;
+  std::atomic<int64_t>* iterations = nullptr;
 };
 
 // Refers to `call`, which must outlive every use of the hook. Throws nothing.
 template <typename Call>
 iteration_hook iteration_hook_to(Call& call) {
   return {[](void* target) { (*static_cast<Call*>(target))(); }, &call};
+}
+
+// Stores `done`, the iterations ended, where the hook counts them. Throws nothing.
+inline void count_iterations(const iteration_hook& hook, int64_t done) {
+  if (hook.iterations != nullptr) {
+    hook.iterations->store(done, std::memory_order_relaxed);
+  }
 }
 
 // Throws what the hook's callable throws.
