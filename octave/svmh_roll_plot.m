@@ -147,7 +147,7 @@ if isempty(names)
 end
 columns = min(numel(names), 4);
 pixels = getpixelposition(ax);
-fit = max(8, floor((pixels(3) / columns - 12) / 7));  % characters a column
+fit = max(8, floor((pixels(3) / columns - 20) / 7.5));  % characters a column
 shown = cellfun(@(n) svmh_word_lines(n, fit), names, 'UniformOutput', false);
 lines_of_row = arrayfun(@(r) max(cellfun(@numel, shown((r - 1) * columns + 1:min(r * columns, end)))), ...
                         1:ceil(numel(names) / columns));
