@@ -5,10 +5,12 @@ function svmh_plot(param_draws, path_draws, varargin)
 %   svmh_plot(fit, 'file', 'dax.pdf', 'forecast', svmh_predict(fit, 20))
 %   svmh_plot(param_draws, path_draws, 'file', 'vol.png', 'dates', d, 'name', 'DAX')
 %
-%   Draws a trace (one colour a chain) and a density panel for each of phi,
-%   mu and sigma, and the posterior median of the volatility exp(h_t/2) over
-%   time with its 5-95% band; with 'forecast' (from SVMH_PREDICT) the
-%   forecast's median and band continue after the last day. Options:
+%   Draws a trace (one colour a chain, a key of the chains in the first one
+%   for 2 to 12 chains) and a density panel for each of phi, mu and sigma,
+%   and the posterior median of the volatility exp(h_t/2) over time on its
+%   shaded 5-95% band, with a key; with 'forecast' (from SVMH_PREDICT) the
+%   forecast's median and band continue after the last day. The axes of phi
+%   and rho end at -1 and 1. Options:
 %     'file'      where to write it; the format follows the ending: .png, .pdf
 %                 or .svg; written whole or not at all, as the tool writes
 %                 its files. Without a file the figure appears on screen
