@@ -118,7 +118,7 @@ end
 three = svmh_fit(2 * randn(253, 1) .* exp(sin((1:253)' / 30)), 'iter', 120, 'burn', 20, 'thin', 2, ...
                  'chains', 3, 'quiet', true, 'name', 'DAX');
 three.dates = days';
-three.param_draws(:, 1) = 0.97 + 0.02999 * rand(rows(three.param_draws), 1);
+three.param_draws(:, 1) = 0.97 + 0.02999 * mod((1:rows(three.param_draws))' * 0.618, 1);
 f = kept_figure(@() svmh_plot(three, 'file', fullfile(work, 'kept.png'), 'forecast', forecast));
 keys = findall(f, 'type', 'axes', 'tag', 'legend');
 texts = cellfun(@(k) strjoin(cellstr(get(k, 'string')), ' | '), num2cell(keys), 'UniformOutput', false);
