@@ -5,10 +5,12 @@ function svmh_plot(param_draws, path_draws, varargin)
 %   svmh_plot(fit, 'file', 'dax.pdf', 'forecast', svmh_predict(fit, 20))
 %   svmh_plot(param_draws, path_draws, 'file', 'vol.png', 'dates', d, 'name', 'DAX')
 %
-%   Draws a trace (one colour a chain) and a density panel for each of phi,
-%   mu and sigma, and the posterior median of the volatility exp(h_t/2) over
-%   time with its 5-95% band; with 'forecast' (from SVMH_PREDICT) the
-%   forecast's median and band continue after the last day. Options:
+%   Draws a trace (one colour a chain, a key of the chains in the first one
+%   for 2 to 12 chains) and a density panel for each of phi, mu and sigma,
+%   and the posterior median of the volatility exp(h_t/2) over time on its
+%   shaded 5-95% band, with a key; with 'forecast' (from SVMH_PREDICT) the
+%   forecast's median and band continue after the last day. The axes of phi
+%   and rho end at -1 and 1. Options:
 %     'file'      where to write it; the format follows the ending: .png, .pdf
 %                 or .svg; written whole or not at all, as the tool writes
 %                 its files. Without a file the figure appears on screen
@@ -144,15 +146,22 @@ function draw_parameters(param_draws, chain, name, names, titles)
 P = numel(names);
 ids = unique(chain(:))';
 for i = 1:P
+  % phi and rho lie in (-1, 1): their axes end there, however close the draws
+  bounds = [-Inf Inf];
+  if any(strcmp(names{i}, {'phi', 'rho'}))
+    bounds = [-1 1];
+  end
   axes('position', panel_position(i, 'left', P));
   hold on;
-  for c = ids
-    plot(param_draws(chain == c, i));
-  end
+  traces = arrayfun(@(c) plot(param_draws(chain == c, i)), ids);
   hold off;
   xlim([1, max(2, max(arrayfun(@(c) sum(chain == c), ids)))]);
-  ylim(svmh_padded_limits(param_draws(:, i)));
-  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['trace of ' titles{i}], 42));
+  ylim(clipped(svmh_padded_limits(param_draws(:, i)), bounds));
+  if i == 1 && numel(ids) >= 2 && numel(ids) <= 12  % more would hide the traces
+    svmh_plot_key(gca, traces, arrayfun(@(c) sprintf('chain %g', c), ids, 'UniformOutput', false), ...
+                  bounds);
+  end
+  panel_title(name, ['trace of ' titles{i}]);
   if i == P  % the rows above would run into the titles below them
     svmh_plot_text(gca, 'xlabel', 'stored draw');
   end
@@ -162,10 +171,24 @@ for i = 1:P
   density = counts / (sum(counts) * (centres(2) - centres(1) + eps));
   bar(centres, density, 1);
   ylim([0, svmh_padded_limits(density)(2)]);
-  svmh_plot_text(gca, 'title', svmh_title_lines(name, ['posterior density of ' titles{i}], 42));
+  xlim(clipped(get(gca, 'xlim'), bounds));
+  panel_title(name, ['posterior density of ' titles{i}]);
   if i == P
     svmh_plot_text(gca, 'xlabel', 'value');
   end
   svmh_plot_text(gca, 'ylabel', 'density');
 end
+end
+
+% A title on one line: one too long for the panel in a smaller font, down to
+% 0.7 of its size; only a name longer still gets a line of its own.
+function panel_title(name, what)
+[heading, scale] = svmh_title_lines(name, what, 46, 64);
+svmh_plot_text(gca, 'title', heading);
+shown = get(gca, 'title');
+set(shown, 'fontsize', scale * get(shown, 'fontsize'));
+end
+
+function limits = clipped(limits, bounds)
+limits = [max(limits(1), bounds(1)), min(limits(2), bounds(2))];
 end

@@ -59,16 +59,12 @@ if ~on_screen
   close_figure = onCleanup(@() close(f));  % also when drawing or printing fails
 end
 colours = lines(max(M, 2));
-width = 0.70;  % room for the key beside it
-if M == 1
-  width = 0.87;
-end
-axes('position', [0.08, 1 - 340 / height, width, 240 / height]);
+axes('position', [0.08, 1 - 340 / height, 0.87, 240 / height]);
 draw_log_scores(rolls, names, step, dated, colours, opts.name);
 for m = 1:M
   row = ceil(m / per_row);
   column = m - (row - 1) * per_row;
-  width = 0.87 / per_row;
+  width = 0.94 / per_row;  % the last panel's right edge under the scores'
   bottom = 1 - (450 + 300 * row) / height + 70 / height;
   axes('position', [0.08 + (column - 1) * width, bottom, width - 0.07, 190 / height]);
   draw_pit(rolls{m}, names{m}, step, colours(m, :));
@@ -79,7 +75,7 @@ end
 end
 
 % The cumulative log-score differences against the first model (or the one
-% model's cumulative log score), a key of the models beside the panel.
+% model's cumulative log score), a key of the models across its top.
 function draw_log_scores(rolls, names, step, dated, colours, name)
 M = numel(rolls);
 first = rolls{1};
@@ -95,7 +91,7 @@ if M == 1
   left = min(x1);
   right = max(x1);
   heading = svmh_title_lines(name, sprintf('cumulative log score, %s ahead', days_text(step)), 70);
-  key = {};
+  key = [];
 else
   for m = 2:M
     d = svmh_library('cumulative_difference', first, rolls{m}, step);
@@ -122,6 +118,7 @@ plot([left right], [0 0], 'color', [0.5 0.5 0.5]);
 hold off;
 xlim([left right]);
 ylim(svmh_padded_limits(drawn));
+draw_key(gca, names(key), colours(key, :));
 svmh_plot_text(gca, 'title', heading);
 if M == 1
   svmh_plot_text(gca, 'ylabel', 'log score, summed');
@@ -138,14 +135,35 @@ else
   svmh_plot_text(gca, 'xticks', labels, ticks);
   svmh_plot_text(gca, 'xlabel', 'origin t, the fit''s last day');
 end
-% The key: each model's name in its line's colour, broken into lines that fit.
-at = 0.95;
-for m = key
-  for line = svmh_word_lines(names{m}, 26)
-    svmh_plot_text(gca, 'label', line{1}, [1.03 at], colours(m, :));
-    at = at - 0.09;
+end
+
+% The key: each model's name in its line's colour, up to four a row across
+% the top of the panel, each broken into lines that fit its column, in room
+% added above the lines (the upper limit raised), so that it hides none.
+% Texts of their own (SVMH_PLOT_TEXT), for a legend's reach gnuplot unescaped.
+function draw_key(ax, names, colours)
+if isempty(names)
+  return;
+end
+columns = min(numel(names), 4);
+pixels = getpixelposition(ax);
+fit = max(8, floor((pixels(3) / columns - 20) / 7.5));  % characters a column
+shown = cellfun(@(n) svmh_word_lines(n, fit), names, 'UniformOutput', false);
+lines_of_row = arrayfun(@(r) max(cellfun(@numel, shown((r - 1) * columns + 1:min(r * columns, end)))), ...
+                        1:ceil(numel(names) / columns));
+pitch = 16 / max(pixels(4), 1);  % a line's height, of the panel's
+room = sum(lines_of_row) * pitch + 0.05;
+limits = get(ax, 'ylim');
+set(ax, 'ylim', [limits(1), limits(1) + diff(limits) / (1 - room)]);
+at = 1 - 0.03 - pitch / 2;
+for r = 1:numel(lines_of_row)
+  for k = (r - 1) * columns + 1:min(r * columns, numel(names))
+    for j = 1:numel(shown{k})
+      svmh_plot_text(ax, 'label', shown{k}{j}, [0.02 + (k - (r - 1) * columns - 1) / columns, ...
+                                                at - (j - 1) * pitch], colours(k, :));
+    end
   end
-  at = at - 0.04;
+  at = at - lines_of_row(r) * pitch;
 end
 end
 

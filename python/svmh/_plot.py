@@ -33,6 +33,8 @@ _PLAIN = {"parse_math": False, "usetex": False}
 _BAND, _MEDIAN = "#9db3e6", "#1f3f99"
 _FAN, _FAN_MEDIAN = "#f29933", "#d95900"
 _DPI = 100
+# Parameters that lie in (-1, 1): their axes end there, however close the draws.
+_BOUNDS = {"phi": (-1.0, 1.0), "rho": (-1.0, 1.0)}
 
 
 def plot(fit, file=None, *, annualize=1, name=None, units=None, forecast=None):
@@ -275,16 +277,19 @@ def _draw_parameters(fig, grid, p, chain, names, titles):
             trace.plot(np.arange(1, draws.size + 1), draws, color=colour, linewidth=0.6,
                        label=f"chain {c}")
         trace.margins(x=0, y=0.05)
+        bounds = _BOUNDS.get(what, (-np.inf, np.inf))
+        _clip_limits(trace.get_ylim, trace.set_ylim, bounds)
         trace.set_title(f"trace of {_shown_text(titles[i])}", **_PLAIN)
         trace.set_ylabel(what, **_PLAIN)
         if i == last:
             trace.set_xlabel("stored draw", **_PLAIN)
         if i == 0 and 1 < len(ids) <= 12:  # more would hide the trace; the colours still differ
-            _legend_above_the_lines(trace, min(len(ids), 4))
+            _legend_above_the_lines(trace, min(len(ids), 4), bounds)
         density = fig.add_subplot(grid[i, 3:])
         density.hist(p[:, i], bins=40, density=True, color="#7f7f7f", edgecolor="white",
                      linewidth=0.3)
         density.margins(x=0.02, y=0.05)
+        _clip_limits(density.get_xlim, density.set_xlim, bounds)
         density.set_title(f"posterior density of {_shown_text(titles[i])}", **_PLAIN)
         density.set_ylabel("density", **_PLAIN)
         if i == last:
@@ -332,13 +337,26 @@ def _label_time_axis(ax, kind, whole_path):
         ax.set_xlabel("t", **_PLAIN)
 
 
-def _legend_above_the_lines(ax, columns):
+def _clip_limits(get, set_limits, bounds):
+    """An axis' padded limits cut back to the values' bounds (phi's at 1)."""
+    low, high = get()
+    set_limits(max(low, bounds[0]), min(high, bounds[1]))
+
+
+def _legend_above_the_lines(ax, columns, bounds=(-np.inf, np.inf)):
     """The legend in one row at the top, in room added above every line, where it
-    hides none of them."""
+    hides none of them; at the bottom, in room added below, where the room above
+    would pass the upper bound of the values (phi's trace close to 1)."""
     bottom, top = ax.get_ylim()
     rows = -(-len(ax.get_legend_handles_labels()[1]) // columns)
-    ax.set_ylim(bottom, top + (0.12 + 0.1 * rows) * (top - bottom))
-    legend = ax.legend(loc="upper center", ncol=columns, fontsize="small", framealpha=0.8,
+    room = (0.12 + 0.1 * rows) * (top - bottom)
+    if top + room <= bounds[1]:
+        ax.set_ylim(bottom, top + room)
+        where = "upper center"
+    else:
+        ax.set_ylim(max(bottom - room, bounds[0]), top)
+        where = "lower center"
+    legend = ax.legend(loc=where, ncol=columns, fontsize="small", framealpha=0.8,
                        handlelength=1.5, borderaxespad=0.3)
     for text in legend.get_texts():
         text.set_parse_math(False)

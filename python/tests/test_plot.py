@@ -143,8 +143,7 @@ def test_one_colour_a_chain_in_every_trace(returns, chains):
         box = legend.get_window_extent(renderer)
         panel = traces[0].get_window_extent(renderer)
         assert panel.x0 <= box.x0 and box.x1 <= panel.x1 and box.y1 <= panel.y1
-        lowest_shown = traces[0].transData.inverted().transform((0, box.y0))[1]
-        assert lowest_shown > record.param_draws[:, 0].max()
+        assert_hides_no_draw(traces[0], legend, record.param_draws[:, 0], renderer)
     densities = [ax for ax in fig.axes if ax.get_title().startswith("posterior density of ")]
     for i, ax in enumerate(densities):  # every draw of every chain, as a density
         heights = np.array([bar.get_height() for bar in ax.patches])
@@ -152,6 +151,46 @@ def test_one_colour_a_chain_in_every_trace(returns, chains):
         assert np.sum(heights * widths) == pytest.approx(1)
         lowest = min(bar.get_x() for bar in ax.patches)
         assert lowest == pytest.approx(record.param_draws[:, i].min())
+
+
+def assert_hides_no_draw(ax, legend, draws, renderer):
+    """The legend's box over values above every draw, or below every draw."""
+    box = legend.get_window_extent(renderer)
+    to_data = ax.transData.inverted()
+    low = to_data.transform((0, box.y0))[1]
+    high = to_data.transform((0, box.y1))[1]
+    assert low > draws.max() or high < draws.min(), (low, high, draws.min(), draws.max())
+
+
+@pytest.fixture(scope="module")
+def leverage(returns):
+    """A fit with rho, two chains."""
+    return svmh.fit(returns[:150], leverage=True, chains=2, iter=60, burn=0, thin=1,
+                    progress=False)
+
+
+@pytest.mark.parametrize("column, lowest, highest", [
+    ("phi", 0.97, 0.99995),   # the chains' legend under the draws, not above 1
+    ("phi", -0.99995, -0.97),
+    ("rho", -0.99999, -0.9),
+    ("rho", 0.9, 0.99999),
+])
+def test_a_parameter_in_minus_one_to_one_keeps_its_axes_there(leverage, column, lowest, highest):
+    p = leverage.param_draws.copy()
+    i = ["phi", "mu", "sigma", "rho"].index(column)
+    p[:, i] = np.linspace(lowest, highest, p.shape[0])[np.random.default_rng(1).permutation(
+        p.shape[0])]
+    record = svmh.Fit(**{**leverage.__dict__, "param_draws": p})
+    fig = record.plot()
+    matplotlib.pyplot.close(fig)
+    renderer = drawn(fig)
+    trace, density = (next(ax for ax in fig.axes if ax.get_title() == f"{what} of {column}")
+                      for what in ("trace", "posterior density"))
+    for limits in (trace.get_ylim(), density.get_xlim()):
+        assert -1 <= limits[0] < limits[1] <= 1, limits
+        assert limits[0] <= lowest and highest <= limits[1]
+    if column == "phi":
+        assert_hides_no_draw(trace, trace.get_legend(), p[:, i], renderer)
 
 
 def test_files_by_their_ending_whole_and_the_same_each_time(tmp_path, year):

@@ -110,6 +110,85 @@ for label = {'stored draw', 'value'}
   assert(gap > 13, 'the label "%s" is %g units above the title below it', label{1}, gap);
 end
 
+% The figure as drawn, three chains and phi close to 1: a key of the chains
+% and one of the bands and medians, each band one patch without an edge
+% (no lines of its bounds), both volatility panels with their axis' label
+% (the last days' too),
+% phi's axes ending at 1 and its key under the draws, hiding none.
+three = svmh_fit(2 * randn(253, 1) .* exp(sin((1:253)' / 30)), 'iter', 120, 'burn', 20, 'thin', 2, ...
+                 'chains', 3, 'quiet', true, 'name', 'DAX');
+three.dates = days';
+three.param_draws(:, 1) = 0.97 + 0.02999 * mod((1:rows(three.param_draws))' * 0.618, 1);
+f = kept_figure(@() svmh_plot(three, 'file', fullfile(work, 'kept.png'), 'forecast', forecast));
+keys = findall(f, 'type', 'axes', 'tag', 'legend');
+texts = cellfun(@(k) strjoin(cellstr(get(k, 'string')), ' | '), num2cell(keys), 'UniformOutput', false);
+assert(sort(texts(:))', {'5-95% band | posterior median | forecast 5-95% band | forecast median', ...
+                     'chain 1 | chain 2 | chain 3'});
+panels = findall(f, 'type', 'axes', '-not', 'tag', 'legend');
+tab = svmh_vol_table(three);
+ahead = svmh_library('forecast_table', forecast.h, forecast.returns, 1);
+volatility = panels(arrayfun(@(a) strncmp(get(get(a, 'ylabel'), 'string'), 'volatility', 10), panels));
+assert(numel(volatility), 2);
+for a = volatility'
+  bands = findobj(a, 'type', 'patch');
+  assert(numel(bands), 2);
+  assert(all(strcmp(get(bands, 'edgecolor'), 'none')), 'a band has an edge');
+  assert(numel(findobj(a, 'type', 'line')), 2, 'the bands'' bounds drawn as lines');
+end
+% The whole path's band is the table's, the forecast's from its last day on;
+% its key at the top, over room above every band.
+[~, i] = max(arrayfun(@(a) diff(get(a, 'xlim')), volatility));
+whole = volatility(i);
+bands = findobj(whole, 'type', 'patch');
+sizes = cellfun(@numel, get(bands, 'ydata'));
+assert(get(bands(sizes == 2 * 253), 'ydata')(:), [tab.vol_q05; flipud(tab.vol_q95)], -1e-12);
+assert(get(bands(sizes == 2 * 21), 'ydata')(:), [tab.vol_q05(end); ahead.vol_q05(:); ...
+                                                 flipud(ahead.vol_q95(:)); tab.vol_q95(end)], -1e-12);
+y = get(whole, 'ylim');
+assert((max([tab.vol_q95; ahead.vol_q95(:)]) - y(1)) / diff(y) < 0.85, 'no room above the bands for the key');
+phi = panels(arrayfun(@(a) strcmp(get(get(a, 'ylabel'), 'string'), 'phi'), panels));
+density = panels(arrayfun(@(a) ~isempty(strfind(get(get(a, 'title'), 'string'), 'density of phi')), panels));
+assert(get(phi, 'ylim')(2) <= 1 && get(density, 'xlim')(2) <= 1, 'phi''s axes pass 1');
+y = get(phi, 'ylim');
+chains_key = keys(strncmp(texts, 'chain', 5));
+assert(strcmp(get(chains_key, 'location'), 'south') && ...
+       (min(three.param_draws(:, 1)) - y(1)) / diff(y) > 0.15, 'no room under phi''s draws for the key');
+delete(f);
+
+% Titles on one line where they fit at a smaller font, space kept between
+% rows; a name too long for that on a line of its own.
+for c = {{'DAX', 'posterior density of beta_1 (previous return)', 1, 0.92}, ...
+         {'DAX', 'trace of phi', 1, 1}, ...
+         {repmat('x', 1, 40), 'posterior density of phi', 2, 1}}
+  [name, what, count, scale] = c{1}{:};
+  [heading, s] = svmh_title_lines(name, what, 46, 64);
+  assert(numel(cellstr(heading)), count);
+  assert(s, scale, 0.01);
+end
+
+% The rolls' plot: the scores' panel as wide as the histograms' row, the
+% key inside it at the top, above every line.
+origin = (50:69)';
+roll_a = struct('origin', origin, 'step', ones(20, 1), 'log_score', -1 + 0.1 * sin(origin), ...
+                'crps', 0.5 + 0 * origin, 'pit', mod(0.37 * origin, 1), 'covered', ones(20, 1));
+rolls = {roll_a, setfield(roll_a, 'log_score', roll_a.log_score + 0.05 * cos(origin)), ...
+         setfield(roll_a, 'log_score', roll_a.log_score - 0.02 * origin / 69), ...
+         setfield(roll_a, 'log_score', roll_a.log_score + 0.01)};
+f = kept_figure(@() svmh_roll_plot(rolls{:}, 'names', {'first', 'a model with a rather long name', 'c', 'd'}, ...
+                                   'file', fullfile(work, 'rolls.png')));
+panels = findall(f, 'type', 'axes');
+places = cell2mat(get(panels, 'position'));
+[~, top] = max(places(:, 2));
+assert(places(top, 1) + places(top, 3) >= max(places(:, 1) + places(:, 3)) - 1e-9 && places(top, 3) > 0.85, ...
+       'the scores'' panel is not full width');
+key = findobj(panels(top), 'type', 'text', 'units', 'normalized');
+at = cell2mat(get(key, 'position'));
+assert(numel(key) >= 3 && all(at(:, 1) >= 0 & at(:, 1) < 1 & at(:, 2) > 0 & at(:, 2) < 1), 'the key is not inside');
+y = get(panels(top), 'ylim');
+drawn = cellfun(@(v) max(v), get(findobj(panels(top), 'type', 'line'), 'ydata'));
+assert((max(drawn) - y(1)) / diff(y) < min(at(:, 2)) - 0.03, 'the key runs into the lines');
+delete(f);
+
 % The volatility table: the CSV's names, and datenum dates written as dates.
 v = [10 1; 1 1; 3 5; 4 2; 2 1];
 csv = fullfile(work, 'v.csv');
@@ -125,6 +204,16 @@ tab = svmh_vol_table(2 * log(v));
 assert(fieldnames(tab)', {'t', 'vol_q05', 'vol_q50', 'vol_q95'});
 assert(tab.t, [1; 2]);
 printf('octave_plot_layout: passed\n');
+end
+
+% The figure a plot drew, kept open after the plot has written it.
+function f = kept_figure(draw)
+before = get(0, 'defaultfigurecloserequestfcn');
+set(0, 'defaultfigurecloserequestfcn', '');
+restore = onCleanup(@() set(0, 'defaultfigurecloserequestfcn', before));
+draw();
+f = findall(0, 'type', 'figure');
+assert(numel(f), 1);
 end
 
 function days = business_days(first, n)

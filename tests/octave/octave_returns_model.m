@@ -96,10 +96,11 @@ assert(strncmp(v{8}, '2024-01-07,', 11));
 
 % Plots with a row for each parameter, traces and densities, PNG and SVG:
 % a mean with a regressor of the user's, and t errors with an AR(1) mean
-% and their forecast.
+% and their forecast, named: a beta's title with the name on one line.
 with_x = svmh_fit(r, 'tails', 't', 'mean', 'constant', 'regressors', X(:, 1), 'chains', 2, controls{:});
 plots = {with_x, {}, {'trace of nu', 'posterior density of nu', 'trace of beta_1 (regressor 1)'}
-         fit, {'forecast', svmh_predict(fit, 5)}, {'posterior density of beta_1 (previous return)', 'last 25 days, 5 ahead'}};
+         fit, {'forecast', svmh_predict(fit, 5), 'name', 'DAX'}, ...
+         {'>DAX: posterior density of beta_1 (previous return)<', 'last 25 days, 5 ahead'}};
 for i = 1:rows(plots)
   for ending = {'png', 'svg'}
     file = fullfile(folder, sprintf('returns_model_%d.%s', i, ending{1}));
