@@ -6,15 +6,16 @@ each dimension labelled by a coordinate of its name, and the attributes
 created_at, inference_library and inference_library_version on every group.
 On disk that is a netCDF-4 (HDF5) file with one HDF5 group per InferenceData
 group, which arviz.from_netcdf and xarray.open_dataset(path, group=...) read.
-ArviZ itself is not packaged for Debian 12; nothing here imports it.
+ArviZ itself is not packaged for Debian 12; nothing here imports it. One
+function a group (posterior_group, posterior_predictive_group, ...), which
+inference_data gathers in ArviZ's order.
 """
 
 import os
 
 import numpy as np
 
-from . import _svmh
-from . import _draws
+from . import _draws, _svmh
 from ._draws import InputError, settings_table
 from ._fit import to_xarray
 
@@ -219,8 +220,9 @@ def variable_encoding(ds, precision):
 
 def netcdf_bytes(groups, attrs, precision="double"):
     """The netCDF-4 file of the groups, made in memory: the root with `attrs`,
-    then one group after another, encoded by variable_encoding. The name given to the library is ours, so no
-    text of the caller's is ever parsed as a URL or an option by it."""
+    then one group after another, encoded by variable_encoding. The name
+    given to the library is ours, so no text of the caller's is ever parsed
+    as a URL or an option by it."""
     import netCDF4
     import xarray as xr
 
