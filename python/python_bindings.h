@@ -17,6 +17,8 @@ void add_returns_bindings(pybind11::module_& m);
 // table, its reader, the comparison of rolls and the PIT's uniformity
 // (rolling_bindings.cpp).
 void add_rolling_bindings(pybind11::module_& m);
+// A fit's log_likelihood and posterior_predictive (inference_bindings.cpp).
+void add_inference_bindings(pybind11::module_& m);
 
 }  // namespace svmh
 

@@ -228,19 +228,39 @@ class Fit:
         np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
         _svmh.write_file(os.fspath(path), content.getvalue())
 
-    def to_inference_data(self) -> dict[str, xr.Dataset]:
-        """The draws as ArviZ's InferenceData groups: a dict of xarray Datasets,
-        posterior and observed_data (see svmh._inference_data)."""
+    def to_inference_data(self, volatility: bool = False, log_likelihood: bool = True,
+                          posterior_predictive: bool = True,
+                          seed: int | None = None) -> dict[str, xr.Dataset]:
+        """The draws as ArviZ's InferenceData groups: a dict of xarray
+        Datasets, chain and draw numbered from 0 in each. posterior (phi, mu,
+        sigma, the model's nu, rho, beta_j; h, and exp(h/2) as volatility
+        with volatility=True), posterior_predictive (y, a replicated series
+        from each draw on a stream of its own: the seed given, by default
+        svmh's of the first chain's seed), log_likelihood (y, each day's log
+        density given the draw), both over the observed days (a model on the
+        returns leaves its missing days out), observed_data (y, and the
+        returns as given) and constant_data (a model's regressors). Either of
+        the two per-draw groups is left out with its option False. See
+        svmh._inference_data."""
         from ._inference_data import inference_data
 
-        return inference_data(self)
+        return inference_data(self, volatility=volatility, log_likelihood=log_likelihood,
+                              posterior_predictive=posterior_predictive, seed=seed)
 
-    def to_netcdf(self, path: str | os.PathLike) -> None:
-        """Writes those groups to the netCDF-4 file `path`, which
-        arviz.from_netcdf reads; complete or not at all, as save."""
+    def to_netcdf(self, path: str | os.PathLike, volatility: bool = False,
+                  log_likelihood: bool = True, posterior_predictive: bool = True,
+                  seed: int | None = None, precision: str = "single") -> None:
+        """Writes the groups of to_inference_data (the same options) to the
+        netCDF-4 file `path`, which arviz.from_netcdf reads, every variable
+        compressed (zlib, level 4, shuffled). precision "single" (the
+        default) rounds the values of each draw on each day (h, volatility,
+        log_likelihood, posterior_predictive) to float32, which halves the
+        file; "double" keeps them exactly. Complete or not at all, as save."""
         from ._inference_data import to_netcdf
 
-        to_netcdf(self, path)
+        to_netcdf(self, path, precision=precision, volatility=volatility,
+                  log_likelihood=log_likelihood, posterior_predictive=posterior_predictive,
+                  seed=seed)
 
 
 # The saved arrays of Fit.sample_stats: this prefix and the statistic's name.

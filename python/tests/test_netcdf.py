@@ -12,6 +12,7 @@ import textwrap
 import netCDF4
 import numpy as np
 import pytest
+import scipy.stats
 import xarray as xr
 
 import svmh
@@ -45,7 +46,7 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
         record = svmh.fit(returns, chains=chains, iter=n_iter, kernel=kernel, **SHORT)
         n, T = n_iter - SHORT["burn"], returns.size
         path = tmp_path / f"{chains}-{kernel}.nc"
-        record.to_netcdf(path)
+        record.to_netcdf(path, volatility=True, precision="double")
         posterior = read_group(path, "posterior")
         assert list(posterior.data_vars) == ["phi", "mu", "sigma", "h", "volatility"]
         for name in ("phi", "mu", "sigma"):
@@ -53,11 +54,13 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
         for name in ("h", "volatility"):
             assert posterior[name].dims == ("chain", "draw", "time")
         assert posterior["phi"].shape == (chains, n)
-        assert list(posterior["chain"].values) == list(range(1, chains + 1))
-        assert list(posterior["draw"].values) == list(range(n))
-        assert list(posterior["time"].values) == list(range(1, T + 1))
-        for c in range(1, chains + 1):
-            rows = np.flatnonzero(record.chain == c)
+        for group in ("posterior", "posterior_predictive", "log_likelihood"):
+            ds = read_group(path, group)
+            assert list(ds["chain"].values) == list(range(chains)), group  # ArviZ's, from 0
+            assert list(ds["draw"].values) == list(range(n)), group
+            assert list(ds["time"].values) == list(range(1, T + 1)), group
+        for c in range(chains):
+            rows = np.flatnonzero(record.chain == c + 1)
             assert rows.size == n
             for d, row in enumerate(rows):
                 cell = posterior.sel(chain=c, draw=d)
@@ -66,11 +69,21 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
                 assert np.array_equal(cell["h"].values, record.path_draws[row])
                 assert np.array_equal(cell["volatility"].values,
                                       np.exp(record.path_draws[row] / 2))
-        # What to_inference_data holds is what the file gives back.
-        groups = record.to_inference_data()
-        assert list(groups) == ["posterior", "observed_data", "sample_stats"]
+        assert np.array_equal(posterior["phi"].values,
+                              record.param_draws[:, 0].reshape(chains, n))
+        # What to_inference_data holds is what the file gives back; by default
+        # without the volatility, and the days' draws rounded to float32.
+        groups = record.to_inference_data(volatility=True)
+        assert list(groups) == ["posterior", "posterior_predictive", "log_likelihood",
+                                "sample_stats", "observed_data"]
         for name in ("phi", "h", "volatility"):
             assert np.array_equal(groups["posterior"][name].values, posterior[name].values)
+        record.to_netcdf(path)
+        single = read_group(path, "posterior")
+        assert list(single.data_vars) == ["phi", "mu", "sigma", "h"]
+        assert single["h"].dtype == np.float32 and single["phi"].dtype == np.float64
+        assert np.array_equal(single["h"].values, posterior["h"].values.astype(np.float32))
+        assert np.array_equal(single["phi"].values, posterior["phi"].values)
 
 
 def test_observed_data_and_the_dates_as_the_time_coordinate(tmp_path, returns):
@@ -106,14 +119,16 @@ def test_the_groups_and_attributes_carry_the_whole_run(tmp_path, returns):
     record = svmh.fit(returns, chains=2, iter=9, seed=41, name="DAX 'percent' \"returns\"",
                       mu_var=50, phi_init=0.8, **SHORT)
     path = tmp_path / "fit.nc"
-    record.to_netcdf(path)
+    record.to_netcdf(path, precision="double")
     with netCDF4.Dataset(path) as file:
-        assert sorted(file.groups) == ["observed_data", "posterior", "sample_stats"]
+        assert sorted(file.groups) == ["log_likelihood", "observed_data", "posterior",
+                                       "posterior_predictive", "sample_stats"]
         root_attributes = {name: file.getncattr(name) for name in file.ncattrs()}
     schema = {"created_at": record.created, "inference_library": "svmh",
               "inference_library_version": svmh.__version__}
     posterior, observed = read_group(path, "posterior"), read_group(path, "observed_data")
-    for attrs in (root_attributes, posterior.attrs, observed.attrs):
+    others = [read_group(path, g).attrs for g in ("posterior_predictive", "log_likelihood")]
+    for attrs in (root_attributes, posterior.attrs, observed.attrs, *others):
         for name, value in schema.items():
             assert attrs[name] == value, name
     attrs = posterior.attrs
@@ -125,7 +140,7 @@ def test_the_groups_and_attributes_carry_the_whole_run(tmp_path, returns):
                                                                  record.name, "returns")
     # The file alone gives every chain again, bit for bit.
     settings = svmh.settings(**{name: attrs[name] for name in SETTING_NAMES})
-    for c, seed in enumerate(attribute_list(attrs["seeds"]), start=1):
+    for c, seed in enumerate(attribute_list(attrs["seeds"])):  # chain c ran with seeds[c]
         p, h = svmh.sample(observed["y"].values, settings, int(attrs["n_iter"]),
                            int(attrs["n_burn"]), int(attrs["n_thin"]), seed,
                            kernel=attrs["kernel"], progress=False)
@@ -134,7 +149,7 @@ def test_the_groups_and_attributes_carry_the_whole_run(tmp_path, returns):
         assert np.array_equal(h, chain["h"].values)
     # A saved and loaded fit, and one of a single chain, whose seeds are one number.
     record.save(tmp_path / "fit.npz")
-    svmh.load_fit(tmp_path / "fit.npz").to_netcdf(tmp_path / "back.nc")
+    svmh.load_fit(tmp_path / "fit.npz").to_netcdf(tmp_path / "back.nc", precision="double")
     back = read_group(tmp_path / "back.nc", "posterior")
     assert back.identical(posterior)
     single = svmh.fit(returns, iter=5, seed=7, **SHORT).to_inference_data()["posterior"]
@@ -236,3 +251,113 @@ def test_a_symlink_and_the_mode_of_an_earlier_file_are_kept(tmp_path, returns):
     assert real.stat().st_mode & 0o777 == 0o640
     assert np.array_equal(read_group(real, "posterior")["phi"].values[0], record.param_draws[:, 0])
     assert sorted(p.name for p in tmp_path.iterdir()) == ["link.nc", "real.nc"]
+
+
+def model_cases(returns):
+    """(what, fit options, the data) of each kind of model: on y, and on the
+    returns with a missing day (NaN, and under mean="ar1" the first day and
+    the day after the NaN), t errors, leverage and a regressor."""
+    gappy = returns.copy()
+    gappy[7] = np.nan
+    regressor = np.cos(np.arange(returns.size))
+    return [
+        ("the model on y", {}, returns),
+        ("normal, ar1 mean", dict(mean="ar1"), gappy),
+        ("t, leverage, a regressor", dict(tails="t", leverage=True, mean="constant",
+                                          regressors=regressor), gappy),
+    ]
+
+
+def test_log_likelihood_is_the_librarys_over_the_observed_days(tmp_path, returns):
+    for what, options, data in model_cases(returns):
+        record = svmh.fit(data, chains=2, iter=12, seed=3, **options, **SHORT)
+        path = tmp_path / "fit.nc"
+        record.to_netcdf(path, precision="double")
+        ll = read_group(path, "log_likelihood")
+        observed = read_group(path, "observed_data")
+        days = np.isfinite(record.y)
+        assert days.sum() == {"the model on y": 41, "normal, ar1 mean": 38}.get(what, 40), what
+        assert ll["y"].dims == ("chain", "draw", "time") and ll["y"].shape == (2, 9, days.sum())
+        assert np.array_equal(ll["time"].values, observed["time"].values[days]), what
+        assert np.isfinite(ll["y"].values).all(), what  # what loo needs
+        model = None if record.model is None else {**record.model,
+                                                   "regressors": record.regressors}
+        library = svmh._svmh.log_likelihood(
+            record.returns if model else record.y, record.param_draws, record.path_draws,
+            record.settings[[r["name"] for r in svmh.settings_table()].index("k")], model)
+        assert np.array_equal(ll["y"].values, library.reshape(2, 9, -1)[:, :, days]), what
+        assert np.array_equal(observed["y"].values, record.y, equal_nan=True), what
+        # One draw's sum over the days, directly from the model's law.
+        h, p = record.path_draws[4], dict(zip(record.parameter_names, record.param_draws[4]))
+        if what == "the model on y":  # exp(y - h) ~ chi-square(1), with dy = dw / w
+            w = np.exp(record.y - h)
+            direct = np.sum(scipy.stats.chi2.logpdf(w, 1) + np.log(w))
+        elif what == "normal, ar1 mean":
+            mean = p["beta_0"] + p["beta_1"] * np.r_[np.nan, record.returns[:-1]]
+            direct = np.nansum(scipy.stats.norm.logpdf(record.y, mean, np.exp(h / 2)))
+        else:
+            continue  # the leverage t's integral: the library's own tests
+        assert ll["y"].values[0, 4].sum() == pytest.approx(direct, rel=1e-12), what
+
+
+def test_posterior_predictive_is_seeded_apart_and_drawn_from_the_model(tmp_path, returns):
+    for what, options, data in model_cases(returns):
+        record = svmh.fit(data, chains=2, iter=403, seed=3, **options, **SHORT)
+        draws_before = record.param_draws.copy()
+        groups = record.to_inference_data()
+        pp = groups["posterior_predictive"]
+        assert pp.attrs["seed"] == svmh._svmh.predictive_seed(3), what
+        assert pp["y"].dims == ("chain", "draw", "time"), what
+        assert pp["y"].shape == groups["log_likelihood"]["y"].shape, what
+        assert np.array_equal(pp["time"].values, groups["log_likelihood"]["time"].values)
+        assert np.isfinite(pp["y"].values).all(), what
+        again = record.to_inference_data(seed=int(pp.attrs["seed"]))["posterior_predictive"]
+        assert again.identical(pp), what
+        other = record.to_inference_data(seed=4)["posterior_predictive"]
+        assert not np.array_equal(other["y"].values, pp["y"].values), what
+        assert np.array_equal(record.param_draws, draws_before)
+        # The replicate against the model: exp(y_rep - h) ~ chi-square(1) with
+        # mean 1 and variance 2; a normal return's standardised error mean 0,
+        # variance 1.
+        h = groups["posterior"]["h"].sel(time=pp["time"]).values
+        if what == "the model on y":
+            x, mean, sd = np.exp(pp["y"].values - h), 1, np.sqrt(2)
+        elif what == "normal, ar1 mean":
+            post = groups["posterior"]
+            previous = xr.DataArray(np.r_[np.nan, record.returns[:-1]],
+                                    coords={"time": post["time"]}).sel(time=pp["time"])
+            m = post["beta_0"] + post["beta_1"] * previous
+            x, mean, sd = ((pp["y"] - m) * np.exp(-h / 2)).values, 0, 1
+        else:
+            continue
+        assert abs(x.mean() - mean) < 4.5 * sd / np.sqrt(x.size), what
+        if what != "the model on y":
+            assert abs(x.var() - 1) < 4.5 * np.sqrt(2 / x.size), what
+        with pytest.raises(svmh.InputError, match="seed"):
+            record.to_inference_data(seed=2**40)
+
+
+def test_the_options_and_constant_data(tmp_path, returns):
+    record = svmh.fit(model_cases(returns)[2][2], chains=2, iter=8, **model_cases(returns)[2][1],
+                      **SHORT)
+    path = tmp_path / "fit.nc"
+    record.to_netcdf(path, log_likelihood=False, posterior_predictive=False)
+    with netCDF4.Dataset(path) as file:
+        assert sorted(file.groups) == ["constant_data", "observed_data", "posterior", "sample_stats"]
+    constant = read_group(path, "constant_data")
+    assert constant["regressors"].dims == ("time", "regressor")
+    assert np.array_equal(constant["regressors"].values, record.regressors)
+    assert list(read_group(path, "posterior").data_vars) == record.parameter_names + ["h"]
+    for precision in ("float32", None, 1):
+        with pytest.raises(svmh.InputError, match="precision") as refused:
+            record.to_netcdf(path, precision=precision)
+        assert refused.value.identifier == "svmh:badArgument"
+    # Every variable of every group is compressed (zlib, shuffled).
+    record.to_netcdf(path)
+    with netCDF4.Dataset(path) as file:
+        for group in file.groups.values():
+            for variable in group.variables.values():
+                if variable.dtype is str:
+                    continue  # the regressors' names: HDF5 filters no text
+                filters = variable.filters()
+                assert filters["zlib"] and filters["shuffle"], (group.name, variable.name)
