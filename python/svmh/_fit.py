@@ -248,14 +248,18 @@ class Fit:
                               posterior_predictive=posterior_predictive, seed=seed)
 
     def to_netcdf(self, path: str | os.PathLike, volatility: bool = False,
-                  log_likelihood: bool = True, posterior_predictive: bool = True,
+                  log_likelihood: bool = True, posterior_predictive: bool = False,
                   seed: int | None = None, precision: str = "single") -> None:
         """Writes the groups of to_inference_data (the same options) to the
         netCDF-4 file `path`, which arviz.from_netcdf reads, every variable
-        compressed (zlib, level 4, shuffled). precision "single" (the
-        default) rounds the values of each draw on each day (h, volatility,
-        log_likelihood, posterior_predictive) to float32, which halves the
-        file; "double" keeps them exactly. Complete or not at all, as save."""
+        compressed (zlib, level 4, shuffled). The replicated series
+        (posterior_predictive) are left out unless asked for, as the
+        volatility is: the posterior and the seed remake them. precision
+        "single" (the default) keeps the values of each draw on each day (h,
+        volatility, log_likelihood, posterior_predictive) as float32 rounded
+        to 2**-10, under a thousandth, far below their posterior spread,
+        which makes the file a fifth of their bytes; "double" keeps them
+        exactly. Complete or not at all, as save."""
         from ._inference_data import to_netcdf
 
         to_netcdf(self, path, precision=precision, volatility=volatility,

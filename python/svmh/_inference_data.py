@@ -241,13 +241,20 @@ def inference_data(fit_record, volatility=False, log_likelihood=True,
 # the rest of a draw's bits are noise that no lossless coder shrinks.
 COMPRESSION = {"zlib": True, "complevel": 4, "shuffle": True}
 PRECISIONS = ("single", "double")
+# With precision "single", the decimals kept of a draw's value on a day: the
+# values are rounded to 2**-10 (under a thousandth), far below the posterior
+# spread of h (tenths) and the Monte Carlo error of any summary of them, so
+# that the noise in the low bits, which no lossless compression shrinks, is
+# not stored. It keeps the file of a long fit at a fifth of the values' bytes.
+SINGLE_DECIMALS = 3
 
 
 def variable_encoding(ds, precision):
     """Each variable's encoding: compressed (but texts, such as the regressors'
     names, which HDF5 filters not), and a draw's value on each day (chain,
-    draw and time its dimensions) as float32 when precision is "single",
-    which halves the file; everything else as it is."""
+    draw and time its dimensions), when precision is "single", as float32
+    rounded to SINGLE_DECIMALS decimals (to 2**-10); everything else as it
+    is."""
     encoding = {}
     for name, variable in ds.variables.items():
         if variable.ndim == 0 or variable.dtype.kind not in "biufM":
@@ -255,6 +262,7 @@ def variable_encoding(ds, precision):
         encoding[name] = dict(COMPRESSION)
         if precision == "single" and {"chain", "draw", "time"} <= set(variable.dims):
             encoding[name]["dtype"] = "float32"
+            encoding[name]["least_significant_digit"] = SINGLE_DECIMALS
     return encoding
 
 
@@ -284,12 +292,14 @@ def netcdf_bytes(groups, attrs, precision="double"):
     return content
 
 
-def to_netcdf(fit_record, path, precision="single", **options):
+def to_netcdf(fit_record, path, precision="single", posterior_predictive=False, **options):
     """Writes the groups of inference_data (its options: volatility,
-    log_likelihood, posterior_predictive, seed) to the file `path`, every
-    variable compressed and, with precision "single" (the default), the
-    draws' values on each day (h, volatility, log_likelihood and
-    posterior_predictive's y) rounded to float32; "double" keeps them exactly.
+    log_likelihood, posterior_predictive, seed; the replicates are left out
+    unless posterior_predictive is True, since the posterior and the seed
+    remake them) to the file `path`, every variable compressed and, with
+    precision "single" (the default), the draws' values on each day (h,
+    volatility, log_likelihood and posterior_predictive's y) as float32
+    rounded to 2**-10 (variable_encoding); "double" keeps them exactly.
     Written as svmh writes every file: complete or not at all, through a
     temporary beside it renamed onto the name (an earlier file of that name
     kept whole if anything fails; a symlink's target replaced, its mode
@@ -300,6 +310,6 @@ def to_netcdf(fit_record, path, precision="single", **options):
     if not isinstance(precision, str) or precision not in PRECISIONS:
         raise InputError("svmh:badArgument",
                          f"precision is {precision!r}, but must be 'single' or 'double'")
-    groups = inference_data(fit_record, **options)
+    groups = inference_data(fit_record, posterior_predictive=posterior_predictive, **options)
     content = netcdf_bytes(groups, schema_attributes(fit_record), precision)
     _svmh.write_file(os.fspath(path), content)

@@ -12,7 +12,6 @@ import textwrap
 import netCDF4
 import numpy as np
 import pytest
-import scipy.stats
 import xarray as xr
 
 import svmh
@@ -46,7 +45,7 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
         record = svmh.fit(returns, chains=chains, iter=n_iter, kernel=kernel, **SHORT)
         n, T = n_iter - SHORT["burn"], returns.size
         path = tmp_path / f"{chains}-{kernel}.nc"
-        record.to_netcdf(path, volatility=True, precision="double")
+        record.to_netcdf(path, volatility=True, posterior_predictive=True, precision="double")
         posterior = read_group(path, "posterior")
         assert list(posterior.data_vars) == ["phi", "mu", "sigma", "h", "volatility"]
         for name in ("phi", "mu", "sigma"):
@@ -72,7 +71,8 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
         assert np.array_equal(posterior["phi"].values,
                               record.param_draws[:, 0].reshape(chains, n))
         # What to_inference_data holds is what the file gives back; by default
-        # without the volatility, and the days' draws rounded to float32.
+        # without the volatility and the replicates, and the days' draws
+        # float32 rounded to 2**-10.
         groups = record.to_inference_data(volatility=True)
         assert list(groups) == ["posterior", "posterior_predictive", "log_likelihood",
                                 "sample_stats", "observed_data"]
@@ -82,7 +82,11 @@ def test_each_draw_is_at_its_chain_and_draw(tmp_path, returns):
         single = read_group(path, "posterior")
         assert list(single.data_vars) == ["phi", "mu", "sigma", "h"]
         assert single["h"].dtype == np.float32 and single["phi"].dtype == np.float64
-        assert np.array_equal(single["h"].values, posterior["h"].values.astype(np.float32))
+        rounded = single["h"].values.astype(np.float64) * 1024
+        assert np.array_equal(rounded, np.round(rounded))
+        assert np.max(np.abs(single["h"].values - posterior["h"].values)) <= 2.0 ** -11
+        with netCDF4.Dataset(path) as file:
+            assert "posterior_predictive" not in file.groups
         assert np.array_equal(single["phi"].values, posterior["phi"].values)
 
 
@@ -119,7 +123,7 @@ def test_the_groups_and_attributes_carry_the_whole_run(tmp_path, returns):
     record = svmh.fit(returns, chains=2, iter=9, seed=41, name="DAX 'percent' \"returns\"",
                       mu_var=50, phi_init=0.8, **SHORT)
     path = tmp_path / "fit.nc"
-    record.to_netcdf(path, precision="double")
+    record.to_netcdf(path, precision="double", posterior_predictive=True)
     with netCDF4.Dataset(path) as file:
         assert sorted(file.groups) == ["log_likelihood", "observed_data", "posterior",
                                        "posterior_predictive", "sample_stats"]
@@ -290,11 +294,12 @@ def test_log_likelihood_is_the_librarys_over_the_observed_days(tmp_path, returns
         # One draw's sum over the days, directly from the model's law.
         h, p = record.path_draws[4], dict(zip(record.parameter_names, record.param_draws[4]))
         if what == "the model on y":  # exp(y - h) ~ chi-square(1), with dy = dw / w
-            w = np.exp(record.y - h)
-            direct = np.sum(scipy.stats.chi2.logpdf(w, 1) + np.log(w))
+            w = np.exp(record.y - h)  # chi-square(1): w^(-1/2) exp(-w/2) / sqrt(2 pi)
+            direct = np.sum(-0.5 * np.log(2 * np.pi) - 0.5 * np.log(w) - w / 2 + np.log(w))
         elif what == "normal, ar1 mean":
             mean = p["beta_0"] + p["beta_1"] * np.r_[np.nan, record.returns[:-1]]
-            direct = np.nansum(scipy.stats.norm.logpdf(record.y, mean, np.exp(h / 2)))
+            z = (record.y - mean) / np.exp(h / 2)
+            direct = np.nansum(-0.5 * np.log(2 * np.pi) - h / 2 - z * z / 2)
         else:
             continue  # the leverage t's integral: the library's own tests
         assert ll["y"].values[0, 4].sum() == pytest.approx(direct, rel=1e-12), what
