@@ -4,6 +4,7 @@
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <cstddef>
 
 namespace svmh {
 
@@ -43,6 +44,49 @@ struct python_console {
       PyErr_Fetch(&error_type, &error_value, &error_traceback);
       throw run_interrupted();
     }
+  }
+};
+
+// The interpreter's side of a run with its lock released (a fit's chains, a
+// roll's origins): an interrupt, or an exception of the progress callable,
+// fetched on the calling thread to be raised again once the run has ended.
+struct python_side {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  bool raised = false;
+
+  // Asked on the calling thread every 50 ms: whether a signal's handler raised.
+  bool should_stop() {
+    if (raised) {
+      return true;
+    }
+    py::gil_scoped_acquire lock;
+    if (PyErr_CheckSignals() != 0) {
+      PyErr_Fetch(&type, &value, &traceback);
+      raised = true;
+    }
+    return raised;
+  }
+
+  // The progress callable's report; its exception stops the run as Ctrl-C does.
+  void call(const py::object& f, std::size_t done, std::size_t total, double seconds) {
+    if (raised) {
+      return;
+    }
+    py::gil_scoped_acquire lock;
+    try {
+      f(done, total, seconds);
+    } catch (py::error_already_set& e) {
+      e.restore();
+      PyErr_Fetch(&type, &value, &traceback);
+      raised = true;
+    }
+  }
+
+  [[noreturn]] void raise_again() {
+    PyErr_Restore(type, value, traceback);
+    throw py::error_already_set();
   }
 };
 

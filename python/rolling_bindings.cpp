@@ -28,6 +28,7 @@
 #include <svmh/task_threads.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
+#include "python_console.h"
 #include "python_request.h"
 #include "python_returns.h"
 #include "python_texts.h"
@@ -61,48 +62,6 @@ prepared_fit whole_series(const vector_in& values, const std::vector<std::string
                           const py::dict& fit) {
   return prepare_fit(request_of_dict(fit), vector_of(values), dates, option_style::keyword);
 }
-
-// The interpreter's side of a run with its lock released: an interrupt (or
-// an exception of the progress callable) fetched to be raised again once the
-// run has ended.
-struct python_side {
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  bool raised = false;
-
-  // Asked on the calling thread every 50 ms: whether a signal's handler raised.
-  bool should_stop() {
-    if (raised) {
-      return true;
-    }
-    py::gil_scoped_acquire lock;
-    if (PyErr_CheckSignals() != 0) {
-      PyErr_Fetch(&type, &value, &traceback);
-      raised = true;
-    }
-    return raised;
-  }
-
-  void call(const py::object& f, std::size_t done, std::size_t total, double seconds) {
-    if (raised) {
-      return;
-    }
-    py::gil_scoped_acquire lock;
-    try {
-      f(done, total, seconds);
-    } catch (py::error_already_set& e) {
-      e.restore();
-      PyErr_Fetch(&type, &value, &traceback);
-      raised = true;
-    }
-  }
-
-  [[noreturn]] void raise_again() {
-    PyErr_Restore(type, value, traceback);
-    throw py::error_already_set();
-  }
-};
 
 // A failure of an origin's fit, with the library's words: RunError
 // svmh:runFailed ("origin t: ...") for a window the fit refuses, else the
@@ -139,6 +98,16 @@ void run_unlocked(python_side& side, Work work) {
   if (failure) {
     raise_failure(failure);
   }
+}
+
+// A model's scores a day ahead as the columns of a row: the comparison's
+// rows and a roll's own scores name them alike.
+void put_scores(py::dict& row, const model_step_summary& s) {
+  row["step"] = s.step;
+  row["scored"] = s.scored;
+  row["log_score_sum"] = s.log_score_sum;
+  row["crps_mean"] = s.crps_mean;
+  row["coverage"] = s.coverage;
 }
 
 // The outcome as Python takes it: the table's text (the tool's --roll-out),
@@ -250,11 +219,7 @@ py::dict compare_rolls(const py::list& texts, const py::list& sources,
   for (const comparison_row& r : compared) {
     py::dict row;
     row["model"] = r.model;
-    row["step"] = r.scores.step;
-    row["scored"] = r.scores.scored;
-    row["log_score_sum"] = r.scores.log_score_sum;
-    row["crps_mean"] = r.scores.crps_mean;
-    row["coverage"] = r.scores.coverage;
+    put_scores(row, r.scores);
     if (r.model > 0) {
       const score_difference& d = r.against_first;
       row["origins"] = d.origins;
@@ -346,11 +311,7 @@ void add_rolling_bindings(py::module_& m) {
         for (const model_step_summary& s :
              summarize_scores(parse_roll_table(bytes_of_text(text), "the roll's table"))) {
           py::dict row;
-          row["step"] = s.step;
-          row["scored"] = s.scored;
-          row["log_score_sum"] = s.log_score_sum;
-          row["crps_mean"] = s.crps_mean;
-          row["coverage"] = s.coverage;
+          put_scores(row, s);
           rows.append(row);
         }
         return rows;

@@ -123,46 +123,6 @@ py::tuple run(const vector_in& y_in, const vector_in& settings_in, int32_t n_ite
   return py::make_tuple(params, paths ? py::object(path_array) : py::object(py::none()), warning);
 }
 
-// The interpreter's signals looked at while chains run with its lock
-// released, and their progress handed to a Python callable, both on the
-// calling thread: the first interrupt's error (or the callable's
-// exception) kept, to be raised once they end.
-struct interrupt_watch {
-  python_console console;
-  bool interrupted = false;
-
-  bool should_stop() {
-    py::gil_scoped_acquire lock;
-    if (!interrupted && PyErr_CheckSignals() != 0) {
-      PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
-      interrupted = true;
-    }
-    return interrupted;
-  }
-
-  // An exception of the callable stops the chains as Ctrl-C does.
-  void report(const py::object& f, std::size_t done, std::size_t total, double seconds) {
-    if (interrupted) {
-      return;
-    }
-    py::gil_scoped_acquire lock;
-    try {
-      f(done, total, seconds);
-    } catch (py::error_already_set& e) {
-      e.restore();
-      PyErr_Fetch(&console.error_type, &console.error_value, &console.error_traceback);
-      interrupted = true;
-    }
-  }
-
-  void raise_if_interrupted() {
-    if (interrupted) {
-      PyErr_Restore(console.error_type, console.error_value, console.error_traceback);
-      throw py::error_already_set();
-    }
-  }
-};
-
 py::object texts_or_none(const std::vector<std::string>& texts) {
   return texts.empty() ? py::object(py::none()) : py::object(py::cast(texts));
 }
@@ -247,19 +207,21 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
       py::module_::import("numpy").attr("zeros")(py::make_tuple(rows, T));
   plan.stacked_paths = rows > 0 && T > 0 ? const_cast<double*>(paths.data()) : nullptr;
   plan.track_frozen = true;
-  interrupt_watch watch;
+  python_side side;
   progress_report shown;
   if (!progress.is_none()) {
-    shown = [&watch, &progress](std::size_t done, std::size_t total, double seconds) {
-      watch.report(progress, done, total, seconds);
+    shown = [&side, &progress](std::size_t done, std::size_t total, double seconds) {
+      side.call(progress, done, total, seconds);
     };
   }
   chains_outcome run;
   {
     py::gil_scoped_release unlocked;
-    run = run_fit(f, plan, shown, [&watch] { return watch.should_stop(); });
+    run = run_fit(f, plan, shown, [&side] { return side.should_stop(); });
   }
-  watch.raise_if_interrupted();
+  if (side.raised) {
+    side.raise_again();
+  }
   if (run.failure) {
     const input_problem named = describe_run_failure(run.failure);
     throw run_error(named.id, chain_prefix(run.chains.size(), run.failed_chain) + named.message);
