@@ -488,8 +488,9 @@ def to_xarray(fit_record: Fit) -> xr.Dataset:
     xarray cannot be imported."""
     import xarray as xr
 
-    chains = np.unique(fit_record.chain)
-    n = int(np.sum(fit_record.chain == chains[0]))
+    # Every chain stores as many draws, none when burn-in is the whole run.
+    chains = np.arange(1, len(fit_record.seeds) + 1)
+    n = np.shape(fit_record.param_draws)[0] // len(chains)
     T = fit_record.path_draws.shape[1]
     names = _returns.parameter_names(fit_record)
     p = fit_record.param_draws.reshape(len(chains), n, len(names))

@@ -46,7 +46,7 @@ def run_attributes(fit_record):
 
 def draw_shape(fit_record):
     """(chains, draws a chain, T) of the fit's stored draws."""
-    chains = len(np.unique(fit_record.chain))
+    chains = len(fit_record.seeds)  # a chain a seed, with no draws when burn-in is the run
     return chains, np.shape(fit_record.path_draws)[0] // max(chains, 1), np.shape(fit_record.y)[0]
 
 

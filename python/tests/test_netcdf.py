@@ -366,3 +366,13 @@ def test_the_options_and_constant_data(tmp_path, returns):
                     continue  # the regressors' names: HDF5 filters no text
                 filters = variable.filters()
                 assert filters["zlib"] and filters["shuffle"], (group.name, variable.name)
+
+
+def test_a_run_that_is_all_burn_in_writes_its_chains_with_no_draws(tmp_path, returns):
+    record = svmh.fit(returns, chains=2, iter=SHORT["burn"], **SHORT)
+    assert dict(record.to_xarray().sizes) == {"chain": 2, "draw": 0, "time": returns.size}
+    path = tmp_path / "fit.nc"
+    record.to_netcdf(path, posterior_predictive=True)
+    for group in ("posterior", "posterior_predictive", "log_likelihood", "sample_stats"):
+        ds = read_group(path, group)
+        assert list(ds["chain"].values) == [0, 1] and ds.sizes["draw"] == 0, group
