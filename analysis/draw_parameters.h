@@ -1,9 +1,9 @@
 #ifndef SVMH_ANALYSIS_DRAW_PARAMETERS_H
 #define SVMH_ANALYSIS_DRAW_PARAMETERS_H
 
-// One stored draw's parameters of a model on the returns, read from the
-// columns of returns_parameter_names: phi, mu, sigma, nu (t errors), rho
-// (leverage), then beta_0, beta_1, ...
+// What one stored draw of a model on the returns gives each day: its mean
+// and its next volatility shock, from the draw's parameters
+// (parameters_of_draw, <svmh/returns_model.h>).
 
 #include <armadillo>
 
@@ -11,24 +11,10 @@
 
 namespace svmh {
 
-struct draw_parameters {
-  double phi = 0, mu = 0, sigma = 0;
-  double nu = 0, rho = 0;  // 0 where the model has none
-  arma::uword first_beta = 3;
-};
-
+// Row i of a model's parameter draws.
 inline draw_parameters parameters_of_draw(const arma::mat& p, arma::uword i,
                                           const returns_model& model) {
-  draw_parameters d{p(i, 0), p(i, 1), p(i, 2)};
-  arma::uword column = 3;
-  if (model.errors == return_errors::student_t) {
-    d.nu = p(i, column++);
-  }
-  if (model.leverage) {
-    d.rho = p(i, column++);
-  }
-  d.first_beta = column;
-  return d;
+  return parameters_of_draw(p, i, model.errors, model.leverage);
 }
 
 // m_t = x_t' beta of draw i; 0 without regressors.

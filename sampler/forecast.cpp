@@ -40,15 +40,11 @@ struct forecast_parameters {
 
 forecast_parameters parameters_of(const arma::mat& p, arma::uword i,
                                   const returns_forecast_model& m) {
-  forecast_parameters f{p(i, 0), p(i, 1), p(i, 2)};
-  arma::uword column = 3;
-  if (m.errors == return_errors::student_t) {
-    f.nu = p(i, column++);
-  }
-  if (m.leverage) {
-    f.rho = p(i, column++);
-  }
-  const arma::uword first_beta = column;
+  const draw_parameters d = parameters_of_draw(p, i, m.errors, m.leverage);
+  forecast_parameters f{d.phi, d.mu, d.sigma};
+  f.nu = d.nu;
+  f.rho = d.rho;
+  const arma::uword first_beta = d.first_beta;
   if (m.constant_beta >= 0) {
     f.constant = p(i, first_beta + static_cast<arma::uword>(m.constant_beta));
   }

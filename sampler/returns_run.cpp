@@ -61,6 +61,20 @@ std::vector<std::string> returns_parameter_names(const returns_model& model) {
   return names;
 }
 
+draw_parameters parameters_of_draw(const arma::mat& param_draws, arma::uword i,
+                                   return_errors errors, bool leverage) {
+  draw_parameters d{param_draws(i, 0), param_draws(i, 1), param_draws(i, 2)};
+  arma::uword column = 3;
+  if (errors == return_errors::student_t) {
+    d.nu = param_draws(i, column++);
+  }
+  if (leverage) {
+    d.rho = param_draws(i, column++);
+  }
+  d.first_beta = column;
+  return d;
+}
+
 sampler_result run_returns_sampler(const arma::vec& r, const returns_model& model,
                                    sampler_settings settings, run_controls controls, text_sink sink,
                                    iteration_hook hook) {

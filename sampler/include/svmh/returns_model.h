@@ -57,6 +57,19 @@ struct returns_model : returns_priors {
 // Throws only std::bad_alloc.
 [[nodiscard]] std::vector<std::string> returns_parameter_names(const returns_model& model);
 
+// One stored draw's parameters, read from those columns: 0 for nu and rho
+// where the model has none, and the column of beta_0.
+struct draw_parameters {
+  double phi = 0, mu = 0, sigma = 0;
+  double nu = 0, rho = 0;
+  arma::uword first_beta = 3;
+};
+
+// Row i of param_draws, of a model with these errors and leverage. Throws
+// nothing; the caller gives a row and the model's columns.
+[[nodiscard]] draw_parameters parameters_of_draw(const arma::mat& param_draws, arma::uword i,
+                                                 return_errors errors, bool leverage);
+
 // Checks a run's inputs on the returns as check_run_inputs does on y (the
 // controls, then the settings but k, then the model, then the returns):
 // returns finite or NaN with two observed at least, regressors with one row
