@@ -5,6 +5,7 @@
 
 #include <boost/math/special_functions/gamma.hpp>
 
+#include "day_log_densities.h"
 #include "draw_parameters.h"
 
 namespace svmh {
@@ -12,38 +13,32 @@ namespace svmh {
 namespace {
 
 constexpr double log_two = 0.693147180559945309417232121458176568;
-constexpr double log_two_pi = 1.837877066409345483560659472811235279;
-constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double log_two_pi = day_density::log_two_pi;
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
-
-double normal_log_density(double e) {
-  return -0.5 * (e * e) - 0.5 * log_two_pi;
-}
-
-double unit_t_log_density(double e, double nu) {
-  return (boost::math::lgamma((nu + 1) * 0.5) - boost::math::lgamma(nu * 0.5)) -
-         0.5 * std::log(pi * (nu - 2)) - (nu + 1) * 0.5 * std::log1p((e * e) / (nu - 2));
-}
 
 // e = d exp(-h/2), 0 for d = 0 even where exp(-h/2) overflows.
 double standardised(double d, double h) {
   return d == 0 ? 0.0 : d * std::exp(h * (-0.5));
 }
 
-// The log density of the error e_t of day t of draw i (without the Jacobian).
-double error_log_density(const returns_model& model, const draw_parameters& d,
-                         const arma::mat& paths, arma::uword i, arma::uword t, double e) {
+// The log density of day t's return of draw i, d = r_t - m_t from its mean.
+double day_log_density(const returns_model& model, const draw_parameters& d, const arma::mat& paths,
+                       arma::uword i, arma::uword t, double dev) {
   const bool t_errors = model.errors == return_errors::student_t;
+  const double h = paths(i, t);
   if (!model.leverage || t + 1 >= paths.n_cols) {
-    return t_errors ? unit_t_log_density(e, d.nu) : normal_log_density(e);
+    return t_errors ? unit_t_return_log_density(dev, h, d.nu)
+                    : normal_return_log_density(standardised(dev, h), h);
   }
+  // Under leverage, given the next shock: the error's law is shifted and narrowed.
+  const double e = standardised(dev, h);
   const double m = d.rho * next_shock(paths, i, t, d);
   const double v = 1 - d.rho * d.rho;
   if (t_errors) {
-    return leverage_t_log_density(e, m, v, d.nu);
+    return leverage_t_log_density(e, m, v, d.nu) - 0.5 * h;
   }
   const double q = e - m;
-  return -0.5 * (q * q) / v - 0.5 * std::log(v) - 0.5 * log_two_pi;
+  return (-0.5 * (q * q) / v - 0.5 * std::log(v) - 0.5 * log_two_pi) - 0.5 * h;
 }
 
 }  // namespace
@@ -71,9 +66,8 @@ arma::mat returns_log_likelihood(const arma::vec& r, const returns_model& model,
         out(i, t) = not_a_number;
         continue;
       }
-      const double h = path_draws(i, t);
-      const double e = standardised(r(t) - draw_mean(param_draws, i, d, model.regressors, t), h);
-      out(i, t) = error_log_density(model, d, path_draws, i, t, e) - 0.5 * h;
+      out(i, t) = day_log_density(model, d, path_draws, i, t,
+                                  r(t) - draw_mean(param_draws, i, d, model.regressors, t));
     }
   }
   return out;

@@ -15,6 +15,7 @@
 #include <boost/math/special_functions/trigamma.hpp>
 
 #include <svmh/number_text.h>
+#include "day_log_densities.h"
 
 namespace svmh {
 
@@ -239,26 +240,14 @@ both_tails mixture_tails(const components& c, double u) {
   return {not_a_number, not_a_number};
 }
 
-// log of the t_nu density at z.
-double t_log_density(double z, double nu) {
-  return (bm::lgamma((nu + 1) * 0.5, in_double()) - bm::lgamma(nu * 0.5, in_double())) -
-         0.5 * std::log(nu * pi) - (nu + 1) * 0.5 * std::log1p((z * z) / nu);
-}
-
 // log f_i(x) of draw i.
 double component_log_density(const predictive_mixture& law, arma::uword i, double x) {
   const double h = law.h(i);
   switch (law.family) {
-    case predictive_family::normal: {
-      const double z = (x - law.mean(i)) * std::exp(h * (-0.5));
-      return -0.5 * (z * z) - 0.5 * h - 0.5 * log_two_pi;
-    }
-    case predictive_family::student_t: {
-      // The t of scale s = exp(h/2) sqrt((nu - 2) / nu) at z = (x - m) / s.
-      const double nu = law.shape(i);
-      const double z = (x - law.mean(i)) * (std::exp(h * (-0.5)) * std::sqrt(nu / (nu - 2)));
-      return t_log_density(z, nu) - (0.5 * h + 0.5 * std::log((nu - 2) / nu));
-    }
+    case predictive_family::normal:
+      return normal_return_log_density((x - law.mean(i)) * std::exp(h * (-0.5)), h);
+    case predictive_family::student_t:
+      return unit_t_return_log_density(x - law.mean(i), h, law.shape(i));
     case predictive_family::chi_return: {
       const double k = law.shape(i);
       const double z = x * std::exp(h * (-0.5));
