@@ -121,24 +121,6 @@ py::tuple table_columns_of(const std::vector<py::str>& labels, const py::str& co
                         chosen.dates ? py::cast(*chosen.dates) : py::object(py::none()));
 }
 
-py::array_t<double> vector_array(const std::vector<double>& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
-
-py::array_t<double> vector_array(const arma::vec& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
-
-matrix_out matrix_array(const arma::mat& m) {
-  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
-  std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
-  return a;
-}
-
 py::array_t<double> log_squared(const vector_in& r, bool demean, std::optional<double> offset) {
   const log_square_options options{demean, offset};
   return vector_array(log_squared_returns(vector_of(r), options));

@@ -20,12 +20,6 @@ namespace svmh {
 
 namespace {
 
-matrix_out array_of(const arma::mat& m) {
-  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
-  std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
-  return a;
-}
-
 // The paths' and the draws' shapes against the series' and the model's, so
 // that a mismatch is a ValueError, not a read outside them.
 void check_draws(const arma::mat& params, const arma::mat& paths, arma::uword T,
@@ -46,11 +40,11 @@ matrix_out log_likelihood(const vector_in& values, const matrix_in& params, cons
   if (model.is_none()) {
     const arma::vec y = vector_of(values);
     check_draws(p, h, y.n_elem, 3);
-    return array_of(log_square_log_likelihood(y, h, k));
+    return matrix_array(log_square_log_likelihood(y, h, k));
   }
   const returns_design d = design_of(values, model.cast<py::dict>());
   check_draws(p, h, d.returns.n_elem, returns_parameter_names(d.model).size());
-  return array_of(returns_log_likelihood(d.returns, d.model, p, h));
+  return matrix_array(returns_log_likelihood(d.returns, d.model, p, h));
 }
 
 // posterior_predictive(values, params, paths, k, model, seed): n x T.
@@ -60,11 +54,11 @@ matrix_out posterior_predictive(const vector_in& values, const matrix_in& params
   const arma::mat p = matrix_of(params), h = matrix_of(paths);
   if (model.is_none()) {
     check_draws(p, h, static_cast<arma::uword>(values.size()), 3);
-    return array_of(replicate_log_squares(h, k, seed));
+    return matrix_array(replicate_log_squares(h, k, seed));
   }
   const returns_design d = design_of(values, model.cast<py::dict>());
   check_draws(p, h, d.returns.n_elem, returns_parameter_names(d.model).size());
-  return array_of(replicate_returns(d.returns, d.model, p, h, seed));
+  return matrix_array(replicate_returns(d.returns, d.model, p, h, seed));
 }
 
 }  // namespace

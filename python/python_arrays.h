@@ -7,7 +7,9 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <svmh/sampler.h>
 #include <svmh/settings_table.h>
@@ -37,6 +39,25 @@ inline arma::mat matrix_of(const matrix_in& a) {
   }
   return arma::mat(const_cast<double*>(a.data()), static_cast<arma::uword>(a.shape(0)),
                    static_cast<arma::uword>(a.shape(1)), true);
+}
+
+// The library's values as new numpy arrays (copies).
+inline py::array_t<double> vector_array(const arma::vec& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+inline py::array_t<double> vector_array(const std::vector<double>& v) {
+  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
+  std::copy(v.begin(), v.end(), out.mutable_data());
+  return out;
+}
+
+inline matrix_out matrix_array(const arma::mat& m) {
+  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
+  std::copy(m.begin(), m.end(), a.mutable_data());
+  return a;
 }
 
 }  // namespace svmh

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 namespace svmh {
 
@@ -82,6 +83,17 @@ struct python_side {
       PyErr_Fetch(&type, &value, &traceback);
       raised = true;
     }
+  }
+
+  // The progress callable `f` as the library's runs report to it (none for
+  // None); `f` and this side must outlive the run.
+  std::function<void(std::size_t, std::size_t, double)> reporter(const py::object& f) {
+    if (f.is_none()) {
+      return {};
+    }
+    return [this, &f](std::size_t done, std::size_t total, double seconds) {
+      call(f, done, total, seconds);
+    };
   }
 
   [[noreturn]] void raise_again() {

@@ -26,18 +26,6 @@ namespace svmh {
 
 namespace {
 
-py::array_t<double> array_of(const arma::vec& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
-
-matrix_out array_of(const arma::mat& m) {
-  matrix_out a({static_cast<py::ssize_t>(m.n_rows), static_cast<py::ssize_t>(m.n_cols)});
-  std::memcpy(a.mutable_data(), m.memptr(), sizeof(double) * m.n_elem);
-  return a;
-}
-
 // What the chains run on and what they draw: the returns with the days
 // without a mean made missing ("returns"), the log squares of the days that
 // keep a return, from which mu_init starts ("observed_log_squares"), the
@@ -47,8 +35,8 @@ py::dict design_dict(const vector_in& returns, const py::dict& model) {
   const returns_design d = design_of(returns, model);
   const arma::vec observed = d.returns.elem(arma::find_finite(d.returns));
   py::dict out;
-  out["returns"] = array_of(d.returns);
-  out["observed_log_squares"] = array_of(log_squared_returns(observed));
+  out["returns"] = vector_array(d.returns);
+  out["observed_log_squares"] = vector_array(log_squared_returns(observed));
   out["parameter_names"] = returns_parameter_names(d.model);
   out["described_names"] = described_parameter_names(d);
   out["beta_terms"] = d.beta_terms;
@@ -89,7 +77,7 @@ py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int
                           std::to_string(returns_parameter_names(d.model).size()) + " parameters");
   }
   const forecast_draws f = draw_returns_forecasts(p, vector_of(last_h), horizon, m, seed);
-  return py::make_tuple(array_of(f.h), array_of(f.returns));
+  return py::make_tuple(matrix_array(f.h), matrix_array(f.returns));
 }
 
 }  // namespace

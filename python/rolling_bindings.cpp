@@ -37,12 +37,6 @@ namespace svmh {
 
 namespace {
 
-py::array_t<double> array_of(const std::vector<double>& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.size()));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
-
 // The request and the fit as the Python layer hands them over (a dict each),
 // checked there for their types.
 roll_request request_of(const py::dict& r) {
@@ -145,12 +139,7 @@ py::dict roll(const vector_in& values, const std::vector<std::string>& dates,
   const roll_request r = request_of(request_in);
   const int n = threads > 0 ? threads : static_cast<int>(available_processors());
   python_side side;
-  roll_progress shown;
-  if (!progress.is_none()) {
-    shown = [&side, &progress](std::size_t done, std::size_t total, double seconds) {
-      side.call(progress, done, total, seconds);
-    };
-  }
+  const roll_progress shown = side.reporter(progress);
   std::vector<origin_result> results;
   run_unlocked(side, [&] {
     results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
@@ -179,10 +168,10 @@ py::dict scores_dict(const roll_scores& s) {
   py::dict out;
   out["origin"] = s.origin;
   out["step"] = s.step;
-  out["log_score"] = array_of(s.log_score);
-  out["crps"] = array_of(s.crps);
-  out["pit"] = array_of(s.pit);
-  out["covered"] = array_of(s.covered);
+  out["log_score"] = vector_array(s.log_score);
+  out["crps"] = vector_array(s.crps);
+  out["pit"] = vector_array(s.pit);
+  out["covered"] = vector_array(s.covered);
   py::list dates;
   for (const std::string& d : s.date) {
     dates.append(text_of_bytes(d));

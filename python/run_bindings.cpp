@@ -127,12 +127,6 @@ py::object texts_or_none(const std::vector<std::string>& texts) {
   return texts.empty() ? py::object(py::none()) : py::object(py::cast(texts));
 }
 
-py::array_t<double> column_of(const arma::vec& v) {
-  py::array_t<double> out(static_cast<py::ssize_t>(v.n_elem));
-  std::copy(v.begin(), v.end(), out.mutable_data());
-  return out;
-}
-
 // The chains' parameter draws stacked chain after chain, a row a draw.
 py::array_t<double> stacked_array(const std::vector<chain_draws>& chains, py::ssize_t columns) {
   py::ssize_t rows = 0;
@@ -208,12 +202,7 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   plan.stacked_paths = rows > 0 && T > 0 ? const_cast<double*>(paths.data()) : nullptr;
   plan.track_frozen = true;
   python_side side;
-  progress_report shown;
-  if (!progress.is_none()) {
-    shown = [&side, &progress](std::size_t done, std::size_t total, double seconds) {
-      side.call(progress, done, total, seconds);
-    };
-  }
+  const progress_report shown = side.reporter(progress);
   chains_outcome run;
   {
     py::gil_scoped_release unlocked;
@@ -249,11 +238,11 @@ py::dict prepared_dict(const prepared_fit& f) {
   for (int i = 0; i < n_settings; ++i) {
     slots(i) = setting_slot(f.request.settings, i);
   }
-  out["settings"] = column_of(slots);
-  out["y"] = column_of(f.y);
-  out["returns"] =
-      f.request.input == series_kind::y ? py::object(py::none()) : py::object(column_of(f.returns));
-  out["chain_series"] = column_of(chain_series(f));
+  out["settings"] = vector_array(slots);
+  out["y"] = vector_array(f.y);
+  out["returns"] = f.request.input == series_kind::y ? py::object(py::none())
+                                                     : py::object(vector_array(f.returns));
+  out["chain_series"] = vector_array(chain_series(f));
   out["dates"] = texts_or_none(f.dates);
   out["kernel"] = kernel_name(kernel_of(f.request));
   out["threads"] = f.request.controls.threads;

@@ -479,10 +479,11 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
             "model": model, "horizon": horizon, "values": values}
 
 
-def to_xarray(fit_record: Fit) -> xr.Dataset:
+def to_xarray(fit_record: Fit, *, volatility: bool = True) -> xr.Dataset:
     """The draws as an xarray.Dataset: phi, mu, sigma (chain, draw), and the
     parameters of a model on the returns (nu, rho, beta_0, ...), and h and the
-    volatility exp(h/2) (chain, draw, time), with the dates as the time
+    volatility exp(h/2) (chain, draw, time; volatility=False leaves the
+    volatility out), with the dates as the time
     coordinate when the fit has them, and the settings and seeds (and the
     model's tails, mean and leverage) as attributes. Raises ImportError when
     xarray cannot be imported."""
@@ -504,7 +505,7 @@ def to_xarray(fit_record: Fit) -> xr.Dataset:
         {
             **{what: (("chain", "draw"), p[:, :, j]) for j, what in enumerate(names)},
             "h": (("chain", "draw", "time"), h),
-            "volatility": (("chain", "draw", "time"), np.exp(h / 2)),
+            **({"volatility": (("chain", "draw", "time"), np.exp(h / 2))} if volatility else {}),
             "y": (("time",), fit_record.y),
         },
         coords=coords,

@@ -101,9 +101,7 @@ def posterior_group(fit_record, volatility=False):
     """phi, mu, sigma and the model's nu, rho, beta_j over chain and draw; h
     (and with volatility=True exp(h/2)) over chain, draw and time; the run's
     attributes."""
-    posterior = to_xarray(fit_record).drop_vars("y")
-    if not volatility:
-        posterior = posterior.drop_vars("volatility")
+    posterior = to_xarray(fit_record, volatility=volatility).drop_vars("y")
     posterior = posterior.assign_coords(chain_draw_coordinates(fit_record))
     posterior.attrs = {**schema_attributes(fit_record), **run_attributes(fit_record)}
     return posterior
@@ -193,29 +191,22 @@ _SAMPLE_STAT_TEXTS = {
 def sample_stats_group(fit_record):
     """The sample_stats group: each statistic of fit.sample_stats over chain
     (0..C-1) and draw (0..D-1), every value the mean over the n_thin
-    iterations that end at the stored draw (a share, in [0, 1]), zlib
-    compressed on disk. None for a fit that kept none (a record saved before
+    iterations that end at the stored draw (a share, in [0, 1]). None for a fit that kept none (a record saved before
     svmh kept them)."""
     import xarray as xr
 
     stats = getattr(fit_record, "sample_stats", None)
     if not stats:
         return None
-    shape = np.shape(next(iter(stats.values())))
-    group = xr.Dataset(
+    return xr.Dataset(
         {what: (("chain", "draw"), np.asarray(v, dtype=np.float64),
                 {"long_name": _SAMPLE_STAT_TEXTS.get(what, what),
                  "averaged_over_iterations": int(fit_record.n_thin)})
          for what, v in stats.items()},
-        coords={"chain": np.arange(shape[0]), "draw": np.arange(shape[1])},
-        attrs=schema_attributes(fit_record))
-    for variable in group.data_vars.values():
-        variable.encoding.update(zlib=True, complevel=4)
-    return group
+        coords=chain_draw_coordinates(fit_record), attrs=schema_attributes(fit_record))
 
 
-def inference_data(fit_record, volatility=False, log_likelihood=True,
-                   posterior_predictive=True, seed=None):
+def inference_data(fit_record, *, volatility, log_likelihood, posterior_predictive, seed):
     """The groups of a fit, in ArviZ's order: posterior, posterior_predictive
     and log_likelihood (each left out when its option is False),
     sample_stats when the fit kept them (sample_stats_group), observed_data,
@@ -292,12 +283,11 @@ def netcdf_bytes(groups, attrs, precision="double"):
     return content
 
 
-def to_netcdf(fit_record, path, precision="single", posterior_predictive=False, **options):
+def to_netcdf(fit_record, path, *, precision, **options):
     """Writes the groups of inference_data (its options: volatility,
-    log_likelihood, posterior_predictive, seed; the replicates are left out
-    unless posterior_predictive is True, since the posterior and the seed
-    remake them) to the file `path`, every variable compressed and, with
-    precision "single" (the default), the draws' values on each day (h,
+    log_likelihood, posterior_predictive, seed; Fit.to_netcdf sets their
+    defaults) to the file `path`, every variable compressed and, with
+    precision "single", the draws' values on each day (h,
     volatility, log_likelihood and posterior_predictive's y) as float32
     rounded to 2**-10 (variable_encoding); "double" keeps them exactly.
     Written as svmh writes every file: complete or not at all, through a
@@ -310,6 +300,6 @@ def to_netcdf(fit_record, path, precision="single", posterior_predictive=False, 
     if not isinstance(precision, str) or precision not in PRECISIONS:
         raise InputError("svmh:badArgument",
                          f"precision is {precision!r}, but must be 'single' or 'double'")
-    groups = inference_data(fit_record, posterior_predictive=posterior_predictive, **options)
+    groups = inference_data(fit_record, **options)
     content = netcdf_bytes(groups, schema_attributes(fit_record), precision)
     _svmh.write_file(os.fspath(path), content)

@@ -136,7 +136,7 @@ def _whole(what, v, least):
     step, window, horizon), as the library checks it."""
     if isinstance(v, (bool, np.bool_)) or not _draws._is_real_scalar(v):
         raise _error(f"{what} is {v!r}, but must be a whole number from {least} to "
-                     f"{int(_svmh.shared_constants()['max_roll_days'])}")
+                     f"{int(_SHARED['max_roll_days'])}")
     problem = _svmh.check_roll_days(what, float(v), least)
     if problem is not None:
         raise _draws.InputError(*problem)
