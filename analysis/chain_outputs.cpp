@@ -178,8 +178,7 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
       returns != nullptr ? static_cast<arma::uword>(returns_parameter_names(*returns).size()) : 3;
   chains_outcome out;
   out.chains.resize(n);
-  out.sample_stats =
-      recorded_sample_stats(returns != nullptr ? chain_kernel::block : kernel, returns);
+  out.sample_stats = recorded_sample_stats(kernel, returns);
   std::vector<draw_keeper> keepers;
   keepers.reserve(n);
   std::vector<chain_task> tasks;
@@ -191,7 +190,7 @@ chains_outcome run_chains_with_outputs(const arma::vec& y, const sampler_setting
         plan.stacked_paths == nullptr || rows == 0 ? nullptr : plan.stacked_paths + start;
     keepers.push_back({c, plan, plan.path_files.empty() ? nullptr : &plan.path_files[i].name,
                        stacked, out.sample_stats, rows, plan.stacked_by_column ? rows * n : 1});
-    tasks.push_back({c.seed, text_sink{}, draw_consumer_to(keepers[i])});
+    tasks.push_back({c.seed, draw_consumer_to(keepers[i])});
   }
   const std::vector<chain_outcome> outcomes = run_chains(
       y, settings, controls, kernel, tasks, plan.threads, should_stop, returns, progress);

@@ -71,12 +71,11 @@ void run_one_chain(const run_inputs& in, std::size_t i, chain_outcome& outcome,
   hook.iterations = &iterations;
   outcome.started = true;
   try {
-    outcome.health =
-        in.returns != nullptr
-            ? run_returns_sampler_streamed(in.y, *in.returns, in.settings, controls,
-                                           in.tasks[i].sink, hook, in.tasks[i].consumer)
-            : run_sampler_streamed(in.y, in.settings, controls, in.tasks[i].sink, hook,
-                                   in.tasks[i].consumer, in.kernel);
+    outcome.health = in.returns != nullptr
+                         ? run_returns_sampler_streamed(in.y, *in.returns, in.settings, controls,
+                                                        text_sink{}, hook, in.tasks[i].consumer)
+                         : run_sampler_streamed(in.y, in.settings, controls, text_sink{}, hook,
+                                                in.tasks[i].consumer, in.kernel);
   } catch (...) {
     outcome.failure = std::current_exception();
     stop = true;  // the run has failed, or was stopped: the others need not go on

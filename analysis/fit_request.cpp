@@ -293,17 +293,8 @@ std::optional<input_problem> check_fit_count(std::string_view name, std::optiona
 std::optional<input_problem> check_fit_count_as(std::string_view name, const std::string& shown,
                                                 std::optional<double> v) {
   const fit_option* option = fit_option_named(name);
-  const double most = shared_constant_value(option->most);
-  if (v && *v >= 1 && *v <= most && *v == std::trunc(*v)) {
-    return std::nullopt;
-  }
-  const std::string wanted = "a whole number from 1 to " +
-                             std::to_string(static_cast<long long>(most)) +
-                             (name == "horizon" ? " days" : "");
-  if (!v) {
-    return problem(ids::bad_argument, shown + " must be " + wanted);
-  }
-  return problem(ids::bad_argument, shown + " is " + number_text(*v) + ", but must be " + wanted);
+  return whole_number_problem(shown, v, 1, shared_constant_value(option->most),
+                              name == "horizon" ? " days" : "");
 }
 
 sampler_settings settings_by_name(const std::vector<std::pair<std::string, double>>& values,

@@ -1,7 +1,5 @@
 #include <svmh/rolling.h>
 
-#include <svmh/series_dates.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
+#include <svmh/refusal.h>
 #include <svmh/returns.h>
 #include <svmh/run_progress.h>
 #include <svmh/series_dates.h>
@@ -188,14 +187,7 @@ std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T) {
 }
 
 std::optional<input_problem> check_roll_days(const std::string& shown, double v, int least) {
-  const double most = shared_constant_value("max_roll_days");
-  if (v >= least && v <= most && v == std::trunc(v)) {
-    return std::nullopt;
-  }
-  return input_problem{ids::bad_argument, shown + " is " + number_text(v) +
-                                              ", but must be a whole number from " +
-                                              std::to_string(least) + " to " +
-                                              std::to_string(static_cast<long long>(most))};
+  return whole_number_problem(shown, v, least, shared_constant_value("max_roll_days"));
 }
 
 arma::uword origin_named(const std::string& text, const std::vector<std::string>& dates,

@@ -5,13 +5,10 @@
 // functions called so that what they raise (an error, Ctrl-C) is known as
 // the host's, the console that shows the run's text, and the interrupt check
 // a few times a second. Both modules (the samplers' and svmh_library) use it.
-// The host's functions are called on the host's thread only; text made on
-// another thread (a chain's in a thread of its own) waits in a queue until
-// the host's thread shows it.
+// The host's functions are called on the host's thread only.
 
 #include <chrono>
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "mex.h"
@@ -36,8 +33,6 @@ void host_call(F&& f) {
 
 struct host_console {
   std::chrono::steady_clock::time_point last_poll = std::chrono::steady_clock::now();
-  std::mutex queue_mutex;
-  std::string queued;  // text of other threads, not yet shown
 
   mxArray* create_matrix(std::size_t rows, std::size_t cols) {
     mxArray* a = nullptr;
@@ -50,23 +45,6 @@ struct host_console {
   // On the host's thread.
   void show(const char* text) {
     host_call([&] { mexPrintf("%s", text); });
-  }
-
-  // On any thread: shown by the next show_queued on the host's thread.
-  void queue(const char* text) {
-    const std::lock_guard<std::mutex> lock(queue_mutex);
-    queued += text;
-  }
-
-  void show_queued() {
-    std::string text;
-    {
-      const std::lock_guard<std::mutex> lock(queue_mutex);
-      text.swap(queued);
-    }
-    if (!text.empty()) {
-      show(text.c_str());
-    }
   }
 
   // A host may turn warnings into errors; such an error is the host's own.

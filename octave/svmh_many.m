@@ -82,7 +82,7 @@ if parallel
   if ~quiet
     count = @(done, seconds) chains_done_text(done, n, seconds);
   end
-  cells = svmh_on_workers('svmh_many', workers, chain, n, count, true);
+  cells = svmh_on_workers('svmh_many', workers, chain, n, count);
 else
   cells = arrayfun(chain, 1:n, 'UniformOutput', false);
 end

@@ -1,16 +1,16 @@
-function cells = svmh_on_workers(caller, workers, job, n, count, erase)
+function cells = svmh_on_workers(caller, workers, job, n, count)
 % SVMH_ON_WORKERS  Jobs in worker processes of Octave's parallel package.
 %
-%   cells = svmh_on_workers('svmh_many', workers, job, n, count, erase)
+%   cells = svmh_on_workers('svmh_many', workers, job, n, count)
 %
 %   job(i) for i = 1..n on min(workers, n) processes, through the calls the
 %   package's parcellfun makes; job must call a function of its own file (a
 %   worker process cannot call a subfunction). cells{i} is job(i)'s result.
 %   count, when not [], gives the line of the jobs done, count(done,
 %   seconds), shown as each job arrives: on a terminal redrawn on one line
-%   (erase true: the rest of the line cleared, for a line that may shorten),
-%   elsewhere (a log, a pipe) a line each. Workers left from an interrupted
-%   call are started afresh. See SVMH_PARALLEL_AVAILABLE.
+%   (the rest of the line cleared, for a line that may shorten), elsewhere
+%   (a log, a pipe) a line each. Workers left from an interrupted call are
+%   started afresh. See SVMH_PARALLEL_AVAILABLE.
 workers = __parcellfun_set_nproc_used__(min(workers, n));
 try
   __parcellfun_initialize_job__(job, pwd(), path(), 1);
@@ -35,10 +35,7 @@ for done = 1:n
   if show
     text = count(done, toc(start));
     if terminal
-      printf('\r%s', text);
-      if erase
-        printf('\033[K');
-      end
+      printf('\r%s\033[K', text);
     else
       printf('%s\n', text);
     end

@@ -182,7 +182,7 @@ if ~quiet
   count = @(done, seconds) ['svmh_roll: ' svmh_library('roll_progress_text', done, n, seconds)];
 end
 job = @(i) svmh_roll_origin(series, fit, request, origins(i));
-cells = svmh_on_workers('svmh_roll', workers, job, n, count, true);
+cells = svmh_on_workers('svmh_roll', workers, job, n, count);
 results = [cells{:}];
 failed = find(~[results.ok], 1);
 if ~isempty(failed)

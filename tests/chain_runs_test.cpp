@@ -41,7 +41,7 @@ std::vector<kept_draws> room_for(std::size_t n, arma::uword rows, arma::uword T)
 std::vector<chain_task> tasks_for(std::vector<kept_draws>& kept, int32_t first_seed) {
   std::vector<chain_task> tasks;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    tasks.push_back({first_seed + static_cast<int32_t>(i), {}, draw_consumer_to(kept[i])});
+    tasks.push_back({first_seed + static_cast<int32_t>(i), draw_consumer_to(kept[i])});
   }
   return tasks;
 }
@@ -102,9 +102,9 @@ TEST(ChainRunsThreads, AFailingChainStopsTheOthersAndIsTheFailure) {
   auto fail_at_once = [](arma::uword, const model_state&) {
     throw std::runtime_error("cannot write h.chain2.csv: No space left on device");
   };
-  const std::vector<chain_task> tasks = {{1, {}, draw_consumer_to(ignore)},
-                                         {2, {}, draw_consumer_to(fail_at_once)},
-                                         {3, {}, draw_consumer_to(ignore)}};
+  const std::vector<chain_task> tasks = {{1, draw_consumer_to(ignore)},
+                                         {2, draw_consumer_to(fail_at_once)},
+                                         {3, draw_consumer_to(ignore)}};
   const std::vector<chain_outcome> outcomes =
       run_chains(y, typical_settings(), {endless, 0, 1, 1}, chain_kernel::single, tasks, 3);
   const std::exception_ptr failure = first_failure(outcomes);

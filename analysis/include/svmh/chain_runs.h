@@ -13,11 +13,10 @@
 
 namespace svmh {
 
-// One chain of a run of several: its seed, where its progress text goes and
-// what takes its stored draws as they are made.
+// One chain of a run of several: its seed and what takes its stored draws
+// as they are made. The run's progress is reported for all chains together.
 struct chain_task {
   int32_t seed = 0;
-  text_sink sink;          // empty: no progress text
   draw_consumer consumer;  // empty: the draws are taken by no one
 };
 

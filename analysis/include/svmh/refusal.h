@@ -1,6 +1,7 @@
 #ifndef SVMH_REFUSAL_H
 #define SVMH_REFUSAL_H
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,14 @@ struct refusal : std::invalid_argument {
 
 // The refusal of a problem a check found. Throws only std::bad_alloc.
 [[nodiscard]] refusal refusal_of(const input_problem& problem);
+
+// None when v is a whole number from least to most; else svmh:badArgument,
+// "<shown> is <v>, but must be a whole number from <least> to <most><unit>"
+// ("<shown> must be ..." when v is not given). Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> whole_number_problem(const std::string& shown,
+                                                                std::optional<double> v,
+                                                                double least, double most,
+                                                                const char* unit = "");
 
 }  // namespace svmh
 
