@@ -50,7 +50,7 @@ std::string progress_output(progress_console& console, const std::string& text, 
     return "\r" + text + "\033[K" + (all ? "\n" : "");
   }
   const std::size_t quarters = all ? 4 : 4 * done / total;
-  if (console.written && quarters <= console.quarters) {
+  if (console.written && quarters <= console.quarters && !console.line_each) {
     return "";
   }
   console.written = true;

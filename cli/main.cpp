@@ -325,11 +325,13 @@ roll_progress roll_progress_shown(bool quiet) {
   if (quiet) {
     return {};
   }
-  const bool terminal = ::isatty(STDERR_FILENO) == 1;
-  return [terminal](std::size_t done, std::size_t total, double seconds) {
-    const std::string text = "svmh: " + roll_progress_text(done, total, seconds);
-    show_progress(terminal ? ("\r" + text + "\033[K" + (done == total ? "\n" : "")).c_str()
-                           : (text + "\n").c_str());
+  progress_console console;
+  console.terminal = ::isatty(STDERR_FILENO) == 1;
+  console.line_each = true;
+  return [console](std::size_t done, std::size_t total, double seconds) mutable {
+    show_progress(
+        progress_output(console, "svmh: " + roll_progress_text(done, total, seconds), done, total)
+            .c_str());
   };
 }
 

@@ -47,9 +47,10 @@ TEST(RunProgress, TheTimeLeftAtThePaceSoFarInSecondsMinutesOrHours) {
 
 // What a console writes for each of the reports `done` of `total`.
 std::vector<std::string> outputs(bool terminal, const std::vector<std::size_t>& done,
-                                 std::size_t total) {
+                                 std::size_t total, bool line_each = false) {
   progress_console console;
   console.terminal = terminal;
+  console.line_each = line_each;
   std::vector<std::string> out;
   for (const std::size_t d : done) {
     out.push_back(progress_output(console, std::to_string(d), d, total));
@@ -68,6 +69,9 @@ TEST(RunProgress, ATerminalRedrawsOneLineAndALogGetsTheFirstAndALineAQuarter) {
   // Three parts: each report crosses a quarter.
   EXPECT_EQ(outputs(false, {1, 2, 3}, 3), (texts{"1\n", "2\n", "3\n", ""}));
   EXPECT_EQ(outputs(false, {10, 99, 100}, 400), (texts{"10\n", "", "100\n", ""}));
+  // A roll's origins: a line each in a log, redrawn on a terminal as a fit's.
+  EXPECT_EQ(outputs(false, {10, 11, 400}, 400, true), (texts{"10\n", "11\n", "400\n", ""}));
+  EXPECT_EQ(outputs(true, {10, 400}, 400, true), (texts{"\r10\033[K", "\r400\033[K\n", ""}));
 }
 
 }  // namespace

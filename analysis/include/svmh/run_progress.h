@@ -40,6 +40,7 @@ inline constexpr double progress_interval_seconds = 0.2;
 // then one at each quarter of the run, none between.
 struct progress_console {
   bool terminal = false;
+  bool line_each = false;    // not on a terminal: a line every report, not a line a quarter
   bool line_open = false;    // a redrawn line not yet ended by its newline
   bool written = false;      // a line has been written (not on a terminal)
   std::size_t quarters = 0;  // the quarters a line has been written for
