@@ -133,14 +133,18 @@ void draw_scales(const arma::vec& h, returns_state& state, stream& rng) {
 
 void draw_beta(const arma::vec& r, const returns_model& model, const arma::vec& h,
                returns_state& state, stream& rng) {
-  const arma::mat& X = model.regressors;
+  draw_beta(r, model.regressors, {model.beta_mean, model.beta_var}, model.leverage, h, state, rng);
+}
+
+void draw_beta(const arma::vec& r, const arma::mat& X, const beta_prior& prior, bool leverage,
+               const arma::vec& h, returns_state& state, stream& rng) {
   const arma::uword p = X.n_cols;
   arma::mat& P = state.precision;
   arma::vec& b = state.beta_work;
   P.zeros();
   for (arma::uword j = 0; j < p; ++j) {
-    P(j, j) = 1 / model.beta_var;
-    b(j) = model.beta_mean / model.beta_var;
+    P(j, j) = 1 / prior.var;
+    b(j) = prior.mean / prior.var;
   }
   for (arma::uword t = 0; t < r.n_elem; ++t) {
     if (!is_observed(r(t))) {
@@ -148,7 +152,7 @@ void draw_beta(const arma::vec& r, const returns_model& model, const arma::vec& 
     }
     double w = std::exp(-h(t)) / state.scales(t);
     double response = r(t);
-    if (model.leverage) {
+    if (leverage) {
       w = w / leverage_variance(state, t);
       response =
           r(t) - (std::exp(h(t) * 0.5) * std::sqrt(state.scales(t))) * state.leverage_means(t);

@@ -74,6 +74,14 @@ void draw_scales(const arma::vec& h, returns_state& state, stream& rng);
 void draw_beta(const arma::vec& r, const returns_model& model, const arma::vec& h,
                returns_state& state, stream& rng);
 
+// The same step for the regressors X and beta's prior, with leverage or
+// without: what draw_beta reads of a model.
+struct beta_prior {
+  double mean, var;
+};
+void draw_beta(const arma::vec& r, const arma::mat& X, const beta_prior& prior, bool leverage,
+               const arma::vec& h, returns_state& state, stream& rng);
+
 }  // namespace svmh
 
 #endif
