@@ -19,6 +19,9 @@ void add_returns_bindings(pybind11::module_& m);
 void add_rolling_bindings(pybind11::module_& m);
 // A fit's log_likelihood and posterior_predictive (inference_bindings.cpp).
 void add_inference_bindings(pybind11::module_& m);
+// The stochastic-variance layer's state, sweep and beta step
+// (variance_layer_bindings.cpp).
+void add_variance_layer_bindings(pybind11::module_& m);
 
 }  // namespace svmh
 

@@ -15,5 +15,6 @@ PYBIND11_MODULE(_svmh, m) {
   svmh::add_returns_bindings(m);
   svmh::add_rolling_bindings(m);
   svmh::add_inference_bindings(m);
+  svmh::add_variance_layer_bindings(m);
   pybind11::register_exception_translator(&svmh::translate_library_exception);
 }

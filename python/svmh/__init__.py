@@ -28,6 +28,10 @@ normal or Student-t errors, a mean of a constant, the previous return and
 regressors, and missing days (NaN), is chosen by any of svmh.fit's tails=,
 leverage=, mean= and regressors= and sampled by the block kernel.
 
+svmh.VolatilityLayer(T, seed) is one sweep at a time of the stochastic-variance
+layer on errors of one's own (a regression's, say), for samplers that add
+steps of their own around it.
+
 In a notebook a Fit, a Roll and a Comparison show as a compact HTML table
 (the model, the data, the draws, and the summary or scores); the public
 functions carry type hints (the package ships py.typed).
@@ -54,6 +58,7 @@ from ._errors import (
 )
 from ._fit import Fit, fit, load_fit, to_xarray
 from ._roll import Comparison, Roll, compare, roll, roll_origin
+from ._volatility import VolatilityLayer
 from ._svmh import version as __version__
 
 __all__ = [
@@ -66,6 +71,7 @@ __all__ = [
     "NonFiniteDrawsWarning",
     "Roll",
     "RunError",
+    "VolatilityLayer",
     "compare",
     "error_table",
     "fit",
