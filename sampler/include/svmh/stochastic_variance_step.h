@@ -6,14 +6,15 @@
 // factor model's idiosyncratic part):
 //   e_t = exp(h_t/2) u_t,  u_t standard normal,
 //   h_{t+1} = mu + phi (h_t - mu) + sigma eta_t,
-// with the priors of sampler_settings (its k and the starting values aside).
+// with the priors of sampler_settings (its k is not read; its starting
+// values start a state made for a length).
 // A sweep is one iteration of the block kernel on the errors e_t, as the
 // model on the returns with normal errors and no leverage makes it: the path
 // in blocks, mu, sigma and phi given the path, then (mu, sigma, phi) again
 // given the path's innovations. A state made for T days and a seed, swept
-// with r_t - x_t' beta and followed by draw_regression_coefficients on its
-// stream, makes the chain of run_returns_sampler with those regressors, bit
-// for bit.
+// with r_t - x_t' beta (each mean summed over j in order) and followed by
+// draw_regression_coefficients on its stream, makes the chain of
+// run_returns_sampler with those regressors, bit for bit.
 
 #include <cstdint>
 #include <memory>
