@@ -3,7 +3,7 @@
 
 // One sweep of the stochastic-variance layer, for samplers of one's own whose
 // errors have a stochastic variance (a regression's, a VAR equation's, a
-// factor model's idiosyncratic part):
+// factor model's idiosyncratic terms):
 //   e_t = exp(h_t/2) u_t,  u_t standard normal,
 //   h_{t+1} = mu + phi (h_t - mu) + sigma eta_t,
 // with the priors of sampler_settings (its k is not read; its starting
