@@ -70,7 +70,7 @@ std::optional<input_problem> check_priors_belong(const fit_request& r, option_st
 std::optional<input_problem> check_kept_outputs(const fit_request& r, option_style style) {
   const kept_outputs& k = r.kept;
   const std::string thin = option_text("thin_paths", style);
-  if (auto p = whole_number_problem(thin, k.thin_paths, 1, std::numeric_limits<int32_t>::max())) {
+  if (auto p = check_fit_count("thin_paths", k.thin_paths, style)) {
     return p;
   }
   if (k.thin_paths > 1 && k.paths != path_keeping::all) {
@@ -314,8 +314,9 @@ std::optional<input_problem> check_fit_count(std::string_view name, std::optiona
 std::optional<input_problem> check_fit_count_as(std::string_view name, const std::string& shown,
                                                 std::optional<double> v) {
   const fit_option* option = fit_option_named(name);
-  return whole_number_problem(shown, v, 1, shared_constant_value(option->most),
-                              name == "horizon" ? " days" : "");
+  const double most = option->most != nullptr ? shared_constant_value(option->most)
+                                              : std::numeric_limits<int32_t>::max();
+  return whole_number_problem(shown, v, 1, most, name == "horizon" ? " days" : "");
 }
 
 sampler_settings settings_by_name(const std::vector<std::pair<std::string, double>>& values,
@@ -346,8 +347,8 @@ path_keeping path_keeping_named(const std::string& word, option_style style) {
   if (word == "last") {
     return path_keeping::last;
   }
-  throw refusal(ids::bad_argument, option_text("paths", style) + " must be all or last, not '" +
-                                       printable_text(word) + "'");
+  throw refusal(ids::bad_argument, option_text("paths", style) + " is '" + printable_text(word) +
+                                       "', but must be all or last");
 }
 
 const char* path_keeping_name(path_keeping paths) {
@@ -365,9 +366,9 @@ std::optional<input_problem> set_kept_words(kept_outputs& kept, const std::strin
     } else if (word == "scales") {
       kept.scales = true;
     } else if (!(word.empty() && list.empty())) {
-      return problem(ids::bad_argument, option_text("keep", style) +
-                                            " takes h0 and scales, comma-separated, not '" +
-                                            printable_text(word) + "'");
+      return problem(ids::bad_argument, option_text("keep", style) + " is '" +
+                                            printable_text(list) +
+                                            "', but must be h0, scales or both, comma-separated");
     }
     start = comma + 1;
   }

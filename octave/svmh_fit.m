@@ -42,6 +42,15 @@ function fit = svmh_fit(data, varargin)
 %                of the path, or block, the path in blocks with mu, sigma and
 %                phi drawn again in the non-centred form [single; block for a
 %                model on the returns]
+%     'thin_paths' the paths' thinning (>= 1): the paths of the stored draws 1,
+%                N + 1, 2N + 1, ... of each chain are kept: the parameters and
+%                h_T are kept for every stored draw [1]
+%     'paths'    what each kept path holds: all, h_t of every day, or last, h_T
+%                alone (memory of the draws, not of the draws times the days)
+%                [all]
+%     'keep'     further draws kept, comma-separated: h0, the path's first day
+%                h_1 of every stored draw, and scales, the Student-t errors'
+%                scales l_t of each kept path's draw [none]
 %
 %   A model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t, in
 %   place of the model on their log squares: any of these options chooses

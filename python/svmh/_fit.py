@@ -397,6 +397,15 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                 the path, or block, the path in blocks with mu, sigma and phi
                 drawn again in the non-centred form [single; block for a model
                 on the returns]
+      thin_paths the paths' thinning (>= 1): the paths of the stored draws 1, N
+                + 1, 2N + 1, ... of each chain are kept: the parameters and h_T
+                are kept for every stored draw [1]
+      paths     what each kept path holds: all, h_t of every day, or last, h_T
+                alone (memory of the draws, not of the draws times the days)
+                [all]
+      keep      further draws kept, comma-separated: h0, the path's first day
+                h_1 of every stored draw, and scales, the Student-t errors'
+                scales l_t of each kept path's draw [none]
     The priors and starts of a model on the returns (the library's table):
       nu_rate    rate of the exponential prior on nu - 2 (> 0) [0.1]
       nu_init    starting nu (> 2) [10]

@@ -102,8 +102,9 @@ struct fit_request {
                                                            const std::string& name, double v,
                                                            option_style style);
 
-// A count of the fit options chains, threads or horizon: a whole number
-// from 1 to the shared table's most (fit_options' `most`); svmh:badArgument
+// A count of the fit options chains, threads, horizon or thin_paths: a whole
+// number from 1 to the shared table's most (fit_options' `most`; none: the
+// 32-bit range's); svmh:badArgument
 // naming it as `style` spells it, and its value (none: a value that is no
 // number). Throws only std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> check_fit_count(std::string_view name,
