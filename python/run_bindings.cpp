@@ -217,7 +217,8 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   const py::array_t<double> paths = zeros(py::make_tuple(rows, cols));
   const py::array_t<double> scale_draws = zeros(py::make_tuple(scales ? rows : 0, scales ? T : 0));
   plan.stacked_paths = rows > 0 && cols > 0 ? const_cast<double*>(paths.data()) : nullptr;
-  plan.stacked_scales = scales && rows > 0 && T > 0 ? const_cast<double*>(scale_draws.data()) : nullptr;
+  plan.stacked_scales =
+      scales && rows > 0 && T > 0 ? const_cast<double*>(scale_draws.data()) : nullptr;
   plan.track_frozen = true;
   python_side side;
   const progress_report shown = side.reporter(progress);
