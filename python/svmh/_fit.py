@@ -222,6 +222,7 @@ class Fit:
         the file when it cannot be written."""
         from . import _plot
 
+        self._whole_days("Fit.plot")
         return _plot.plot(self, file, annualize=annualize, name=name, units=units,
                           forecast=forecast)
 

@@ -58,7 +58,7 @@ def test_kept_rows_are_the_full_runs_rows_and_no_draw_moves(returns, full, optio
     assert np.array_equal(kept.predict(4)["h"], full.predict(4)["h"])
 
 
-def test_the_summary_of_thinned_paths_is_over_the_kept_paths(returns, full):
+def test_the_summary_of_thinned_paths_is_over_the_kept_paths(returns, full, tmp_path):
     thinned = svmh.fit(returns, **RUN, thin_paths=4)
     rows = chain_rows(full, range(0, 120, 4))
     by_hand = svmh.summary(full.param_draws, full.path_draws, chain=full.chain,
@@ -72,8 +72,10 @@ def test_the_summary_of_thinned_paths_is_over_the_kept_paths(returns, full):
     assert vol and got.loc[vol].equals(own.loc[vol])
     last = svmh.fit(returns, **RUN, paths="last")
     assert not any(q.startswith("vol(") for q in last.summary().index)
-    with pytest.raises(svmh.InputError, match="every day of the paths"):
-        last.vol_table()
+    thinned.plot(tmp_path / "thinned.png")  # the band over the kept paths
+    for refused in (last.vol_table, lambda: last.plot(tmp_path / "last.png")):
+        with pytest.raises(svmh.InputError, match="every day of the paths"):
+            refused()
 
 
 def test_kept_draws_are_saved_and_exported(returns, tmp_path):
