@@ -161,15 +161,27 @@ void put_csv(text_buffer& out, const std::string& header, const arma::mat& draws
   }
 }
 
-std::string path_header(arma::uword T) {
+namespace {
+
+std::string numbered_header(const char* name, arma::uword T) {
   std::string out;
   for (arma::uword t = 0; t < T; ++t) {
     if (t > 0) {
       out += ',';
     }
-    out += "h_" + std::to_string(t + 1);
+    out += name + std::to_string(t + 1);
   }
   return out;
+}
+
+}  // namespace
+
+std::string path_header(arma::uword T) {
+  return numbered_header("h_", T);
+}
+
+std::string scales_header(arma::uword T) {
+  return numbered_header("lambda_", T);
 }
 
 std::string draws_csv(const std::string& header, const arma::mat& draws, unsigned threads) {

@@ -67,6 +67,27 @@ std::optional<input_problem> check_priors_belong(const fit_request& r, option_st
   return std::nullopt;
 }
 
+std::optional<input_problem> check_kept_outputs(const fit_request& r, option_style style) {
+  const kept_outputs& k = r.kept;
+  const std::string thin = option_text("thin_paths", style);
+  if (auto p = check_fit_count("thin_paths", k.thin_paths, style)) {
+    return p;
+  }
+  if (k.thin_paths > 1 && k.paths != path_keeping::all) {
+    return problem(ids::bad_argument,
+                   thin + " thins the whole paths: with " +
+                       option_value_text("paths", path_keeping_name(k.paths), style) +
+                       " h_T is kept for every draw, so drop " + thin);
+  }
+  if (k.scales && !(r.model.on_returns && r.model.tails == return_errors::student_t)) {
+    return problem(ids::bad_model, option_value_text("keep", "scales", style) +
+                                       ": the scales l_t belong to Student-t errors; choose them "
+                                       "with " +
+                                       option_value_text("tails", "t", style));
+  }
+  return std::nullopt;
+}
+
 void refuse_with(const std::optional<input_problem>& p) {
   if (p) {
     throw refusal_of(*p);
@@ -293,8 +314,9 @@ std::optional<input_problem> check_fit_count(std::string_view name, std::optiona
 std::optional<input_problem> check_fit_count_as(std::string_view name, const std::string& shown,
                                                 std::optional<double> v) {
   const fit_option* option = fit_option_named(name);
-  return whole_number_problem(shown, v, 1, shared_constant_value(option->most),
-                              name == "horizon" ? " days" : "");
+  const double most = option->most != nullptr ? shared_constant_value(option->most)
+                                              : std::numeric_limits<int32_t>::max();
+  return whole_number_problem(shown, v, 1, most, name == "horizon" ? " days" : "");
 }
 
 sampler_settings settings_by_name(const std::vector<std::pair<std::string, double>>& values,
@@ -316,6 +338,49 @@ sampler_settings settings_by_name(const std::vector<std::pair<std::string, doubl
     r.settings = f.request.settings;
   }
   return r.settings;
+}
+
+path_keeping path_keeping_named(const std::string& word, option_style style) {
+  if (word == "all") {
+    return path_keeping::all;
+  }
+  if (word == "last") {
+    return path_keeping::last;
+  }
+  throw refusal(ids::bad_argument, option_text("paths", style) + " is '" + printable_text(word) +
+                                       "', but must be all or last");
+}
+
+const char* path_keeping_name(path_keeping paths) {
+  return paths == path_keeping::last ? "last" : "all";
+}
+
+std::optional<input_problem> set_kept_words(kept_outputs& kept, const std::string& list,
+                                            option_style style) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string word = list.substr(start, comma - start);
+    if (word == "h0") {
+      kept.h0 = true;
+    } else if (word == "scales") {
+      kept.scales = true;
+    } else if (!(word.empty() && list.empty())) {
+      return problem(ids::bad_argument, option_text("keep", style) + " is '" +
+                                            printable_text(list) +
+                                            "', but must be h0, scales or both, comma-separated");
+    }
+    start = comma + 1;
+  }
+  return std::nullopt;
+}
+
+std::string kept_words(const kept_outputs& kept) {
+  std::string words = kept.h0 ? "h0" : "";
+  if (kept.scales) {
+    words += words.empty() ? "scales" : ",scales";
+  }
+  return words;
 }
 
 chain_kernel kernel_of(const fit_request& request) {
@@ -351,6 +416,9 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
                    option_text("seed", style) + " " + std::to_string(r.controls.seed) + " with " +
                        option_text("chains", style) + " " + std::to_string(r.chains) +
                        " gives seeds above the 32-bit range");
+  }
+  if (auto p = check_kept_outputs(r, style)) {
+    return p;
   }
   if (r.model.on_returns) {
     return check_model_rule(r, style);
@@ -395,10 +463,22 @@ chain_outputs_plan plan_of(const prepared_fit& fit, chain_outputs_plan plan) {
   plan.seeds = fit.seeds;
   plan.threads = fit.threads;
   plan.horizon = fit.request.horizon;
+  const kept_outputs& k = fit.request.kept;
+  plan.path_thin = static_cast<arma::uword>(k.thin_paths);
+  plan.last_day_only = k.paths == path_keeping::last;
+  plan.keep_h0 = k.h0;
+  plan.keep_scales = k.scales;
   return plan;
 }
 
 }  // namespace
+
+std::pair<arma::uword, arma::uword> kept_path_shape(const prepared_fit& fit) {
+  const kept_outputs& k = fit.request.kept;
+  const auto n_keep = static_cast<arma::uword>(std::max(compute_n_keep(fit.request.controls), 0));
+  return {kept_path_rows(n_keep, static_cast<arma::uword>(std::max(k.thin_paths, 1))),
+          kept_path_columns(chain_series(fit).n_elem, k.paths == path_keeping::last)};
+}
 
 std::optional<input_problem> check_fit_memory(const prepared_fit& fit, chain_outputs_plan plan,
                                               double extra) {

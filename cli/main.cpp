@@ -82,9 +82,16 @@ void show_progress(const char* text) {
 // --params-out names a file; the rest are written only when asked for.
 struct outputs {
   pending_file params;
-  std::vector<pending_file> paths;  // one a chain, when the paths are written
+  std::vector<pending_file> paths;       // one a chain, when the paths are written
+  std::vector<pending_file> h0, scales;  // one a chain, beside the paths, with --keep
   pending_file predict, predict_draws, vol;
 };
+
+// The names of the further outputs `word` of each chain, beside the paths.
+std::vector<std::string> kept_names(const cli_options& o, bool kept, const char* word) {
+  return kept ? chain_paths_names(kept_file_name(o.paths_out, word), o.fit.chains)
+              : std::vector<std::string>{};
+}
 
 void open_outputs(const cli_options& o, outputs& out) {
   out.params = open_pending_file(o.params_out.empty() ? "-" : o.params_out);
@@ -93,6 +100,12 @@ void open_outputs(const cli_options& o, outputs& out) {
   }
   for (const std::string& name : chain_paths_names(o.paths_out, o.fit.chains)) {
     out.paths.push_back(open_pending_file(name));
+  }
+  for (const std::string& name : kept_names(o, o.fit.kept.h0, "h0")) {
+    out.h0.push_back(open_pending_file(name));
+  }
+  for (const std::string& name : kept_names(o, o.fit.kept.scales, "scales")) {
+    out.scales.push_back(open_pending_file(name));
   }
   if (!o.predict_out.empty()) {
     out.predict = open_pending_file(o.predict_out);
@@ -107,8 +120,10 @@ void open_outputs(const cli_options& o, outputs& out) {
 
 void discard_outputs(outputs& out) {
   discard_pending_file(out.params);
-  for (pending_file& f : out.paths) {
-    discard_pending_file(f);
+  for (auto* files : {&out.paths, &out.h0, &out.scales}) {
+    for (pending_file& f : *files) {
+      discard_pending_file(f);
+    }
   }
   discard_pending_file(out.predict);
   discard_pending_file(out.predict_draws);
@@ -127,6 +142,9 @@ chain_outputs_plan plan_of(const cli_options& o, const outputs& out, arma::uword
   for (const pending_file& f : out.paths) {
     plan.path_files.push_back({f.fd, f.path});
   }
+  for (const pending_file& f : out.scales) {
+    plan.scale_files.push_back({f.fd, f.path});
+  }
   plan.path_format = o.format;
   plan.columns = o.summary ? summary_times(T) : std::vector<arma::uword>{};
   plan.track_frozen = !out.paths.empty() || o.summary;
@@ -137,7 +155,7 @@ chain_outputs_plan plan_of(const cli_options& o, const outputs& out, arma::uword
 // that writes paths, else the one of the parameters), and for a volatility
 // table all chains' draws of one h_t at a time.
 double writing_bytes_of(const cli_options& o, const outputs& out, int32_t n_keep) {
-  const double writers = out.paths.empty() ? 1 : o.fit.chains;
+  const double writers = out.paths.empty() ? 1 : o.fit.chains * (out.scales.empty() ? 1 : 2);
   const double table_column = o.vol_out.empty() ? 0 : 8.0 * n_keep * o.fit.chains;
   return writing_bytes * writers + table_column;
 }
@@ -156,6 +174,17 @@ void finish_results(const cli_options& o, std::vector<chain_draws>& chains,
   for (std::size_t i = 0; i < out.paths.size(); ++i) {
     write_pending_file(out.paths[i], [&](int) { return finish_path_stream(chains[i].streamed); });
     files.push_back(&out.paths[i]);
+  }
+  for (std::size_t i = 0; i < out.scales.size(); ++i) {
+    write_pending_file(out.scales[i],
+                       [&](int) { return finish_path_stream(chains[i].scales_streamed); });
+    files.push_back(&out.scales[i]);
+  }
+  for (std::size_t i = 0; i < out.h0.size(); ++i) {
+    write_pending_file(out.h0[i], [&](int fd) {
+      return write_draws(fd, o.format, "h_1", arma::mat(chains[i].h0));
+    });
+    files.push_back(&out.h0[i]);
   }
   const arma::mat params = joined_params(chains);
   const std::string header = joined_params_header(chains.size(), names);
@@ -206,6 +235,12 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
                                          : named_file{o.params_out, "--params-out"}};
   for (const std::string& p : chain_paths_names(o.paths_out, o.fit.chains)) {
     outputs.push_back({p, "--paths-out"});
+  }
+  for (const char* word : {"h0", "scales"}) {
+    const bool kept = std::string(word) == "h0" ? o.fit.kept.h0 : o.fit.kept.scales;
+    for (const std::string& p : kept_names(o, kept, word)) {
+      outputs.push_back({p, "--keep"});
+    }
   }
   const std::pair<const std::string*, const char*> others[] = {
       {&o.predict_out, "--predict-out"},

@@ -203,6 +203,24 @@ const std::vector<tool_option> rows = {
      "row per stored draw [standard output]"},
     {"--paths-out", "FILE", option_group::output, [](cli_options& o, S, S v) { o.paths_out = v; },
      nullptr, "CSV, header \"h_1,...,h_T\", one row per stored draw [not written]"},
+    {"--thin-paths", "N", option_group::output,
+     [](cli_options& o, S n, S v) { o.fit.kept.thin_paths = parse_int32(v, n); }, "thin_paths",
+     "the paths' file then has a row for each N-th stored draw, the first one's first; the "
+     "parameters' and --keep h0's rows are every draw's, and a forecast starts from every "
+     "draw's h_T as without it"},
+    {"--paths", "all|last", option_group::output,
+     [](cli_options& o, S, S v) { o.fit.kept.paths = path_keeping_named(v, option_style::tool); },
+     "paths", "with last, --paths-out has the one column h_T; not with --vol-out"},
+    {"--keep", "h0,scales", option_group::output,
+     [](cli_options& o, S, S v) {
+       if (const auto p = set_kept_words(o.fit.kept, v, option_style::tool)) {
+         throw refusal_of(*p);
+       }
+     },
+     "keep",
+     "each written beside --paths-out (which it needs) in its format, one per chain as the paths "
+     "are: h0 to h.h0.csv for --paths-out h.csv, header \"h_1\", a row per stored draw; scales "
+     "to h.scales.csv, header \"lambda_1,...,lambda_T\", a row per kept path"},
     {"--format", "csv|binary", option_group::output,
      [](cli_options& o, S n, S v) {
        if (v != "csv" && v != "binary") {

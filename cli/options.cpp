@@ -108,11 +108,16 @@ void check_roll_options(const cli_options& o) {
     }
     return;
   }
-  const std::pair<bool, const char*> single_fit[] = {{!o.params_out.empty(), "--params-out"},
-                                                     {!o.paths_out.empty(), "--paths-out"},
-                                                     {o.fit.horizon > 0, "--predict"},
-                                                     {!o.vol_out.empty(), "--vol-out"},
-                                                     {o.summary, "--summary"}};
+  const kept_outputs kept_by_default;
+  const std::pair<bool, const char*> single_fit[] = {
+      {!o.params_out.empty(), "--params-out"},
+      {!o.paths_out.empty(), "--paths-out"},
+      {o.fit.kept.thin_paths != kept_by_default.thin_paths, "--thin-paths"},
+      {o.fit.kept.paths != kept_by_default.paths, "--paths"},
+      {o.fit.kept.h0 || o.fit.kept.scales, "--keep"},
+      {o.fit.horizon > 0, "--predict"},
+      {!o.vol_out.empty(), "--vol-out"},
+      {o.summary, "--summary"}};
   for (const auto& [given, name] : single_fit) {
     if (given) {
       refuse(std::string(name) +
@@ -170,6 +175,19 @@ void set_input(cli_options& o) {
   o.fit.input = o.prices ? series_kind::prices : o.returns ? series_kind::returns : series_kind::y;
 }
 
+// What --keep writes goes beside the paths' file, named after it; the
+// volatility table needs every day of the paths.
+void check_kept_files(const cli_options& o) {
+  const kept_outputs& k = o.fit.kept;
+  if ((k.h0 || k.scales) && (o.paths_out.empty() || o.paths_out == "-")) {
+    refuse("--keep " + kept_words(k) +
+           " writes beside the paths' file, named after it: give --paths-out FILE");
+  }
+  if (k.paths == path_keeping::last && !o.vol_out.empty()) {
+    refuse("--vol-out with --paths last: the volatility's quantiles need every day of the paths");
+  }
+}
+
 // The checks of a fit and of each origin's: the library's, and what the
 // tool's outputs need. A fit's --threads are its chains'; a roll's, its
 // origins'.
@@ -184,6 +202,7 @@ void check_fit(cli_options& o) {
   if (o.fit.chains > 1 && o.paths_out == "-") {
     refuse("--paths-out - cannot hold several chains: name a file, which becomes one per chain");
   }
+  check_kept_files(o);
 }
 
 }  // namespace

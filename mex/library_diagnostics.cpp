@@ -172,10 +172,12 @@ void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
   if (columns.size() != params.size()) {
     refuse("the columns of h must have a matrix for each chain's parameter draws");
   }
+  // The columns of h may be of fewer draws than the parameters (thinned
+  // paths), as many in every chain.
   for (std::size_t c = 0; c < params.size(); ++c) {
     if (params[c].n_rows != params[0].n_rows ||
-        (!times.empty() && columns[c].n_rows != params[c].n_rows)) {
-      refuse("every chain must have one number of draws, with a row of h for each");
+        (!times.empty() && columns[c].n_rows != columns[0].n_rows)) {
+      refuse("every chain must have one number of draws, and of rows of h");
     }
   }
   std::vector<arma::mat> path_columns = columns;

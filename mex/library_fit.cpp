@@ -108,8 +108,11 @@ void prepare_fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]
 // 0: nothing, 1: the first report's line and one at each quarter of the
 // run, 2: one line redrawn)
 // and Ctrl-C stopping every chain: prepare_fit's fields
-// and param_draws (chains stacked, n_keep * chains x P), path_draws (n_keep *
-// chains x T) and chain (each row's chain). A state that stopped being
+// and param_draws (chains stacked, n_keep * chains x P), path_draws (the
+// kept paths, kept_path_shape's rows a chain, chains stacked), chain (each
+// parameter row's chain), path_chain (each path row's), last_h (h_T of
+// every draw), h0 (h_1 of every draw with keep h0, else []) and scales (the
+// kept paths' t scales with keep scales, else []). A state that stopped being
 // finite warns svmh:nonFiniteDraws, chain by chain.
 void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 5) {
@@ -124,18 +127,28 @@ void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::size_t rows = n_keep * f.seeds.size();
   const std::size_t T = chain_series(f).n_elem;
   const std::size_t columns = f.parameter_names.size();
+  const auto [kept_rows, kept_cols] = kept_path_shape(f);
+  const std::size_t path_rows = kept_rows * f.seeds.size();
+  const bool scales = f.request.kept.scales;
   chain_outputs_plan plan;
-  plan.hold_paths = true;  // as much as the host's array of the paths
-  const double copies = 8.0 * static_cast<double>(rows) * static_cast<double>(T + columns + 1) *
-                        (host_output_copies - 1);
+  plan.hold_paths = true;  // as much as the host's arrays of the paths and scales
+  plan.hold_scales = true;
+  plan.keep_last_h = true;
+  const double per_draw = static_cast<double>(rows) * static_cast<double>(columns + 3);
+  const double per_path =
+      static_cast<double>(path_rows) * static_cast<double>(kept_cols + (scales ? T : 0));
+  const double copies = 8.0 * (per_draw + per_path) * (host_output_copies - 1);
   if (const auto problem = check_fit_memory(f, plan, copies)) {
     throw operation_error{problem->id, problem->message};
   }
   plan.hold_paths = false;
+  plan.hold_scales = false;
   host_console console;
   mxArray* params = console.create_matrix(rows, columns);
-  mxArray* paths = console.create_matrix(rows, T);
-  plan.stacked_paths = rows > 0 && T > 0 ? mxGetPr(paths) : nullptr;
+  mxArray* paths = console.create_matrix(path_rows, kept_cols);
+  mxArray* scale_draws = console.create_matrix(scales ? path_rows : 0, scales ? T : 0);
+  plan.stacked_paths = path_rows > 0 && kept_cols > 0 ? mxGetPr(paths) : nullptr;
+  plan.stacked_scales = scales && path_rows > 0 && T > 0 ? mxGetPr(scale_draws) : nullptr;
   plan.stacked_by_column = true;
   progress_console lines;
   lines.terminal = progress == 2;
@@ -165,13 +178,22 @@ void fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     console.warn(w.id, w.text);
   }
   copy_params(run.chains, params);
-  std::vector<double> chain;
+  std::vector<double> chain, path_chain, last_h, h0;
   for (std::size_t i = 0; i < f.seeds.size(); ++i) {
     chain.insert(chain.end(), n_keep, static_cast<double>(i + 1));
+    path_chain.insert(path_chain.end(), kept_rows, static_cast<double>(i + 1));
+    last_h.insert(last_h.end(), run.chains[i].last_h.begin(), run.chains[i].last_h.end());
+    h0.insert(h0.end(), run.chains[i].h0.begin(), run.chains[i].h0.end());
   }
   std::vector<std::pair<const char*, mxArray*>> fields = prepared_fields(f);
   fields.insert(fields.begin(),
-                {{"param_draws", params}, {"path_draws", paths}, {"chain", column_array(chain)}});
+                {{"param_draws", params},
+                 {"path_draws", paths},
+                 {"chain", column_array(chain)},
+                 {"path_chain", column_array(path_chain)},
+                 {"last_h", column_array(last_h)},
+                 {"h0", f.request.kept.h0 ? column_array(h0) : mxCreateDoubleMatrix(0, 0, mxREAL)},
+                 {"scales", scale_draws}});
   plhs[0] = struct_array(fields);
 }
 

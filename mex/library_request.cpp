@@ -61,6 +61,33 @@ void set_values(fit_request& r, const mxArray* values) {
   }
 }
 
+// What the fit keeps of its paths, when the request says: thin_paths,
+// paths and keep (a text of comma-separated words, or a cell of them).
+void set_kept(fit_request& r, const mxArray* s) {
+  if (mxGetField(s, 0, "thin_paths") == nullptr) {
+    return;
+  }
+  r.kept.thin_paths = count_of(field_of(s, "thin_paths"), "thin_paths");
+  const mxArray* keep = field_of(s, "keep");
+  std::string words;
+  if (mxIsCell(keep)) {
+    for (std::size_t i = 0; i < mxGetNumberOfElements(keep); ++i) {
+      const mxArray* word = mxGetCell(keep, i);
+      words += (i == 0 ? "" : ",") + (word == nullptr ? std::string() : word_of(word, "keep"));
+    }
+  } else if (!is_empty(keep)) {
+    words = word_of(keep, "keep");
+  }
+  try {
+    r.kept.paths = path_keeping_named(word_of(field_of(s, "paths"), "paths"), option_style::quoted);
+  } catch (const refusal& e) {
+    throw operation_error{e.id, e.what()};
+  }
+  if (const auto problem = set_kept_words(r.kept, words, option_style::quoted)) {
+    throw operation_error{problem->id, problem->message};
+  }
+}
+
 }  // namespace
 
 fit_request request_of(const mxArray* s) {
@@ -92,6 +119,7 @@ fit_request request_of(const mxArray* s) {
   if (!is_empty(field_of(s, "model"))) {
     r.model = choice_of(field_of(s, "model"));
   }
+  set_kept(r, s);
   set_values(r, field_of(s, "values"));
   return r;
 }

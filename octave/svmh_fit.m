@@ -42,6 +42,15 @@ function fit = svmh_fit(data, varargin)
 %                of the path, or block, the path in blocks with mu, sigma and
 %                phi drawn again in the non-centred form [single; block for a
 %                model on the returns]
+%     'thin_paths' the paths' thinning (>= 1): the paths of the stored draws 1,
+%                N + 1, 2N + 1, ... of each chain are kept: the parameters and
+%                h_T are kept for every stored draw [1]
+%     'paths'    what each kept path holds: all, h_t of every day, or last, h_T
+%                alone (memory of the draws, not of the draws times the days)
+%                [all]
+%     'keep'     further draws kept, comma-separated: h0, the path's first day
+%                h_1 of every stored draw, and scales, the Student-t errors'
+%                scales l_t of each kept path's draw [none]
 %
 %   A model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t, in
 %   place of the model on their log squares: any of these options chooses
@@ -77,8 +86,13 @@ function fit = svmh_fit(data, varargin)
 %   dates (one per value of y, or []), settings, n_iter, n_burn, n_thin,
 %   seed, seeds, chains, kernel, threads (those each chain's path step was
 %   given: 'threads' shared out, 1 without), version (SVMH_VERSION), created,
-%   param_draws (chains stacked, n_keep * chains x P), path_draws, chain
-%   (the chain of each row), parameter_names (the P columns: phi, mu, sigma,
+%   param_draws (chains stacked, n_keep * chains x P), path_draws (the kept
+%   paths: with 'thin_paths' N the stored draws 1, N + 1, ... of each chain,
+%   with 'paths' 'last' h_T alone), chain (the chain of each row of
+%   param_draws), path_chain (of each row of path_draws), last_h (h_T of
+%   every stored draw, which svmh_predict starts from), h0 ('keep' 'h0': h_1
+%   of every stored draw, else []), scales ('keep' 'scales': the scales l_t
+%   of each kept path's draw, else []), thin_paths, paths, parameter_names (the P columns: phi, mu, sigma,
 %   then nu, rho, beta_0, ... of a model on the returns), model ([] for the
 %   model on y, else the choice as svmh_library takes it) and beta_terms
 %   (what each beta_j multiplies). svmh(fit.y, fit.settings, fit.n_iter,
@@ -95,7 +109,8 @@ c = svmh_library('shared_constants');
 model_options = {'tails', 'leverage', 'mean', 'regressors'};
 defaults = struct('input', 'returns', 'scale', c.price_scale, 'iter', c.n_iter, 'burn', c.n_burn, ...
                   'thin', c.n_thin, 'seed', c.seed, 'chains', c.chains, 'workers', 1, ...
-                  'kernel', [], 'quiet', false, 'dates', [], 'name', '', 'threads', []);
+                  'kernel', [], 'quiet', false, 'dates', [], 'name', '', 'threads', [], ...
+                  'thin_paths', 1, 'paths', 'all', 'keep', '');
 for name = model_options
   defaults.(name{1}) = [];
 end
@@ -118,6 +133,7 @@ end
 request = struct('input', opts.input, 'scale', opts.scale, 'iter', opts.iter, 'burn', opts.burn, ...
                  'thin', opts.thin, 'seed', opts.seed, 'chains', opts.chains, ...
                  'threads', opts.threads, 'kernel', opts.kernel, 'model', model, 'horizon', 0, ...
+                 'thin_paths', opts.thin_paths, 'paths', opts.paths, 'keep', {opts.keep}, ...
                  'values', {values});
 date_texts = {};
 if ~isempty(dates)
@@ -143,6 +159,12 @@ fit = struct('name', opts.name, 'input', opts.input, 'data', data, 'returns', r.
 fit.param_draws = r.param_draws;
 fit.path_draws = r.path_draws;
 fit.chain = r.chain;
+fit.path_chain = r.path_chain;
+fit.last_h = r.last_h;
+fit.h0 = r.h0;
+fit.scales = r.scales;
+fit.thin_paths = double(opts.thin_paths);
+fit.paths = opts.paths;
 fit.parameter_names = r.parameter_names;
 fit.model = model;
 fit.beta_terms = r.beta_terms;
@@ -173,9 +195,41 @@ if ~isempty(failed)
   error(results(failed).identifier, 'svmh_fit: %s', svmh_library_message(results(failed).message));
 end
 r.param_draws = vertcat(results.param_draws);
-r.path_draws = vertcat(results.path_draws);
 r.chain = repelem((1:numel(results))', size(results(1).param_draws, 1));
+[r.path_draws, r.path_chain, r.last_h, r.h0, r.scales] = kept_of(results, request);
 r.threads = results(1).threads;
+end
+
+% What the fit keeps of the workers' whole paths: the rows 1, N + 1, ... of
+% each chain, or h_T alone; h_T and h_1 of every draw. The workers keep no
+% scales (svmh:badArgument).
+function [h, path_chain, last_h, h0, scales] = kept_of(results, request)
+keep = request.keep;
+if iscell(keep)
+  keep = strjoin(keep, ',');
+end
+if any(strcmp(strsplit(keep, ','), 'scales'))
+  error('svmh:badArgument', ['svmh_fit: ''keep'', ''scales'' is kept by the chains in this ' ...
+        'process only: drop ''workers''']);
+end
+h = [];
+path_chain = [];
+for c = 1:numel(results)
+  rows = 1:request.thin_paths:size(results(c).path_draws, 1);
+  kept = results(c).path_draws(rows, :);
+  if strcmp(request.paths, 'last')
+    kept = kept(:, end);
+  end
+  h = [h; kept];
+  path_chain = [path_chain; repmat(c, numel(rows), 1)];
+end
+all_paths = vertcat(results.path_draws);
+last_h = all_paths(:, end);
+h0 = [];
+if any(strcmp(strsplit(keep, ','), 'h0'))
+  h0 = all_paths(:, 1);
+end
+scales = [];
 end
 
 % The dates given: none, or one a value, none missing and each after the one

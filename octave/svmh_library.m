@@ -109,9 +109,12 @@
 %       0 shows nothing, 1 the first report's line and one at each
 %       quarter of the run, 2 one line redrawn ("svmh_fit: iterations done 1200/88000, about 2 min left",
 %       every chain's iterations counted). f holds param_draws, path_draws and
-%       chain (the chains stacked), seeds, settings, y, returns, series
-%       (what the chains ran on), kernel, threads (each chain's path
-%       step's), parameter_names and beta_terms.
+%       chain (the chains stacked), path_chain (each kept path's chain),
+%       last_h (h_T of every draw), h0 and scales (with the request's keep,
+%       else []), seeds, settings, y, returns, series (what the chains ran
+%       on), kernel, threads (each chain's path step's), parameter_names and
+%       beta_terms. The request's thin_paths, paths and keep, when it has
+%       them, say which paths are kept, as svmh_fit's options do.
 %   f = svmh_library('prepare_fit', data, dates, request)
 %       The same made ready without running: all of f but the draws.
 %

@@ -37,11 +37,14 @@ function svmh_plot(param_draws, path_draws, varargin)
 opts = struct('file', '', 'dates', [], 'name', '', 'units', '', 'annualize', 1, 'forecast', [], ...
               'chain', [], 'names', {{'phi', 'mu', 'sigma'}});
 titles = {};
+thinned = false;  % a fit's thinned paths: fewer rows than the parameters
 if isstruct(param_draws)
+  thinned = isfield(param_draws, 'thin_paths') && param_draws.thin_paths > 1;
   fit = param_draws;
   if nargin >= 2
     varargin = [{path_draws}, varargin];
   end
+  svmh_whole_paths('svmh_plot', fit);
   param_draws = fit.param_draws;
   path_draws = fit.path_draws;
   opts.dates = fit.dates;
@@ -72,7 +75,8 @@ if isempty(titles) || numel(titles) ~= numel(names)
 end
 P = numel(names);
 if ~isnumeric(param_draws) || ~isnumeric(path_draws) || size(param_draws, 2) ~= P || ...
-   isempty(path_draws) || size(path_draws, 1) ~= size(param_draws, 1) || size(param_draws, 1) < 2
+   isempty(path_draws) || size(param_draws, 1) < 2 || ...
+   (size(path_draws, 1) ~= size(param_draws, 1) && ~thinned)
   error('svmh:badArgument', 'svmh_plot: give the n_keep x %d and n_keep x T draws of one run, n_keep >= 2', P);
 end
 if ~all(isfinite(param_draws(:))) || ~all(isfinite(path_draws(:)))

@@ -43,6 +43,9 @@ if isstruct(param_draws)
   H = path_draws;
   param_draws = fit.param_draws;
   path_draws = fit.path_draws;
+  if isfield(fit, 'last_h') && ~isempty(fit.last_h)
+    path_draws = fit.last_h;  % h_T of every draw, whatever the paths kept
+  end
   k = fit.settings(1);
   run_seed = fit.seed;
   if isfield(fit, 'model') && ~isempty(fit.model)

@@ -28,6 +28,7 @@ name = '';
 if isfield(fit, 'name')
   name = svmh_check_option('svmh_residuals', 'name', fit.name, 'text');
 end
+svmh_whole_paths('svmh_residuals', fit);
 res = svmh_library('residuals', fit.returns(:), fit.path_draws);
 if isempty(opts.file) && ~show
   return;

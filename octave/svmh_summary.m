@@ -43,7 +43,7 @@ end
 dates = [];
 beta_terms = {};
 if isstruct(param_draws)
-  [param_draws, path_draws, chain, dates, names, beta_terms, varargin] = ...
+  [param_draws, path_draws, chain, dates, names, beta_terms, varargin, path_chain] = ...
       from_fit(param_draws, have_second, path_draws, varargin);
   opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
 else
@@ -64,7 +64,7 @@ if ~isnumeric(param_draws) || ~isreal(param_draws) || ndims(param_draws) ~= 2 ||
         numel(names), strjoin(names(:)', ', '));
 end
 if ~isempty(path_draws) && (~isnumeric(path_draws) || ~isreal(path_draws) || ...
-                            size(path_draws, 1) ~= size(param_draws, 1))
+                            size(path_draws, 1) ~= size(param_draws, 1)) && ~exist('path_chain', 'var')
   error('svmh:badArgument', 'svmh_summary: path_draws must have a row for each row of param_draws (%d)', ...
         size(param_draws, 1));
 end
@@ -87,6 +87,10 @@ if ~isnumeric(chain) || numel(chain) ~= size(param_draws, 1)
         size(param_draws, 1));
 end
 chain = chain(:);
+if ~exist('path_chain', 'var')
+  path_chain = chain;  % a path for each parameter draw
+end
+path_chain = path_chain(:);
 ids = unique(chain);
 counts = arrayfun(@(c) sum(chain == c), ids);
 if any(counts ~= counts(1))
@@ -106,7 +110,7 @@ columns = cell(1, numel(ids));
 for c = 1:numel(ids)
   params{c} = full(double(param_draws(chain == ids(c), :)));
   if ~isempty(times)
-    columns{c} = full(double(path_draws(chain == ids(c), times(:)')));
+    columns{c} = full(double(path_draws(path_chain == ids(c), times(:)')));
   end
 end
 [rows, text, low_ess, high_rhat] = svmh_library('summary', params, columns, double(times(:)'), ...
@@ -132,7 +136,7 @@ if counts(1) >= 2 && ~isempty(path_draws)
   % A point frozen in any chain is named, once for all chains.
   frozen = [];
   for c = ids(:)'
-    frozen = union(frozen, svmh_library('frozen_points', double(full(path_draws(chain == c, :)))));
+    frozen = union(frozen, svmh_library('frozen_points', double(full(path_draws(path_chain == c, :)))));
   end
   warn_frozen(frozen, size(path_draws, 2), dates);
 end
@@ -144,7 +148,9 @@ end
 % A record of svmh_fit: its draws, chains, dates, parameters' names and betas'
 % terms (a record made before the models on the returns has phi, mu, sigma),
 % and the options after it.
-function [p, h, chain, dates, names, beta_terms, args] = from_fit(fit, have_second, second, args)
+% Thinned paths are summarised over the kept paths, each with its chain
+% (path_chain); h_T alone has no volatility rows.
+function [p, h, chain, dates, names, beta_terms, args, path_chain] = from_fit(fit, have_second, second, args)
 if ~all(isfield(fit, {'param_draws', 'path_draws', 'chain'}))
   error('svmh:badArgument', 'svmh_summary: a struct must be a record of svmh_fit');
 end
@@ -154,6 +160,14 @@ end
 p = fit.param_draws;
 h = fit.path_draws;
 chain = fit.chain;
+path_chain = chain;
+if isfield(fit, 'path_chain')
+  path_chain = fit.path_chain;
+end
+if isfield(fit, 'paths') && strcmp(fit.paths, 'last')
+  h = [];
+  path_chain = [];
+end
 names = {'phi', 'mu', 'sigma'};
 beta_terms = {};
 if isfield(fit, 'parameter_names')

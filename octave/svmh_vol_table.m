@@ -21,6 +21,7 @@ function tab = svmh_vol_table(fit, varargin)
 
 dates = [];
 if isstruct(fit)
+  svmh_whole_paths('svmh_vol_table', fit);
   path_draws = fit.path_draws;
   dates = fit.dates;
 else

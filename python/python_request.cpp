@@ -32,6 +32,14 @@ fit_request request_of_dict(const py::dict& d) {
     r.model = choice_of(d["model"].cast<py::dict>());
   }
   r.horizon = d["horizon"].cast<int32_t>();
+  if (d.contains("thin_paths")) {
+    r.kept.thin_paths = d["thin_paths"].cast<int32_t>();
+    r.kept.paths = path_keeping_named(d["paths"].cast<std::string>(), option_style::keyword);
+    if (const auto problem =
+            set_kept_words(r.kept, d["keep"].cast<std::string>(), option_style::keyword)) {
+      throw refusal_of(*problem);
+    }
+  }
   for (const auto& [name, value] :
        d["values"].cast<std::vector<std::pair<std::string, double>>>()) {
     if (const auto problem = set_named_value(r, name, value, option_style::keyword)) {

@@ -167,6 +167,16 @@ py::dict sample_stats_dict(const chains_outcome& run) {
 
 py::dict prepared_dict(const prepared_fit& f);
 
+// One vector of every chain's draws (`of` each), chain after chain.
+py::array_t<double> stacked_vector(const std::vector<chain_draws>& chains,
+                                   const arma::vec chain_draws::*of) {
+  arma::vec all;
+  for (const chain_draws& c : chains) {
+    all = arma::join_cols(all, c.*of);
+  }
+  return vector_array(all);
+}
+
 // fit(values, dates, request, progress): the library's fit of the series as
 // given (returns, prices or y; NaN a missing day of a model on the returns)
 // under the request (python_request.h), its chains side by side with the
@@ -186,20 +196,29 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   const prepared_fit f =
       prepare_fit(request_of_dict(request), vector_of(values), dates, option_style::keyword);
   const arma::vec& series = chain_series(f);
-  const auto rows = static_cast<py::ssize_t>(compute_n_keep(f.request.controls)) *
-                    static_cast<py::ssize_t>(f.seeds.size());
+  const auto chains = static_cast<py::ssize_t>(f.seeds.size());
+  const auto [kept_rows, kept_cols] = kept_path_shape(f);
+  const auto rows = static_cast<py::ssize_t>(kept_rows) * chains;
+  const auto cols = static_cast<py::ssize_t>(kept_cols);
   const auto T = static_cast<py::ssize_t>(series.n_elem);
+  const bool scales = f.request.kept.scales;
   chain_outputs_plan plan;
-  plan.hold_paths = true;  // the stacked array holds as much
+  plan.hold_paths = true;  // the stacked arrays hold as much
+  plan.hold_scales = true;
+  plan.keep_last_h = true;
   if (const auto problem = check_fit_memory(f, plan)) {
     throw refusal_of(*problem);
   }
   plan.hold_paths = false;
+  plan.hold_scales = false;
   // numpy.zeros takes its memory zeroed from the system, untouched: the pages
   // are first touched by the run, with the lock released.
-  const py::array_t<double> paths =
-      py::module_::import("numpy").attr("zeros")(py::make_tuple(rows, T));
-  plan.stacked_paths = rows > 0 && T > 0 ? const_cast<double*>(paths.data()) : nullptr;
+  const py::object zeros = py::module_::import("numpy").attr("zeros");
+  const py::array_t<double> paths = zeros(py::make_tuple(rows, cols));
+  const py::array_t<double> scale_draws = zeros(py::make_tuple(scales ? rows : 0, scales ? T : 0));
+  plan.stacked_paths = rows > 0 && cols > 0 ? const_cast<double*>(paths.data()) : nullptr;
+  plan.stacked_scales =
+      scales && rows > 0 && T > 0 ? const_cast<double*>(scale_draws.data()) : nullptr;
   plan.track_frozen = true;
   python_side side;
   const progress_report shown = side.reporter(progress);
@@ -223,6 +242,10 @@ py::dict fit(const vector_in& values, const std::vector<std::string>& dates,
   out["param_draws"] =
       stacked_array(run.chains, static_cast<py::ssize_t>(f.parameter_names.size()));
   out["path_draws"] = paths;
+  out["last_h"] = stacked_vector(run.chains, &chain_draws::last_h);
+  out["h0"] = f.request.kept.h0 ? py::object(stacked_vector(run.chains, &chain_draws::h0))
+                                : py::object(py::none());
+  out["scales"] = scales ? py::object(scale_draws) : py::object(py::none());
   out["sample_stats"] = sample_stats_dict(run);
   out["warnings"] = warnings;
   return out;

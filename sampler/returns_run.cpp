@@ -42,7 +42,16 @@ run_health run_on_returns(const arma::vec& r, const returns_model& model,
       set_extra_parameters(model, chain->returns, state.extra_parameters);
     };
   };
-  return run_chain(series_length(r), settings, controls, sink, hook, make_step, store);
+  // The scales are copied at the stored draws alone, into a vector that keeps
+  // its room from one to the next.
+  const bool scaled = model.errors == return_errors::student_t;
+  auto store_with_scales = [&](arma::uword row, model_state& state) {
+    if (scaled) {
+      state.scales = chain->returns.scales;
+    }
+    store(row, static_cast<const model_state&>(state));
+  };
+  return run_chain(series_length(r), settings, controls, sink, hook, make_step, store_with_scales);
 }
 
 }  // namespace

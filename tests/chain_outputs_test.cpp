@@ -13,7 +13,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
+
 #include <svmh/chain_outputs.h>
+#include <svmh/draws_csv.h>
 #include <svmh/memory_check.h>
 #include "file_support.h"
 #include "test_support.h"
@@ -157,6 +160,151 @@ TEST(ChainOutputsThreads, EachChainKeepsWhatTheRunAloneWithItsSeedStores) {
   }
 }
 
+// The paths of every N-th stored draw (rows 0, N, 2N, ...), or their last
+// day alone, held, stacked both ways and streamed, against the run that
+// stores every path; the parameters, h_T and h_1 are every draw's.
+TEST(ChainOutputsThreads, ThinnedPathsAreTheFullRunsRowsZeroNTwoN) {
+  const arma::vec y = lcg_series(31, 4);
+  const arma::uword T = y.n_elem;
+  const run_controls controls = {125, 20, 3, 0};  // n_keep = 35
+  const arma::uword n_keep = 35;
+  std::vector<sampler_result> alone;
+  for (int32_t seed : {40, 41}) {
+    run_controls c = controls;
+    c.seed = seed;
+    alone.push_back(run_sampler(y, typical_settings(), c, {}));
+  }
+  const struct {
+    arma::uword thin;
+    bool last_day_only;
+    arma::uword rows;
+  } cases[] = {{1, false, 35}, {2, false, 18}, {3, false, 12}, {7, false, 5},
+               {34, false, 2}, {35, false, 1}, {36, false, 1}, {1, true, 35}};
+  for (const auto& k : cases) {
+    EXPECT_EQ(kept_path_rows(n_keep, k.thin), k.rows) << k.thin;
+    const arma::uword cols = kept_path_columns(T, k.last_day_only);
+    for (const bool by_column : {false, true}) {
+      chain_outputs_plan plan;
+      plan.seeds = chain_seeds(40, 2);
+      plan.threads = 2;
+      plan.hold_paths = true;
+      plan.path_thin = k.thin;
+      plan.last_day_only = k.last_day_only;
+      plan.keep_last_h = true;
+      plan.keep_h0 = true;
+      std::vector<double> stacked(2 * k.rows * cols, -1.0);
+      plan.stacked_paths = stacked.data();
+      plan.stacked_by_column = by_column;
+      scratch_file files[2];
+      for (const scratch_file& f : files) {
+        plan.path_files.push_back({f.fd, f.path});
+      }
+      chains_outcome run =
+          run_chains_with_outputs(y, typical_settings(), controls, chain_kernel::single, plan, {});
+      ASSERT_FALSE(run.failure);
+      for (std::size_t i = 0; i < 2; ++i) {
+        const arma::mat& full = alone[i].path_draws;
+        const arma::uvec rows = arma::regspace<arma::uvec>(0, k.thin, n_keep - 1);
+        const arma::mat want = k.last_day_only ? arma::mat(full.col(T - 1)) : full.rows(rows);
+        chain_draws& c = run.chains[i];
+        const std::string at = std::to_string(k.thin) + (by_column ? " by column" : " by row");
+        EXPECT_TRUE(same_bits(c.params, alone[i].param_draws)) << at;
+        EXPECT_TRUE(same_bits(c.paths, want)) << at;
+        EXPECT_TRUE(same_bits(c.last_h, full.col(T - 1))) << at;
+        EXPECT_TRUE(same_bits(c.h0, full.col(0))) << at;
+        const arma::mat got =
+            by_column ? arma::mat(arma::mat(stacked.data(), 2 * k.rows, cols)
+                                      .rows(i * k.rows, (i + 1) * k.rows - 1))
+                      : arma::mat(arma::mat(&stacked[i * k.rows * cols], cols, k.rows).t());
+        EXPECT_TRUE(same_bits(got, want)) << at;
+        ASSERT_EQ(finish_path_stream(c.streamed), 0);
+        files[i].close();
+        scratch_file whole;
+        const std::string header = k.last_day_only ? "h_31" : path_header(T);
+        ASSERT_EQ(write_draws(whole.fd, draws_format::csv, header, want), 0);
+        whole.close();
+        EXPECT_TRUE(contents_of(files[i].path) == contents_of(whole.path)) << at;
+      }
+    }
+  }
+}
+
+// Returns with a volatility that moves, from a linear congruential sequence.
+arma::vec lcg_returns(arma::uword T, uint32_t state) {
+  arma::vec r(T);
+  for (arma::uword t = 0; t < T; ++t) {
+    state = state * 1664525u + 1013904223u;
+    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
+    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(static_cast<double>(t) / 40.0));
+  }
+  return r;
+}
+
+// The t errors' scales kept: the parameters as without them, bit for bit;
+// the held, stacked and streamed scales alike, thinned as the paths; and in
+// law what the chain held: given a stored draw's nu and path (no mean), l_t
+// is inverse-gamma((nu + 1)/2, b_t) with b_t = ((nu - 2) + r_t^2 e^{-h_t})/2,
+// so g_t = b_t / l_t is Gamma((nu + 1)/2, 1). Over every day of every draw
+// the sums of g - a and of (g - a)^2 - a, each over its standard deviation,
+// are near standard normal (martingale differences given the chain's past).
+TEST(ChainOutputsThreads, KeptScalesAreTheChainsScalesAndMoveNoDraw) {
+  const arma::vec r = lcg_returns(200, 11);
+  const arma::uword T = r.n_elem;
+  returns_model model;
+  model.errors = return_errors::student_t;
+  const run_controls controls = {1300, 300, 2, 0};  // n_keep = 500
+  chain_outputs_plan plain;
+  plain.seeds = {5};
+  plain.hold_paths = true;
+  const chains_outcome without = run_chains_with_outputs(
+      r, typical_settings(), controls, chain_kernel::block, plain, {}, {}, &model);
+  ASSERT_FALSE(without.failure);
+  for (const arma::uword thin : {1u, 3u}) {
+    chain_outputs_plan plan = plain;
+    plan.path_thin = thin;
+    plan.keep_scales = true;
+    plan.hold_scales = true;
+    const arma::uword rows = kept_path_rows(500, thin);
+    std::vector<double> stacked(rows * T, -1.0);
+    plan.stacked_scales = stacked.data();
+    scratch_file file;
+    plan.scale_files.push_back({file.fd, file.path});
+    chains_outcome run = run_chains_with_outputs(r, typical_settings(), controls,
+                                                 chain_kernel::block, plan, {}, {}, &model);
+    ASSERT_FALSE(run.failure);
+    chain_draws& c = run.chains[0];
+    const arma::uvec kept = arma::regspace<arma::uvec>(0, thin, 499);
+    EXPECT_TRUE(same_bits(c.params, without.chains[0].params)) << thin;
+    EXPECT_TRUE(same_bits(c.paths, without.chains[0].paths.rows(kept))) << thin;
+    ASSERT_EQ(c.scales.n_rows, rows);
+    ASSERT_EQ(c.scales.n_cols, T);
+    EXPECT_TRUE(same_bits(arma::mat(stacked.data(), T, rows).t(), c.scales)) << thin;
+    ASSERT_EQ(finish_path_stream(c.scales_streamed), 0);
+    file.close();
+    scratch_file whole;
+    ASSERT_EQ(write_draws(whole.fd, draws_format::csv, scales_header(T), c.scales), 0);
+    whole.close();
+    EXPECT_TRUE(contents_of(file.path) == contents_of(whole.path)) << thin;
+    EXPECT_EQ(scales_header(3), "lambda_1,lambda_2,lambda_3");
+
+    double first = 0, second = 0, var_first = 0, var_second = 0;
+    for (arma::uword k = 0; k < rows; ++k) {
+      const double nu = c.params(kept(k), 3);
+      const double a = (nu + 1) / 2;
+      for (arma::uword t = 0; t < T; ++t) {
+        const double b = ((nu - 2) + r(t) * r(t) * std::exp(-c.paths(k, t))) / 2;
+        const double g = b / c.scales(k, t) - a;
+        first += g;
+        second += g * g - a;
+        var_first += a;
+        var_second += 2 * a * a + 6 * a;
+      }
+    }
+    EXPECT_LT(std::abs(first / std::sqrt(var_first)), 5.0) << thin;
+    EXPECT_LT(std::abs(second / std::sqrt(var_second)), 5.0) << thin;
+  }
+}
+
 // A plan that keeps only the parameters keeps nothing else, and one chain
 // is the run of its seed on either kernel.
 TEST(ChainOutputsThreads, ParametersAloneAndEitherKernel) {
@@ -243,6 +391,17 @@ TEST(ChainOutputs, MemoryCountsWhatThePlanHolds) {
     EXPECT_EQ(bytes_needed_for_chains(paths, n_keep, T),
               bytes_needed_for_run(n_keep, T, true, 3) + stats + 3.0 * n_keep * per_draw);
   }
+  // Paths of every 10th draw (101 of 1001 rows), or their last day alone:
+  // memory of the kept rows, and of the draws alone for the last day.
+  chain_outputs_plan thinned = plan;
+  thinned.hold_paths = true;
+  thinned.path_thin = 10;
+  const double rest = bytes_needed_for_run(n_keep, T, false, 3) + stats + 3.0 * n_keep * per_draw;
+  EXPECT_DOUBLE_EQ(bytes_needed_for_chains(thinned, n_keep, T), rest + 8.0 * 3 * 101 * T);
+  thinned.last_day_only = true;
+  EXPECT_DOUBLE_EQ(bytes_needed_for_chains(thinned, n_keep, T), rest + 8.0 * 3 * 101);
+  thinned.keep_scales = thinned.hold_scales = true;
+  EXPECT_DOUBLE_EQ(bytes_needed_for_chains(thinned, n_keep, T), rest + 8.0 * 3 * 101 * (1 + T));
   // Whatever the machine, 2^31 draws of 10^6 points a chain do not fit.
   plan.hold_paths = true;
   const auto refused = check_memory_for_chains(plan, int32_max, 1000000);

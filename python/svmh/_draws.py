@@ -313,6 +313,7 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
     what = "svmh.summary"
     shown = bool(print) if quiet is None else not quiet
     beta_line = ""
+    fit_record = None
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
@@ -320,7 +321,17 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
         if names is None:
             names, beta_line = fit_record.parameter_names, _returns.beta_line(fit_record)
     names = _parameter_names(param_draws, names)
+    kept = None
+    if fit_record is not None and not getattr(fit_record, "full_paths", True):
+        # The volatility over the kept paths, each chain's own, the parameters
+        # over every draw; h_T alone has no volatility rows.
+        if fit_record.paths == "all":
+            h = np.asarray(path_draws, dtype=np.float64)
+            kept = [h[fit_record.path_chain == c] for c in range(1, len(fit_record.seeds) + 1)]
+        path_draws = None
     params, paths = _chains_of(param_draws, path_draws, chain, names)
+    if kept is not None:
+        paths = kept
     _tables.pandas_for(what)  # before any work or output
     if not params or params[0].shape[0] == 0:  # a Fit's chain of no rows names no chain
         if shown:
@@ -395,6 +406,8 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
     if hasattr(param_draws, "param_draws"):  # a Fit: predict(fit, horizon)
         fit_record, horizon = param_draws, path_draws
         param_draws, path_draws = fit_record.param_draws, fit_record.path_draws
+        if getattr(fit_record, "last_h", None) is not None:  # h_T of every draw
+            path_draws = np.reshape(fit_record.last_h, (-1, 1))
         model = getattr(fit_record, "model", None)
         if model is not None:
             if k is not None:

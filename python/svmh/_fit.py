@@ -8,6 +8,7 @@ import io
 import json
 import math
 import os
+from collections.abc import Sequence
 from typing import TYPE_CHECKING, Any
 
 import numpy as np
@@ -49,6 +50,14 @@ class Fit:
     when every field is (arrays by value, NaN equal to NaN), as a record and
     the one load_fit reads back from its save are; repr shows what the fit
     is, not its arrays.
+
+    What the fit kept of its paths: with thin_paths N the rows of
+    path_draws are the stored draws 0, N, 2N, ... of each chain (chains
+    stacked, path_chain each row's chain), and with paths "last" each row is
+    h_T alone (n x 1); last_h is h_T of every stored draw (None for a record
+    saved before it was kept), h0 (keep "h0") h_1 of every stored draw, and
+    scales (keep "scales", Student-t errors) the scales l_t of each kept
+    path's draw, as path_draws' rows; None when not kept.
     """
 
     param_draws: np.ndarray
@@ -70,6 +79,28 @@ class Fit:
     model: dict[str, Any] | None = None
     regressors: np.ndarray | None = None
     sample_stats: dict[str, np.ndarray] | None = None
+    last_h: np.ndarray | None = None
+    h0: np.ndarray | None = None
+    scales: np.ndarray | None = None
+    thin_paths: int = 1
+    paths: str = "all"
+
+    @property
+    def full_paths(self) -> bool:
+        """Whether path_draws holds every stored draw's whole path."""
+        return self.thin_paths == 1 and self.paths == "all"
+
+    @property
+    def path_chain(self) -> np.ndarray:
+        """The chain (from 1) of each row of path_draws."""
+        chains = len(self.seeds)
+        return np.repeat(np.arange(1, chains + 1), np.shape(self.path_draws)[0] // max(chains, 1))
+
+    def _whole_days(self, what: str) -> None:
+        if self.paths != "all":
+            raise _draws.InputError("svmh:badArgument",
+                                    f"{what} needs every day of the paths, but the fit kept "
+                                    "h_T alone (paths='last')")
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Fit):
@@ -136,6 +167,7 @@ class Fit:
         for annualize outside 1..1e6, ImportError when pandas cannot be
         imported. (It used to return a dict of time, q05, median and q95.)"""
         _tables.pandas_for("Fit.vol_table")
+        self._whole_days("Fit.vol_table")
         q05, q50, q95 = _svmh.volatility_table(
             [np.asfortranarray(self.path_draws, dtype=np.float64)],
             _draws._real("annualize", annualize))
@@ -155,6 +187,7 @@ class Fit:
                                     "the residuals of a model on the returns themselves are not "
                                     "made yet: Fit.residuals standardises the returns of the "
                                     "model on y")
+        self._whole_days("Fit.residuals")
         return _svmh.residuals(
             np.asarray(self.returns, dtype=np.float64),
             [np.asfortranarray(self.path_draws, dtype=np.float64)])
@@ -189,6 +222,7 @@ class Fit:
         the file when it cannot be written."""
         from . import _plot
 
+        self._whole_days("Fit.plot")
         return _plot.plot(self, file, annualize=annualize, name=name, units=units,
                           forecast=forecast)
 
@@ -228,8 +262,8 @@ class Fit:
         np.savez(content, meta=np.array(json.dumps(meta)), **arrays)
         _svmh.write_file(os.fspath(path), content.getvalue())
 
-    def to_inference_data(self, volatility: bool = False, log_likelihood: bool = True,
-                          posterior_predictive: bool = True,
+    def to_inference_data(self, volatility: bool = False, log_likelihood: bool | None = None,
+                          posterior_predictive: bool | None = None,
                           seed: int | None = None) -> dict[str, xr.Dataset]:
         """The draws as ArviZ's InferenceData groups: a dict of xarray
         Datasets, chain and draw numbered from 0 in each. posterior (phi, mu,
@@ -240,15 +274,19 @@ class Fit:
         density given the draw), both over the observed days (a model on the
         returns leaves its missing days out), observed_data (y, and the
         returns as given) and constant_data (a model's regressors). Either of
-        the two per-draw groups is left out with its option False. See
-        svmh._inference_data."""
+        the two per-draw groups is left out with its option False; by default
+        (None) both are made when the fit kept every draw's whole path, which
+        they need. The posterior holds h0 and lambda (the scales) when the fit
+        kept them; thinned paths (thin_paths N) lie over path_draw, the
+        stored draws 0, N, 2N, ..., and h_T alone (paths "last") over
+        last_day. See svmh._inference_data."""
         from ._inference_data import inference_data
 
         return inference_data(self, volatility=volatility, log_likelihood=log_likelihood,
                               posterior_predictive=posterior_predictive, seed=seed)
 
     def to_netcdf(self, path: str | os.PathLike, volatility: bool = False,
-                  log_likelihood: bool = True, posterior_predictive: bool = False,
+                  log_likelihood: bool | None = None, posterior_predictive: bool = False,
                   seed: int | None = None, precision: str = "single") -> None:
         """Writes the groups of to_inference_data (the same options) to the
         netCDF-4 file `path`, which arviz.from_netcdf reads, every variable
@@ -329,7 +367,9 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         kernel: str | None = None, progress: bool = True, dates: ArrayLike | str | None = None,
         name: str | None = None, threads: int | None = None, column: str | None = None,
         tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
-        regressors: ArrayLike | pd.DataFrame | None = None, **setting_names: float) -> Fit:
+        regressors: ArrayLike | pd.DataFrame | None = None, thin_paths: int = 1,
+        paths: str = "all", keep: str | Sequence[str] | None = None,
+        **setting_names: float) -> Fit:
     """Fits the model to a series with defaults for everything; returns a Fit.
 
     data      one series: a 1-D array (or a T x 1 column), a pandas Series,
@@ -397,6 +437,15 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                 the path, or block, the path in blocks with mu, sigma and phi
                 drawn again in the non-centred form [single; block for a model
                 on the returns]
+      thin_paths the paths' thinning (>= 1): the paths of the stored draws 1, N
+                + 1, 2N + 1, ... of each chain are kept: the parameters and h_T
+                are kept for every stored draw [1]
+      paths     what each kept path holds: all, h_t of every day, or last, h_T
+                alone (memory of the draws, not of the draws times the days)
+                [all]
+      keep      further draws kept, comma-separated: h0, the path's first day
+                h_1 of every stored draw, and scales, the Student-t errors'
+                scales l_t of each kept path's draw [none]
     The priors and starts of a model on the returns (the library's table):
       nu_rate    rate of the exponential prior on nu - 2 (> 0) [0.1]
       nu_init    starting nu (> 2) [10]
@@ -430,7 +479,8 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                           chains=chains, threads=threads, kernel=kernel,
                           model=None if model is None else
                           _returns.for_library(model, regressor_matrix),
-                          setting_names=setting_names)
+                          setting_names=setting_names, thin_paths=thin_paths, paths=paths,
+                          keep=keep)
     texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
     shown = _progress.shown(progress)
     try:
@@ -452,17 +502,24 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         created=datetime.datetime.now().isoformat(timespec="seconds"),
         model=None if model is None else {k: v for k, v in model.items() if k != "regressor_dates"},
         regressors=regressor_matrix, sample_stats=result["sample_stats"],
+        last_h=result["last_h"], h0=result["h0"], scales=result["scales"],
+        thin_paths=request["thin_paths"], paths=request["paths"],
     )
 
 
 def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, kernel=None,
-                model=None, horizon=0, setting_names=None):
+                model=None, horizon=0, setting_names=None, thin_paths=1, paths="all", keep=None):
     """The library's fit request (a dict of the fit options' names) from
     svmh.fit's arguments, each of the type the library takes: the words as
     texts, the controls truncated to 32 bits, chains and threads whole
     numbers, the settings and priors by name as real numbers. What they may
     be (ranges, the model's rule, the seeds) the library checks."""
-    for what, word in (("input", input), ("kernel", kernel)):
+    if keep is not None and not isinstance(keep, str):
+        if not all(isinstance(k, str) for k in keep):
+            raise _draws.InputError("svmh:badArgument",
+                                    f"keep is {keep!r}, but must be a text or a list of texts")
+        keep = ",".join(keep)
+    for what, word in (("input", input), ("kernel", kernel), ("paths", paths)):
         if word is not None and not isinstance(word, str):
             raise _draws.InputError("svmh:badArgument", f"{what} is {word!r}, but must be a text")
     counts = {what: None if v is None else _draws._fit_count(what, v)
@@ -476,7 +533,9 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
             "iter": _draws._control("iter", iter), "burn": _draws._control("burn", burn),
             "thin": _draws._control("thin", thin), "seed": _draws._control("seed", seed),
             "chains": counts["chains"], "threads": counts["threads"], "kernel": kernel,
-            "model": model, "horizon": horizon, "values": values}
+            "model": model, "horizon": horizon, "values": values,
+            "thin_paths": _draws._fit_count("thin_paths", thin_paths), "paths": paths,
+            "keep": keep or ""}
 
 
 def to_xarray(fit_record: Fit, *, volatility: bool = True) -> xr.Dataset:
@@ -492,20 +551,39 @@ def to_xarray(fit_record: Fit, *, volatility: bool = True) -> xr.Dataset:
     # Every chain stores as many draws, none when burn-in is the whole run.
     chains = np.arange(1, len(fit_record.seeds) + 1)
     n = np.shape(fit_record.param_draws)[0] // len(chains)
-    T = fit_record.path_draws.shape[1]
+    T = np.shape(fit_record.y)[0]
     names = _returns.parameter_names(fit_record)
     p = fit_record.param_draws.reshape(len(chains), n, len(names))
-    h = fit_record.path_draws.reshape(len(chains), n, T)
     time = np.arange(1, T + 1) if fit_record.dates is None else np.asarray(fit_record.dates)
     coords = {"chain": chains, "draw": np.arange(n), "time": time}
+    # Thinned paths lie over the draws they were kept of, path_draw (the
+    # stored draws 0, N, 2N, ...); h_T alone over the last day.
+    thin = int(getattr(fit_record, "thin_paths", 1))
+    days = "time"
+    if getattr(fit_record, "paths", "all") == "last":
+        days = "last_day"
+        coords["last_day"] = time[-1:]
+    rows = np.shape(fit_record.path_draws)[0] // len(chains)
+    h = fit_record.path_draws.reshape(len(chains), rows, np.shape(fit_record.path_draws)[1])
+    along = "draw"
+    if thin > 1:
+        along = "path_draw"
+        coords["path_draw"] = np.arange(rows) * thin
+    kept = {}
+    if getattr(fit_record, "h0", None) is not None:
+        kept["h0"] = (("chain", "draw"), np.reshape(fit_record.h0, (len(chains), n)))
+    if getattr(fit_record, "scales", None) is not None:
+        kept["lambda"] = (("chain", along, "time"),
+                          np.reshape(fit_record.scales, (len(chains), rows, T)))
     model = getattr(fit_record, "model", None)
     model_attrs = {} if model is None else {
         "tails": model["tails"], "mean": model["mean"], "leverage": int(model["leverage"])}
     return xr.Dataset(
         {
             **{what: (("chain", "draw"), p[:, :, j]) for j, what in enumerate(names)},
-            "h": (("chain", "draw", "time"), h),
-            **({"volatility": (("chain", "draw", "time"), np.exp(h / 2))} if volatility else {}),
+            "h": (("chain", along, days), h),
+            **({"volatility": (("chain", along, days), np.exp(h / 2))} if volatility else {}),
+            **kept,
             "y": (("time",), fit_record.y),
         },
         coords=coords,

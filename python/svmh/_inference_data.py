@@ -37,7 +37,9 @@ def run_attributes(fit_record):
     attrs.update(n_iter=int(fit_record.n_iter), n_burn=int(fit_record.n_burn),
                  n_thin=int(fit_record.n_thin),
                  seeds=np.asarray(fit_record.seeds, dtype=np.int64), kernel=fit_record.kernel,
-                 name=fit_record.name, input=fit_record.input)
+                 name=fit_record.name, input=fit_record.input,
+                 thin_paths=int(getattr(fit_record, "thin_paths", 1)),
+                 paths=getattr(fit_record, "paths", "all"))
     model = getattr(fit_record, "model", None)
     if model is not None:  # a model on the returns: with the returns, the same chains again
         attrs.update(tails=model["tails"], mean=model["mean"], leverage=int(model["leverage"]))
@@ -47,7 +49,7 @@ def run_attributes(fit_record):
 def draw_shape(fit_record):
     """(chains, draws a chain, T) of the fit's stored draws."""
     chains = len(fit_record.seeds)  # a chain a seed, with no draws when burn-in is the run
-    return chains, np.shape(fit_record.path_draws)[0] // max(chains, 1), np.shape(fit_record.y)[0]
+    return chains, np.shape(fit_record.param_draws)[0] // max(chains, 1), np.shape(fit_record.y)[0]
 
 
 def time_coordinate(fit_record):
@@ -206,13 +208,33 @@ def sample_stats_group(fit_record):
         coords=chain_draw_coordinates(fit_record), attrs=schema_attributes(fit_record))
 
 
+def per_draw_groups_wanted(fit_record, asked, what):
+    """Whether to make a group of each draw's days (log_likelihood,
+    posterior_predictive): as asked, by default (None) when the fit kept
+    every draw's whole path, which they need; asked for without those paths,
+    InputError."""
+    full = getattr(fit_record, "full_paths", True)
+    if asked is None:
+        return full
+    if asked and not full:
+        raise InputError("svmh:badArgument",
+                         f"{what} needs every stored draw's whole path, but the fit kept "
+                         f"{'h_T alone' if fit_record.paths == 'last' else 'thinned paths'}: "
+                         f"leave {what} out")
+    return bool(asked)
+
+
 def inference_data(fit_record, *, volatility, log_likelihood, posterior_predictive, seed):
     """The groups of a fit, in ArviZ's order: posterior, posterior_predictive
-    and log_likelihood (each left out when its option is False),
+    and log_likelihood (each left out when its option is False, and by
+    default (None) when the fit kept thinned paths or h_T alone),
     sample_stats when the fit kept them (sample_stats_group), observed_data,
     and constant_data for a model with regressors. Every group's chain and draw are numbered from 0, its time the fit's dates or
     1..T. Raises InputError for a seed that is not a 32-bit integer."""
     groups = {"posterior": posterior_group(fit_record, volatility)}
+    posterior_predictive = per_draw_groups_wanted(fit_record, posterior_predictive,
+                                                  "posterior_predictive")
+    log_likelihood = per_draw_groups_wanted(fit_record, log_likelihood, "log_likelihood")
     if posterior_predictive:
         groups["posterior_predictive"] = posterior_predictive_group(fit_record, seed)
     if log_likelihood:

@@ -164,7 +164,9 @@ def _option_text(what, value):
 def _checked_draws(fit, names):
     p = np.asarray(fit.param_draws, dtype=np.float64)
     h = np.asarray(fit.path_draws, dtype=np.float64)
-    if p.ndim != 2 or p.shape[1] != len(names) or h.ndim != 2 or h.shape[0] != p.shape[0] or \
+    # Thinned paths have fewer rows than the parameters; the band is over them.
+    rows = (p.shape[0] if p.ndim else -1) if getattr(fit, "full_paths", True) else h.shape[0]
+    if p.ndim != 2 or p.shape[1] != len(names) or h.ndim != 2 or h.shape[0] != rows or \
             p.shape[0] < 2 or h.shape[1] == 0 or np.size(fit.chain) != p.shape[0]:
         raise _draws.InputError("svmh:badArgument",
                                 f"the fit must hold n_keep x {len(names)} and n_keep x T draws, "

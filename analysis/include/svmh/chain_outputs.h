@@ -48,6 +48,12 @@ namespace svmh {
 // Throws only std::bad_alloc.
 [[nodiscard]] std::string chain_paths_name(const std::string& path, int chain);
 
+// The file of a further output `word` of the draws beside the paths' file
+// `path`: the word tagged before the last dot of the name, or at its end,
+// as chain_paths_name tags: h.csv and h0 give h.h0.csv. Throws only
+// std::bad_alloc.
+[[nodiscard]] std::string kept_file_name(const std::string& path, const std::string& word);
+
 // One name a chain: `path` itself for one chain, chain_paths_name for each
 // of several; none for an empty path. Throws only std::bad_alloc.
 [[nodiscard]] std::vector<std::string> chain_paths_names(const std::string& path, int chains);
@@ -78,7 +84,35 @@ struct chain_outputs_plan {
   std::vector<arma::uword> columns;  // the times (0-based) whose h_t each draw keeps
   int32_t horizon = 0;               // > 0: h_T of each draw is kept for a forecast of as many days
   bool track_frozen = false;         // which points of the path never moved
+  // The paths held, streamed or stacked are those of the stored draws 0, N,
+  // 2N, ... of each chain (N = path_thin, >= 1; kept_path_rows of them), and
+  // of each path only h_T with last_day_only; the stacked room is then for
+  // chains x kept_path_rows x kept_path_columns doubles. The parameters, the
+  // columns, last_h and h0 are every stored draw's.
+  arma::uword path_thin = 1;
+  bool last_day_only = false;
+  bool keep_last_h = false;  // h_T of every stored draw, as a forecast keeps it
+  bool keep_h0 = false;      // h_1, the path's first day, of every stored draw
+  // Under Student-t errors, the scales l_t of the draws whose paths are kept
+  // (every T of them, whatever last_day_only), held, streamed (one file a
+  // chain, in path_format) or stacked as the paths are.
+  bool keep_scales = false;
+  bool hold_scales = false;
+  std::vector<path_file> scale_files;
+  double* stacked_scales = nullptr;
 };
+
+// The rows of a chain's kept paths: the stored draws 0, N, 2N, ... below
+// n_keep, for N = path_thin (>= 1). Throws nothing.
+[[nodiscard]] arma::uword kept_path_rows(arma::uword n_keep, arma::uword path_thin);
+
+// The columns of a kept path: T, or 1 with only the last day. Throws nothing.
+[[nodiscard]] arma::uword kept_path_columns(arma::uword T, bool last_day_only);
+
+// Whether stored draw `row` (from 0) of a chain keeps its path. Throws nothing.
+[[nodiscard]] inline bool keeps_path(arma::uword row, arma::uword path_thin) {
+  return row % path_thin == 0;
+}
 
 // One chain's share of the run.
 struct chain_draws {
@@ -87,12 +121,15 @@ struct chain_draws {
       params;  // n_keep x 3: phi, mu, sigma; a model on the returns' further columns after them
   arma::mat paths;    // n_keep x T when held, else empty
   arma::mat columns;  // n_keep x the plan's columns
-  arma::vec last_h;   // n_keep when a forecast was asked for, else empty
+  arma::vec last_h;   // n_keep when a forecast or keep_last_h asked for it, else empty
+  arma::vec h0;       // n_keep with keep_h0, else empty
+  arma::mat scales;   // kept_path_rows x T when held, else empty
   // n_keep x the run's sample_stats: what the steps accepted, averaged over
   // the n_thin iterations that end at each stored draw (sample_stats.h).
   arma::mat stats;
   frozen_tracker frozen;
-  path_stream streamed;  // with a file: finish_path_stream writes the rest
+  path_stream streamed;         // with a file: finish_path_stream writes the rest
+  path_stream scales_streamed;  // the same for a file of the scales
   run_health health;
 };
 

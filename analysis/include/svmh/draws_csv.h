@@ -19,6 +19,10 @@ namespace svmh {
 // "h_1,h_2,...,h_T". Throws only std::bad_alloc.
 [[nodiscard]] std::string path_header(arma::uword T);
 
+// "lambda_1,lambda_2,...,lambda_T": the header of the t errors' scales.
+// Throws only std::bad_alloc.
+[[nodiscard]] std::string scales_header(arma::uword T);
+
 // The draws as CSV: the header line, then one line per matrix row, each
 // number in the shortest form that reads back as the same double
 // (number_text) and non-finite values as nan, inf and -inf. Formatted on

@@ -54,6 +54,18 @@ inline constexpr fit_option fit_options[] = {
      "single, a Metropolis-Hastings step for each point of the path, or block, the path in "
      "blocks with mu, sigma and phi drawn again in the non-centred form",
      nullptr, "single; block for a model on the returns", nullptr},
+    {"thin_paths", "--thin-paths", "N",
+     "the paths' thinning (>= 1): the paths of the stored draws 1, N + 1, 2N + 1, ... of each "
+     "chain are kept",
+     "the parameters and h_T are kept for every stored draw", nullptr, "1", nullptr},
+    {"paths", "--paths", "all|last", "what each kept path holds",
+     "all, h_t of every day, or last, h_T alone (memory of the draws, not of the draws times the "
+     "days)",
+     nullptr, "all", nullptr},
+    {"keep", "--keep", "h0,scales", "further draws kept, comma-separated",
+     "h0, the path's first day h_1 of every stored draw, and scales, the Student-t errors' scales "
+     "l_t of each kept path's draw",
+     nullptr, "none", nullptr},
     {"tails", "--tails", "normal|t",
      "a model of the returns themselves, r_t = x_t' beta + exp(h_t/2) e_t",
      "e_t normal or a unit-variance Student-t", nullptr, "normal", nullptr},

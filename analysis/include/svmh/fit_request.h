@@ -31,6 +31,21 @@ namespace svmh {
 
 enum class series_kind { returns, prices, y };
 
+// How much of each kept path a fit keeps: all of it, or its last day h_T.
+enum class path_keeping { all, last };
+
+// What a fit keeps of its draws besides the parameters, which are every
+// stored draw's. The paths are those of the stored draws 0, N, 2N, ... of
+// each chain (N = thin_paths); h_T is kept for every stored draw whatever
+// the paths keep, for a forecast. None of it draws a random number, so the
+// chains are the same whatever is kept.
+struct kept_outputs {
+  int32_t thin_paths = 1;  // >= 1
+  path_keeping paths = path_keeping::all;
+  bool h0 = false;      // h_1, the path's first day, of every stored draw
+  bool scales = false;  // the t errors' scales l_t of the kept paths' draws
+};
+
 struct fit_request {
   series_kind input = series_kind::returns;
   double scale = 100;  // prices: the returns are scale * diff(log p)
@@ -44,6 +59,7 @@ struct fit_request {
   std::optional<chain_kernel> kernel;    // none: single, or block for a model on the returns
   int32_t horizon = 0;                   // days to forecast; 0: none
   std::optional<int32_t> forecast_seed;  // none: default_forecast_seed of chain 1's
+  kept_outputs kept;                     // what the chains keep besides the parameters
 };
 
 // The request's defaults: those of the shared table and the settings table.
@@ -54,6 +70,23 @@ struct fit_request {
 // refusal (svmh:badArgument) naming the option in `style` for another word.
 [[nodiscard]] series_kind series_kind_named(const std::string& word, option_style style);
 [[nodiscard]] const char* series_kind_name(series_kind kind);
+
+// "all" or "last"; the word of a keeping. path_keeping_named throws
+// refusal (svmh:badArgument) naming the option in `style` for another word.
+[[nodiscard]] path_keeping path_keeping_named(const std::string& word, option_style style);
+[[nodiscard]] const char* path_keeping_name(path_keeping paths);
+
+// Sets h0 and scales of `kept` from the words of `list`, comma-separated
+// ("h0,scales", "scales", ""): each word sets its output, and one that is
+// neither is refused (svmh:badArgument, naming the option in `style`).
+// Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> set_kept_words(kept_outputs& kept,
+                                                          const std::string& list,
+                                                          option_style style);
+
+// The words of what `kept` adds to the draws, "h0,scales" or fewer. Throws
+// only std::bad_alloc.
+[[nodiscard]] std::string kept_words(const kept_outputs& kept);
 
 // "single" or "block"; refusal (svmh:badArgument) for another word.
 [[nodiscard]] chain_kernel kernel_named(const std::string& word, option_style style);
@@ -69,8 +102,9 @@ struct fit_request {
                                                            const std::string& name, double v,
                                                            option_style style);
 
-// A count of the fit options chains, threads or horizon: a whole number
-// from 1 to the shared table's most (fit_options' `most`); svmh:badArgument
+// A count of the fit options chains, threads, horizon or thin_paths: a whole
+// number from 1 to the shared table's most (fit_options' `most`; none: the
+// 32-bit range's); svmh:badArgument
 // naming it as `style` spells it, and its value (none: a value that is no
 // number). Throws only std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> check_fit_count(std::string_view name,
@@ -99,7 +133,9 @@ struct fit_request {
 // the seeds of every chain in the 32-bit range (svmh:badControl); a model on
 // the returns with the series as y, with the single kernel, or with
 // regressors and a forecast (svmh:badModel); priors given without a model on
-// the returns (svmh:badArgument). Each message names the options as `style`
+// the returns (svmh:badArgument); the paths' thinning a whole number >= 1,
+// and above 1 only with every day of the paths kept (svmh:badArgument); the
+// scales without Student-t errors (svmh:badModel). Each message names the options as `style`
 // spells them. Throws only std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> check_fit_request(const fit_request& request,
                                                              option_style style);
@@ -133,13 +169,18 @@ struct prepared_fit {
                                        std::vector<std::string> dates, option_style style);
 
 // What the chains keep of their draws besides the parameters, as
-// chain_outputs_plan says (its seeds, threads and horizon are the fit's).
+// chain_outputs_plan says (its seeds, threads and horizon, and the paths'
+// thinning and days, h_1 and the scales, are the fit's).
 // Refuses a fit whose outputs would not fit in memory, with `extra` bytes of
 // the caller's, before anything runs (svmh:outOfMemory). Throws only
 // std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> check_fit_memory(const prepared_fit& fit,
                                                             chain_outputs_plan plan,
                                                             double extra = 0);
+
+// The rows (a chain's) and columns of the paths the fit keeps:
+// kept_path_rows and kept_path_columns of its request. Throws nothing.
+[[nodiscard]] std::pair<arma::uword, arma::uword> kept_path_shape(const prepared_fit& fit);
 
 // Runs the fit's chains, plan.threads of them at a time as prepared, each
 // keeping what the plan asks for, every chain's iterations done to

@@ -74,6 +74,10 @@ struct model_state {
   // returns_parameter_names (<svmh/returns_model.h>): nu, ..., beta_0, ....
   // Empty for the model on y.
   arma::vec extra_parameters{};
+  // Under Student-t errors on the returns, the latent variance scales l_t of
+  // the days (returns_updates.h) at a stored draw, set as the draw is handed
+  // on; empty otherwise and between stored draws.
+  arma::vec scales{};
   // What the last iteration's steps accepted, set by the iteration.
   iteration_acceptance accepted{};
   // At a stored draw, the run's averages of `accepted` over the iterations
