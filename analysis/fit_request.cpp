@@ -376,9 +376,8 @@ prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
   set_from_series(f);
   refuse_with(check_series(f, style));
   if (f.design && request.horizon > 0 && !can_forecast(*f.design, request.model)) {
-    throw refusal(ids::bad_model, option_text("horizon", style) +
-                                      ": the last return is missing, so an AR(1) mean has no "
-                                      "previous return to forecast from");
+    throw refusal(ids::bad_model,
+                  option_text("horizon", style) + ": " + unforecastable_reason(request.model));
   }
   const int32_t most = request.threads > 0 ? request.threads : request.chains;
   f.seeds = chain_seeds(request.controls.seed, request.chains);

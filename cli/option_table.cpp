@@ -149,9 +149,9 @@ const std::vector<tool_option> rows = {
        o.fit.model.on_returns = true;
      },
      "leverage", nullptr},
-    {"--mean", "none|constant|ar1", option_group::model, set_model_word, "mean",
-     "(a day after a missing one has no mean, so no observation); each beta_j ~ N(beta_mean, "
-     "beta_var)"},
+    {"--mean", "none|constant|ar1..ar10", option_group::model, set_model_word, "mean",
+     "(the first p days, and a day with a missing one among its p before, have no mean, so no "
+     "observation); each beta_j ~ N(beta_mean, beta_var)"},
     {"--regressors", "FILE", option_group::model,
      [](cli_options& o, S, S v) {
        o.regressors_path = v;

@@ -50,9 +50,10 @@ function fit = svmh_fit(data, varargin)
 %     'tails'      'normal' (default) or 't': e_t a Student-t of nu degrees
 %                  of freedom with unit variance, nu - 2 ~ exponential
 %     'leverage'   true: corr(e_t, eta_t) = rho, (rho+1)/2 ~ Beta(rho_a, rho_b)
-%     'mean'       'none' (default), 'constant', or 'ar1' (a constant and
-%                  the previous return; a day without a previous return has
-%                  no mean, so no observation)
+%     'mean'       'none' (default), 'constant', or 'ar1' .. 'ar10' (an
+%                  AR(p) mean: a constant and the p previous returns; the
+%                  first p days, and a day with a missing one among its p
+%                  before, have no mean, so no observation)
 %     'regressors' the mean's further columns, one row a return: a numeric
 %                  T x q matrix; a struct with 'values' (T x q), 'names' (a
 %                  text each column) and optionally 'dates' (one a row,

@@ -213,8 +213,9 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
        "drop --kernel single\n"},
       {"--returns --tails cauchy " + series,
        "svmh: --tails is 'cauchy', but must be normal or t\n"},
-      {"--returns --mean ar2 " + series,
-       "svmh: --mean is 'ar2', but must be none, constant or ar1\n"},
+      {"--returns --mean ar11 " + series,
+       "svmh: --mean is 'ar11', but must be none, constant or ar1 .. ar10 (an AR(p) mean of the p "
+       "previous returns)\n"},
       {"--returns --regressors " + short_x + " " + series,
        "svmh: the regressors have 39 rows, but there are 40 returns: they need one row a "
        "return\n"},

@@ -30,7 +30,7 @@ def chosen(tails, leverage, mean, regressors):
     tails = "normal" if tails is None else tails
     mean = "none" if mean is None else mean
     for what, word, words in (("tails", tails, "'normal' or 't'"),
-                              ("mean", mean, "'none', 'constant' or 'ar1'")):
+                              ("mean", mean, "'none', 'constant' or 'ar1' .. 'ar10'")):
         if not isinstance(word, str):
             raise _input_error("svmh:badModel", f"{what} is {word!r}, but must be {words}")
     _svmh.check_model_words(tails, mean)

@@ -147,7 +147,7 @@ def test_refusals_name_what_the_model_cannot_take():
     shifted = X.assign(date=pd.bdate_range("2024-01-02", periods=T))
     cases = [  # (options, identifier, words of the message)
         (dict(tails="cauchy"), "svmh:badModel", "tails is 'cauchy', but must be normal or t"),
-        (dict(mean="ar2"), "svmh:badModel", "mean is 'ar2', but must be none, constant or ar1"),
+        (dict(mean="ar0"), "svmh:badModel", "mean is 'ar0', but must be none, constant or ar1 .. ar10"),
         (dict(tails=1), "svmh:badModel", "tails is 1, but must be 'normal' or 't'"),
         (dict(leverage="yes"), "svmh:badModel", "leverage is 'yes', but must be True or False"),
         (dict(regressors=X.iloc[:-1]), "svmh:badRegressors",

@@ -134,7 +134,7 @@ with_nan(9, 2) = NaN;
 run = {'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true};
 cases = {
   'svmh:badModel', 'must be normal or t', {'tails', 'cauchy'}
-  'svmh:badModel', 'must be none, constant or ar1', {'mean', 'ar2'}
+  'svmh:badModel', 'must be none, constant or ar1 .. ar10', {'mean', 'arx'}
   'svmh:badModel', 'block kernel only', {'mean', 'ar1', 'kernel', 'single'}
   'svmh:badModel', 'not ''y''', {'tails', 't', 'input', 'y'}
   'svmh:badRegressors', 'they need one row a return', {'regressors', X(1:end - 1, :)}
