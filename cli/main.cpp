@@ -24,6 +24,7 @@
 #include <svmh/output_files.h>
 #include <svmh/path_stream.h>
 #include <svmh/refusal.h>
+#include <svmh/future_regressors.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
@@ -221,6 +222,10 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
   if (!o.regressors_path.empty()) {
     inputs.push_back({o.regressors_path, "the regressors' table (--regressors)"});
   }
+  if (!o.predict_regressors_path.empty()) {
+    inputs.push_back({o.predict_regressors_path,
+                      "the regressors' days ahead (--predict-regressors)"});
+  }
   return same_file_problem(outputs, inputs);
 }
 
@@ -283,6 +288,9 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     if (o.fit.horizon > 0) {
       forecast = forecast_of_fit(f, run.chains);
       forecast_table = forecast_table_csv(forecast, o.annualize);
+      if (!f.future_regressors.is_empty()) {
+        forecast_table = conditional_forecast_csv(forecast_table);
+      }
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {
@@ -294,7 +302,11 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     }
     if (o.fit.horizon > 0 && o.predict_out.empty()) {
       print_report(o, "forecast of the volatility" +
-                          std::string(o.annualize != 1 ? " (annualised)" : "") + ":\n" +
+                          std::string(o.annualize != 1 ? " (annualised)" : "") +
+                          (f.future_regressors.is_empty()
+                               ? std::string()
+                               : std::string(", ") + conditional_forecast_words) +
+                          ":\n" +
                           forecast_table);
     }
     for (const fit_warning& w :
@@ -358,7 +370,7 @@ int run_roll_tool(const cli_options& o, const prepared_fit& whole) {
     }
     const std::vector<origin_result> results =
         run_roll(s, o.fit, r, threads, roll_progress_shown(o.quiet));
-    write_text_file(table, roll_table_csv(results, s.dates));
+    write_text_file(table, roll_table_csv(results, s.dates, roll_is_conditional(o.fit)));
     publish_pending_files({&table});
     for (const origin_result& result : results) {
       if (result.health.first_non_finite_iteration > 0) {

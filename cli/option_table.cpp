@@ -259,6 +259,9 @@ const std::vector<tool_option> rows = {
      [](cli_options& o, S n, S v) { o.fit.forecast_seed = control_value(n, v); }, nullptr,
      "seed of the forecast's own stream, so that a forecast never moves the chain [-seed - 1, "
      "the bits of ~seed]"},
+    {"--predict-regressors", "FILE", option_group::forecast,
+     [](cli_options& o, S, S v) { o.predict_regressors_path = v; }, "predict_regressors",
+     "--predict-out's table then ends in a column conditional_on"},
     {"--roll-from", "T0", option_group::roll, [](cli_options& o, S, S v) { o.roll_from = v; },
      nullptr,
      "rolling forecasts out of sample: for origins t = T0, T0 + S, ... (a date of the series "
@@ -285,7 +288,9 @@ const std::vector<tool_option> rows = {
     {"--roll-out", "FILE", option_group::roll, [](cli_options& o, S, S v) { o.roll_out = v; },
      nullptr,
      "CSV, header \"origin,step,log_score,crps,pit,covered\" (then date, the scored day's, where "
-     "the series has dates), a row an origin and day ahead [standard output]"},
+     "the series has dates, and with --regressors conditional_on: each origin's days ahead are "
+     "forecast given the table's regressors of those days), a row an origin and day ahead "
+     "[standard output]"},
     {"--roll-share", "I/N", option_group::roll, set_share, nullptr,
      "only the I-th of every N origins (0 <= I < N), for a run split over machines: the shares' "
      "tables, their rows put in order (--merge, or scripts/merge_rolls.sh), are the whole run's"},

@@ -20,6 +20,7 @@ struct cli_options {
   // kernel, the forecast (--predict, --predict-seed).
   fit_request fit;
   std::string regressors_path;
+  std::string predict_regressors_path;  // the regressors' days ahead; empty: none
   std::string params_out;  // empty: standard output
   std::string paths_out;   // empty: not written
   draws_format format = draws_format::csv;

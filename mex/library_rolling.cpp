@@ -355,7 +355,7 @@ void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
   }
   plhs[0] = struct_array(row_columns(results));
   if (nlhs > 1) {
-    plhs[1] = text_array(roll_table_csv(results, s.dates));
+    plhs[1] = text_array(roll_table_csv(results, s.dates, roll_is_conditional(fit)));
   }
 }
 

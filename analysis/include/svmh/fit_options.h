@@ -67,6 +67,12 @@ inline constexpr fit_option fit_options[] = {
      nullptr, "none", nullptr},
     {"horizon", "--predict", "H", "days forecast after the last", "", nullptr, "none",
      "max_horizon"},
+    {"predict_regressors", "--predict-regressors", "FILE",
+     "the regressors' values on the days forecast, for a mean with regressors",
+     "a table as the regressors' (the same columns by name, in order), a row a day ahead from "
+     "the day after the last (at least H rows; those past H unused), dated after the series' "
+     "last date where both have dates; the forecast is then conditional on them",
+     nullptr, "none", nullptr},
 };
 
 // The row of `name`, or none. Throws nothing.
