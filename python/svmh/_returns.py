@@ -105,6 +105,14 @@ def with_regressors(model, regressors):
             np.asfortranarray(values))
 
 
+def days_ahead(regressors):
+    """The regressors' values on the days a forecast covers, as the library's
+    check takes them: a dict of values, names and dates' texts ([] without)."""
+    values, names, dates = _regressor_values(regressors)
+    texts = [] if dates is None else _dates.as_text(dates, values.shape[0])
+    return {"values": np.asfortranarray(values), "names": names, "dates": texts}
+
+
 def design(returns, model, regressors):
     """The library's design of the returns (NaN on a missing day): a dict of
     the chains' returns, the log squares of the observed days, the
