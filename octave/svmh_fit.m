@@ -202,57 +202,10 @@ end
 % the returns'.
 function model = model_choice(opts)
 model = svmh_model_words('svmh_fit', opts);
-[values, names, table_dates] = regressor_values(opts.regressors);
+[values, names, table_dates] = svmh_regressor_values('svmh_fit', 'regressors', opts.regressors);
 model.regressors = values;
 model.regressor_names = names;
 if ~isempty(table_dates)
-  if ~iscell(table_dates)
-    table_dates = svmh_date_text(double(table_dates(:)));
-  end
   model.regressor_dates = table_dates;
-end
-end
-
-function [values, names, dates] = regressor_values(x)
-names = {};
-dates = [];
-if ischar(x)
-  try
-    t = svmh_library('regressor_table', x);
-  catch err
-    error(err.identifier, 'svmh_fit: ''regressors'': %s', svmh_library_message(err.message));
-  end
-  values = t.values;
-  names = t.names;
-  dates = t.dates;
-  return;
-end
-if isstruct(x)
-  if ~isscalar(x) || ~isfield(x, 'values')
-    error('svmh:badRegressors', ['svmh_fit: ''regressors'' as a struct needs ''values'' (one row ' ...
-          'a return), with ''names'' and ''dates'' if it has them']);
-  end
-  if isfield(x, 'names')
-    names = x.names;
-    if ischar(names)
-      names = {names};
-    end
-    if ~iscellstr(names)
-      error('svmh:badRegressors', 'svmh_fit: the regressors'' ''names'' must be texts, one a column');
-    end
-  end
-  if isfield(x, 'dates')
-    dates = x.dates;
-  end
-  x = x.values;
-end
-if ~(isnumeric(x) && isreal(x) && ndims(x) == 2)
-  error('svmh:badRegressors', ['svmh_fit: ''regressors'' must be a numeric T x q matrix, a struct ' ...
-        'with ''values'' and ''names'', or a CSV file''s name']);
-end
-values = full(double(x));
-if ~isempty(names) && numel(names) ~= columns(values)
-  error('svmh:badRegressors', 'svmh_fit: the regressors have %d columns, but %d names', ...
-        columns(values), numel(names));
 end
 end
