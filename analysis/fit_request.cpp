@@ -466,9 +466,8 @@ forecast_draws forecast_of_fit(const prepared_fit& fit, const std::vector<chain_
   const fit_request& r = fit.request;
   const int32_t seed = r.forecast_seed.value_or(default_forecast_seed(r.controls.seed));
   if (fit.design) {
-    return forecast_from_chains(chains, r.horizon,
-                                forecast_model_of(*fit.design, r.model, fit.future_regressors),
-                                seed);
+    return forecast_from_chains(
+        chains, r.horizon, forecast_model_of(*fit.design, r.model, fit.future_regressors), seed);
   }
   return forecast_from_chains(chains, r.horizon, r.settings.k, seed);
 }

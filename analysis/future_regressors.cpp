@@ -92,8 +92,9 @@ arma::mat future_regressors_of(const regressor_table& future, const model_spec& 
                                const std::vector<std::string>& series_dates, int32_t horizon,
                                const std::string& what) {
   if (model.regressors.n_cols == 0) {
-    throw refusal(ids::bad_model, what + " gives the regressors' values on the days ahead, but "
-                                         "the mean has no regressors");
+    throw refusal(ids::bad_model, what +
+                                      " gives the regressors' values on the days ahead, but "
+                                      "the mean has no regressors");
   }
   check_columns(future, model, what);
   const auto H = static_cast<arma::uword>(horizon);

@@ -27,10 +27,9 @@ return_mean mean_named(const std::string& name, const std::string& what) {
       return static_cast<return_mean>(static_cast<int>(return_mean::ar1) + p - 1);
     }
   }
-  throw refusal(ids::bad_model, what + " is '" + name +
-                                    "', but must be none, constant or ar1 .. ar" +
-                                    std::to_string(max_mean_lags) +
-                                    " (an AR(p) mean of the p previous returns)");
+  throw refusal(ids::bad_model,
+                what + " is '" + name + "', but must be none, constant or ar1 .. ar" +
+                    std::to_string(max_mean_lags) + " (an AR(p) mean of the p previous returns)");
 }
 
 int mean_lags(return_mean mean) {

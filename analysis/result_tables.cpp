@@ -141,7 +141,8 @@ std::string conditional_forecast_csv(const std::string& csv) {
   std::size_t start = 0;
   for (std::size_t end = csv.find('\n'); end != std::string::npos;
        start = end + 1, end = csv.find('\n', start)) {
-    out += csv.substr(start, end - start) + (start == 0 ? ",conditional_on\n" : ",given regressors\n");
+    out +=
+        csv.substr(start, end - start) + (start == 0 ? ",conditional_on\n" : ",given regressors\n");
   }
   return out;
 }

@@ -175,7 +175,7 @@ returns_design make_returns_design(const arma::vec& returns, const model_spec& c
   if (observed < 2) {
     throw refusal(ids::short_series,
                   "the returns keep " + std::to_string(observed) + " days with a return" +
-                      (lags == 1   ? " and a previous return"
+                      (lags == 1  ? " and a previous return"
                        : lags > 1 ? " and " + std::to_string(lags) + " previous returns"
                                   : "") +
                       ", but a run needs at least 2");

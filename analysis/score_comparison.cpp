@@ -445,9 +445,9 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
   }
   // A roll conditional on the regressors ends in the column conditional_on.
   const std::string condition = ",conditional_on";
-  const bool conditional = lines[0].size() > condition.size() &&
-                           lines[0].compare(lines[0].size() - condition.size(), condition.size(),
-                                            condition) == 0;
+  const bool conditional =
+      lines[0].size() > condition.size() &&
+      lines[0].compare(lines[0].size() - condition.size(), condition.size(), condition) == 0;
   const std::string header =
       conditional ? lines[0].substr(0, lines[0].size() - condition.size()) : lines[0];
   const bool dated = header == roll_header + ",date";

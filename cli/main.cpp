@@ -19,12 +19,12 @@
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
+#include <svmh/future_regressors.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/output_files.h>
 #include <svmh/path_stream.h>
 #include <svmh/refusal.h>
-#include <svmh/future_regressors.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
@@ -223,8 +223,8 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
     inputs.push_back({o.regressors_path, "the regressors' table (--regressors)"});
   }
   if (!o.predict_regressors_path.empty()) {
-    inputs.push_back({o.predict_regressors_path,
-                      "the regressors' days ahead (--predict-regressors)"});
+    inputs.push_back(
+        {o.predict_regressors_path, "the regressors' days ahead (--predict-regressors)"});
   }
   return same_file_problem(outputs, inputs);
 }
@@ -301,13 +301,11 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
       print_report(o, summary_text(run.chains, plan.columns, f));
     }
     if (o.fit.horizon > 0 && o.predict_out.empty()) {
-      print_report(o, "forecast of the volatility" +
-                          std::string(o.annualize != 1 ? " (annualised)" : "") +
-                          (f.future_regressors.is_empty()
-                               ? std::string()
-                               : std::string(", ") + conditional_forecast_words) +
-                          ":\n" +
-                          forecast_table);
+      print_report(
+          o, "forecast of the volatility" + std::string(o.annualize != 1 ? " (annualised)" : "") +
+                 (f.future_regressors.is_empty() ? std::string()
+                                                 : std::string(", ") + conditional_forecast_words) +
+                 ":\n" + forecast_table);
     }
     for (const fit_warning& w :
          fit_warnings(f, run.chains, plan.track_frozen, option_style::tool)) {

@@ -68,9 +68,8 @@ void read_regressors_for_run(cli_options& o) {
   o.fit.model.regressor_names = std::move(table.names);
   o.fit.model.regressor_dates = std::move(table.dates);
   if (!o.predict_regressors_path.empty()) {
-    o.fit.future_regressors = read_as(ids::bad_regressors, [&] {
-      return read_regressor_table(o.predict_regressors_path);
-    });
+    o.fit.future_regressors = read_as(
+        ids::bad_regressors, [&] { return read_regressor_table(o.predict_regressors_path); });
   }
 }
 

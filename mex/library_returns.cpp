@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include <svmh/future_regressors.h>
 #include <svmh/error_ids.h>
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
+#include <svmh/future_regressors.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/number_text.h>
@@ -307,8 +307,8 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
     if (nrhs == 9) {
       const std::vector<std::string> dates =
           mxIsEmpty(prhs[8]) ? std::vector<std::string>{} : texts_of(prhs[8], "the dates");
-      ahead = future_regressors_of(days_ahead_of(prhs[7]), c, dates, horizon,
-                                   "'predict_regressors'");
+      ahead =
+          future_regressors_of(days_ahead_of(prhs[7]), c, dates, horizon, "'predict_regressors'");
     }
     m = forecast_model_of(d, c, ahead);
   } catch (const refusal& e) {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include <svmh/future_regressors.h>
 #include <svmh/forecast.h>
+#include <svmh/future_regressors.h>
 #include <svmh/memory_check.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>

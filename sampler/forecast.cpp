@@ -34,10 +34,10 @@ namespace {
 struct forecast_parameters {
   double phi = 0, mu = 0, sigma = 0;
   double nu = 0, rho = 0;
-  double constant = 0;       // the constant's beta; 0 where the model has none
-  arma::vec lags;            // the previous returns' betas, the day before's first
-  arma::vec regressor_betas; // the known regressors'
-  double last_mean = 0;      // x_T' beta
+  double constant = 0;        // the constant's beta; 0 where the model has none
+  arma::vec lags;             // the previous returns' betas, the day before's first
+  arma::vec regressor_betas;  // the known regressors'
+  double last_mean = 0;       // x_T' beta
 };
 
 forecast_parameters parameters_of(const arma::mat& p, arma::uword i,

@@ -240,10 +240,9 @@ TEST(SvmhToolReturnsModel, ForecastWithKnownRegressorsTakesTheirMeanTerm) {
   EXPECT_EQ(ar.first_regressor_beta, 3);
   EXPECT_EQ(ar.last_return, r(T - 1));
   EXPECT_EQ(ar.earlier_returns(0), r(T - 2));
-  const outcome shown = run_svmh(dir, "--quiet --returns --mean ar2 --regressors " + x +
-                                          " --iter 60 --burn 10 --params-out " + d +
-                                          "/p2.csv --predict 2 --summary --predict-regressors " +
-                                          ahead + " " + series);
+  const outcome shown = run_svmh(
+      dir, "--quiet --returns --mean ar2 --regressors " + x + " --iter 60 --burn 10 --params-out " +
+               d + "/p2.csv --predict 2 --summary --predict-regressors " + ahead + " " + series);
   ASSERT_EQ(shown.status, 0) << shown.err;
   EXPECT_NE(shown.out.find("forecast of the volatility, conditional on the given regressors:\n"),
             std::string::npos)
@@ -324,8 +323,7 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
       {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + too_early + " " +
            series,
        "svmh: --predict-regressors: its first date " + date_of(T - 1) +
-           " must come after the series' last date " + date_of(T - 1) +
-           ", and be of its form\n"},
+           " must come after the series' last date " + date_of(T - 1) + ", and be of its form\n"},
       {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + numbered + " " +
            series,
        "svmh: --predict-regressors: its first date 41 must come after the series' last date " +

@@ -179,7 +179,8 @@ TEST(SvmhToolRoll, RollWithRegressorsIsConditionalOnTheTablesDaysAhead) {
   const std::string x = dir.file("x.csv", x_text);
   const std::string args =
       "--returns --mean ar2 --iter 300 --burn 100 --thin 4 --seed 9 --roll-from 44 --roll-step 2 "
-      "--horizon 3 --quiet --threads 2 --regressors " + x + " ";
+      "--horizon 3 --quiet --threads 2 --regressors " +
+      x + " ";
   const outcome o = run_svmh(dir, args + series);
   ASSERT_EQ(o.status, 0) << o.err;
   fit_request fit = short_roll_fit(300, 100, 4, 9, chain_kernel::block);
@@ -192,8 +193,7 @@ TEST(SvmhToolRoll, RollWithRegressorsIsConditionalOnTheTablesDaysAhead) {
   r.first_origin = 44;
   r.step = 2;
   r.horizon = 3;
-  const std::vector<origin_result> results =
-      run_roll({fixture_returns(), false, dates}, fit, r, 2);
+  const std::vector<origin_result> results = run_roll({fixture_returns(), false, dates}, fit, r, 2);
   EXPECT_EQ(o.out, roll_table_csv(results, dates, true));
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
             "origin,step,log_score,crps,pit,covered,date,conditional_on");
@@ -207,8 +207,10 @@ TEST(SvmhToolRoll, RollWithRegressorsIsConditionalOnTheTablesDaysAhead) {
   EXPECT_EQ(moved.days[0].log_score, results[0].days[0].log_score);
   EXPECT_NE(moved.days[1].log_score, results[0].days[1].log_score);
   const std::string a = dir.file("a.csv", o.out);
-  const outcome plain = run_svmh(dir, "--returns --mean ar2 --iter 300 --burn 100 --thin 4 "
-                                      "--roll-from 44 --roll-step 2 --horizon 3 --quiet " + series);
+  const outcome plain = run_svmh(dir,
+                                 "--returns --mean ar2 --iter 300 --burn 100 --thin 4 "
+                                 "--roll-from 44 --roll-step 2 --horizon 3 --quiet " +
+                                     series);
   ASSERT_EQ(plain.status, 0) << plain.err;
   const outcome compared = run_svmh(dir, "--compare " + a + " " + dir.file("b.csv", plain.out));
   EXPECT_EQ(compared.status, 0) << compared.err;

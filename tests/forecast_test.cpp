@@ -71,8 +71,8 @@ TEST(Forecast, Ar2MeanRunsItsRecursionAndTheKnownRegressorsTerm) {
   returns_forecast_model m;
   m.constant_beta = 0;
   m.previous_return_beta = 1;
-  m.last_return = 1.5;            // r_T
-  m.earlier_returns = {-0.5};     // r_T-1
+  m.last_return = 1.5;         // r_T
+  m.earlier_returns = {-0.5};  // r_T-1
   m.first_regressor_beta = 3;
   m.future_regressors = arma::mat(arma::vec{0.25, -0.75, 0.5});
   m.last_regressors = {1, 0.2, 0.1, 0.3};

@@ -83,8 +83,9 @@ TEST(ReturnsDesign, Ar3MeanTakesThreeLagsAndDropsTheDaysWithoutThem) {
         make_returns_design({1, -2, 3, 0.5, 5, -1, 2, 4, -3, missing, 6, 1.5}, c), c);
     ADD_FAILURE() << "forecast from a missing lag";
   } catch (const refusal& e) {
-    EXPECT_STREQ(e.what(), "one of the last 3 returns is missing, so an AR(3) mean has no "
-                           "previous returns to forecast from");
+    EXPECT_STREQ(e.what(),
+                 "one of the last 3 returns is missing, so an AR(3) mean has no "
+                 "previous returns to forecast from");
   }
 }
 

@@ -137,8 +137,8 @@ path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar
       z = rho * eta + spread * z;
       out.h(t + 1) = ar.mu + ar.phi * (out.h(t) - ar.mu) + sigma * eta;
     }
-    out.r(t) = return_of(std::exp(out.h(t) * 0.5) * std::sqrt(p.scales(t)) * z, model, p, t,
-                         out.r, lags);
+    out.r(t) =
+        return_of(std::exp(out.h(t) * 0.5) * std::sqrt(p.scales(t)) * z, model, p, t, out.r, lags);
   }
   mark_missing(missing, out.r);
   return out;

@@ -26,8 +26,7 @@ inline constexpr char conditional_forecast_words[] = "conditional on the given r
 // series' form) when the series has dates too. `what` names the option in
 // the messages. Throws refusal: svmh:badModel for a model without
 // regressors, svmh:badRegressors for the rest.
-[[nodiscard]] arma::mat future_regressors_of(const regressor_table& future,
-                                             const model_spec& model,
+[[nodiscard]] arma::mat future_regressors_of(const regressor_table& future, const model_spec& model,
                                              const std::vector<std::string>& series_dates,
                                              int32_t horizon, const std::string& what);
 

@@ -6,8 +6,8 @@
 // model on the returns themselves,
 //   r_t = x_t' beta + exp(h_t/2) e_t,
 // with the tails of e_t, the leverage effect, the mean (none, a constant, a
-// constant and the p previous returns of an AR(p) term), a table of regressors and the priors of its own parameters;
-// the names of the draws' columns either way, and the priors as a table of
+// constant and the p previous returns of an AR(p) term), a table of regressors and the priors of
+// its own parameters; the names of the draws' columns either way, and the priors as a table of
 // names, as the settings have theirs.
 
 #include <cstddef>

@@ -24,7 +24,7 @@ struct returns_design {
   // What each beta_j multiplies: "constant", "previous return", "return 2
   // days back", ..., or the regressor's name.
   std::vector<std::string> beta_terms;
-  double last_return = 0;    // r_T as given, NaN when missing
+  double last_return = 0;     // r_T as given, NaN when missing
   arma::vec earlier_returns;  // AR(p): r_{T-1} .. r_{T-p+1} as given (NaN: missing or none)
 };
 
