@@ -149,14 +149,14 @@ double presample_return(arma::uword t) {
 }
 
 lagged_series lagged_design(const arma::vec& r, const returns_model& model, int lags) {
-  model_spec spec;
-  spec.on_returns = true;
-  spec.mean = static_cast<return_mean>(static_cast<int>(return_mean::ar1) + lags - 1);
+  model_spec choice;
+  choice.on_returns = true;
+  choice.mean = static_cast<return_mean>(static_cast<int>(return_mean::ar1) + lags - 1);
   const auto own = static_cast<arma::uword>(lags) + 1;
   if (model.regressors.n_cols > own) {
-    spec.regressors = model.regressors.cols(own, model.regressors.n_cols - 1);
+    choice.regressors = model.regressors.cols(own, model.regressors.n_cols - 1);
   }
-  const returns_design d = make_returns_design(r, spec);
+  const returns_design d = make_returns_design(r, choice);
   lagged_series out{d.returns, model};
   out.model.regressors = d.model.regressors;
   return out;
