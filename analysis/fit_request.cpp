@@ -6,6 +6,7 @@
 
 #include <svmh/error_ids.h>
 #include <svmh/frozen_points.h>
+#include <svmh/future_regressors.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
 #include <svmh/refusal.h>
@@ -44,12 +45,19 @@ std::optional<input_problem> check_model_rule(const fit_request& r, option_style
     return problem(ids::bad_model, options + " are sampled by the block kernel only: drop " +
                                        option_value_text("kernel", "single", style));
   }
-  if (r.horizon > 0 && r.model.regressors.n_cols > 0) {
+  if (r.horizon > 0 && r.model.regressors.n_cols > 0 && !r.future_regressors) {
     return problem(ids::bad_model,
                    option_text("horizon", style) + " with " + option_text("regressors", style) +
-                       ": a forecast needs the regressors' future values, which are not known; "
-                       "forecast with " +
-                       option_text("mean", style) + " none, constant or ar1 alone");
+                       ": a forecast needs the regressors' values on the days ahead; give them "
+                       "with " +
+                       option_text("predict_regressors", style) + ", or forecast without " +
+                       option_text("regressors", style));
+  }
+  if (r.future_regressors && r.model.regressors.n_cols == 0) {
+    return problem(ids::bad_model, option_text("predict_regressors", style) +
+                                       " gives the regressors' values on the days ahead, but "
+                                       "the mean has no " +
+                                       option_text("regressors", style));
   }
   return std::nullopt;
 }
@@ -420,8 +428,19 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
   if (auto p = check_kept_outputs(r, style)) {
     return p;
   }
+  if (r.future_regressors && r.horizon == 0) {
+    return problem(ids::bad_argument, option_text("predict_regressors", style) +
+                                          " gives the regressors' values on the days ahead of a "
+                                          "forecast: it needs " +
+                                          option_text("horizon", style));
+  }
   if (r.model.on_returns) {
     return check_model_rule(r, style);
+  }
+  if (r.future_regressors) {
+    return problem(ids::bad_model, option_text("predict_regressors", style) +
+                                       " belongs to a model on the returns with " +
+                                       option_text("regressors", style));
   }
   return check_priors_belong(r, style);
 }
@@ -444,9 +463,13 @@ prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
   set_from_series(f);
   refuse_with(check_series(f, style));
   if (f.design && request.horizon > 0 && !can_forecast(*f.design, request.model)) {
-    throw refusal(ids::bad_model, option_text("horizon", style) +
-                                      ": the last return is missing, so an AR(1) mean has no "
-                                      "previous return to forecast from");
+    throw refusal(ids::bad_model,
+                  option_text("horizon", style) + ": " + unforecastable_reason(request.model));
+  }
+  if (request.future_regressors && request.horizon > 0) {
+    f.future_regressors =
+        future_regressors_of(*request.future_regressors, request.model, f.dates, request.horizon,
+                             option_text("predict_regressors", style));
   }
   const int32_t most = request.threads > 0 ? request.threads : request.chains;
   f.seeds = chain_seeds(request.controls.seed, request.chains);
@@ -523,7 +546,8 @@ forecast_draws forecast_of_fit(const prepared_fit& fit, const std::vector<chain_
   const fit_request& r = fit.request;
   const int32_t seed = r.forecast_seed.value_or(default_forecast_seed(r.controls.seed));
   if (fit.design) {
-    return forecast_from_chains(chains, r.horizon, forecast_model_of(*fit.design, r.model), seed);
+    return forecast_from_chains(
+        chains, r.horizon, forecast_model_of(*fit.design, r.model, fit.future_regressors), seed);
   }
   return forecast_from_chains(chains, r.horizon, r.settings.k, seed);
 }

@@ -131,7 +131,8 @@ std::string fit_options_list(const std::string& head, const std::string& lead, s
   const std::string indent = lead[0] == '%' ? "%" + std::string(lead.size() + column - 1, ' ')
                                             : std::string(lead.size() + column, ' ');
   for (const fit_option& o : fit_options) {
-    if (is_model_option(o.name) || std::string_view(o.name) == "horizon") {
+    if (is_model_option(o.name) || std::string_view(o.name) == "horizon" ||
+        std::string_view(o.name) == "predict_regressors") {
       continue;
     }
     out += help_row(lead + padded(option_text(o.name, style) + " ", column), fit_option_text(o),

@@ -136,6 +136,17 @@ std::string forecast_table_csv(const forecast_table& table) {
   return out;
 }
 
+std::string conditional_forecast_csv(const std::string& csv) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t end = csv.find('\n'); end != std::string::npos;
+       start = end + 1, end = csv.find('\n', start)) {
+    out +=
+        csv.substr(start, end - start) + (start == 0 ? ",conditional_on\n" : ",given regressors\n");
+  }
+  return out;
+}
+
 std::string forecast_table_csv(const forecast_draws& forecast, double annualize) {
   return forecast_table_csv(forecast_quantiles(forecast, annualize));
 }

@@ -138,24 +138,29 @@ returns_design make_returns_design(const arma::vec& returns, const model_spec& c
   d.model.errors = choice.tails;
   d.model.leverage = choice.leverage;
   static_cast<returns_priors&>(d.model) = choice.priors;
-  const arma::uword own = choice.mean == return_mean::ar1        ? 2
-                          : choice.mean == return_mean::constant ? 1
-                                                                 : 0;
+  const arma::uword own = mean_columns(choice.mean);
   d.model.regressors = arma::mat(T, own + choice.regressors.n_cols);
   if (own > 0) {
     d.model.regressors.col(0).ones();
     d.beta_terms.emplace_back("constant");
   }
-  if (choice.mean == return_mean::ar1) {
-    d.beta_terms.emplace_back("previous return");
+  const int lags = mean_lags(choice.mean);
+  for (int lag = 1; lag <= lags; ++lag) {
+    d.beta_terms.push_back(lag_term(lag));
+    const auto k = static_cast<arma::uword>(lag);
     for (arma::uword t = 0; t < T; ++t) {
-      const double previous = t == 0 ? std::nan("") : returns(t - 1);
-      // Without the previous return the day has no mean, so no observation.
-      d.model.regressors(t, 1) = std::isnan(previous) ? 0 : previous;
-      if (std::isnan(previous)) {
+      const double before = t < k ? std::nan("") : returns(t - k);
+      // Without each of its p previous returns the day has no mean, so no
+      // observation.
+      d.model.regressors(t, k) = std::isnan(before) ? 0 : before;
+      if (std::isnan(before)) {
         d.returns(t) = std::nan("");
       }
     }
+  }
+  d.earlier_returns.set_size(lags > 1 ? static_cast<arma::uword>(lags - 1) : 0);
+  for (arma::uword k = 0; k < d.earlier_returns.n_elem; ++k) {
+    d.earlier_returns(k) = T >= k + 2 ? returns(T - 2 - k) : std::nan("");
   }
   for (arma::uword j = 0; j < choice.regressors.n_cols; ++j) {
     d.model.regressors.col(own + j) = choice.regressors.col(j);
@@ -170,7 +175,9 @@ returns_design make_returns_design(const arma::vec& returns, const model_spec& c
   if (observed < 2) {
     throw refusal(ids::short_series,
                   "the returns keep " + std::to_string(observed) + " days with a return" +
-                      (choice.mean == return_mean::ar1 ? " and a previous return" : "") +
+                      (lags == 1  ? " and a previous return"
+                       : lags > 1 ? " and " + std::to_string(lags) + " previous returns"
+                                  : "") +
                       ", but a run needs at least 2");
   }
   check_design_columns(d);
@@ -186,25 +193,54 @@ std::vector<std::string> described_parameter_names(const returns_design& design)
   return names;
 }
 
-bool can_forecast(const returns_design& design, const model_spec& choice) {
-  return !(choice.mean == return_mean::ar1 && std::isnan(design.last_return));
+std::string lag_term(int lag) {
+  return lag == 1 ? "previous return" : "return " + std::to_string(lag) + " days back";
 }
 
-returns_forecast_model forecast_model_of(const returns_design& design, const model_spec& choice) {
-  if (choice.regressors.n_cols > 0) {
+bool can_forecast(const returns_design& design, const model_spec& choice) {
+  if (mean_lags(choice.mean) == 0) {
+    return true;
+  }
+  return !std::isnan(design.last_return) && !design.earlier_returns.has_nan();
+}
+
+std::string unforecastable_reason(const model_spec& choice) {
+  const int lags = mean_lags(choice.mean);
+  return lags == 1 ? "the last return is missing, so an AR(1) mean has no previous return to "
+                     "forecast from"
+                   : "one of the last " + std::to_string(lags) + " returns is missing, so an AR(" +
+                         std::to_string(lags) + ") mean has no previous returns to forecast from";
+}
+
+returns_forecast_model forecast_model_of(const returns_design& design, const model_spec& choice,
+                                         const arma::mat& future) {
+  const arma::uword q = choice.regressors.n_cols;
+  if (q > 0 && future.n_cols != q) {
     throw refusal(ids::bad_model,
-                  "a forecast needs the mean's future regressors, which are not known: "
-                  "forecast with --mean none, constant or ar1 alone");
+                  future.is_empty()
+                      ? "a forecast needs the mean's future regressors, which are not given: "
+                        "give their values on the days ahead, or forecast without regressors"
+                      : "the future regressors have " + std::to_string(future.n_cols) +
+                            " columns, but the mean has " + std::to_string(q) + " regressors");
+  }
+  if (q == 0 && !future.is_empty()) {
+    throw refusal(ids::bad_model, "future regressors are given, but the mean has no regressors");
   }
   returns_forecast_model m;
   m.errors = design.model.errors;
   m.leverage = design.model.leverage;
   const arma::uword T = design.returns.n_elem;
-  if (choice.mean != return_mean::none) {
+  const auto own = static_cast<int>(mean_columns(choice.mean));
+  if (own > 0) {
     m.constant_beta = 0;
   }
-  if (choice.mean == return_mean::ar1) {
+  if (mean_lags(choice.mean) > 0) {
     m.previous_return_beta = 1;
+    m.earlier_returns = design.earlier_returns;
+  }
+  if (q > 0) {
+    m.first_regressor_beta = own;
+    m.future_regressors = future;
   }
   // The sampler's last return is missing when the day had no mean; the
   // forecast's previous return is the day's own.
@@ -214,9 +250,7 @@ returns_forecast_model forecast_model_of(const returns_design& design, const mod
     m.last_regressors = design.model.regressors.row(T - 1);
   }
   if (!can_forecast(design, choice)) {
-    throw refusal(ids::bad_model,
-                  "the last return is missing, so an AR(1) mean has no previous return "
-                  "to forecast from");
+    throw refusal(ids::bad_model, unforecastable_reason(choice));
   }
   return m;
 }

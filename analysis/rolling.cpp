@@ -73,6 +73,7 @@ run_health health_of(const std::vector<chain_draws>& chains) {
 // origins), its forecast the roll's horizon, drawn after the fit.
 fit_request window_request(const fit_request& fit, bool values_are_y, int32_t seed) {
   fit_request w = fit;
+  w.future_regressors.reset();
   // The roll's series are y or the returns already (of prices, made once).
   w.input = values_are_y ? series_kind::y : series_kind::returns;
   w.controls.seed = seed;
@@ -82,9 +83,22 @@ fit_request window_request(const fit_request& fit, bool values_are_y, int32_t se
   return w;
 }
 
-// One origin's window fitted and forecast `horizon` days.
+// The roll's fit on the days first..last (0-based) of the series: the
+// regressors' rows of those days, undated (the window has no dates).
+fit_request window_fit(const fit_request& fit, arma::uword first, arma::uword last) {
+  fit_request w = fit;
+  if (w.model.regressors.n_cols > 0) {
+    w.model.regressors = fit.model.regressors.rows(first, last);
+    w.model.regressor_dates.clear();
+  }
+  return w;
+}
+
+// One origin's window fitted and forecast `horizon` days, the regressors'
+// rows of those days (none: no regressors) taken as known.
 origin_fit fit_window(const arma::vec& window, bool values_are_y, const fit_request& fit,
-                      int32_t horizon, arma::uword origin, int32_t seed, const stop_request& stop) {
+                      int32_t horizon, const arma::mat& ahead, arma::uword origin, int32_t seed,
+                      const stop_request& stop) {
   prepared_fit f;
   try {
     f = prepare_fit(window_request(fit, values_are_y, seed), window, {}, option_style::tool);
@@ -92,6 +106,7 @@ origin_fit fit_window(const arma::vec& window, bool values_are_y, const fit_requ
     refuse(origin, e.what());
   }
   f.request.horizon = horizon;
+  f.future_regressors = ahead;
   if (const auto problem = check_fit_memory(f, {})) {
     refuse(origin, "run refused: " + problem->message);
   }
@@ -246,12 +261,23 @@ origin_result score_origin(const roll_series& s, const fit_request& fit, const r
   const arma::uword first = r.window > 0 ? origin - r.window : 0;  // 0-based
   const arma::vec window = s.values.subvec(first, origin - 1);
   const int32_t seed = origin_seed(fit.controls.seed, origin, fit.chains);
+  const fit_request on_window = window_fit(fit, first, origin - 1);
+  // With regressors the forecast is conditional on their rows of the days
+  // ahead, which the table holds up to the series' last day: its horizon
+  // ends there.
+  int32_t horizon = r.horizon;
+  arma::mat ahead;
+  if (fit.model.regressors.n_cols > 0) {
+    const arma::uword last = std::min<arma::uword>(origin + static_cast<arma::uword>(r.horizon), T);
+    horizon = static_cast<int32_t>(last - origin);
+    ahead = fit.model.regressors.rows(origin, last - 1);
+  }
   predictive_family family = predictive_family::log_chi_square;
   double centre = 0;  // subtracted from the realised values: the window's mean for d
   if (fit.model.on_returns) {
     returns_design design;
     try {
-      design = make_returns_design(window, fit.model);
+      design = make_returns_design(window, on_window.model);
     } catch (const refusal& e) {
       refuse(origin, e.what());
     }
@@ -264,7 +290,8 @@ origin_result score_origin(const roll_series& s, const fit_request& fit, const r
     family = predictive_family::chi_return;
     centre = arma::mean(window);
   }
-  const origin_fit f = fit_window(window, s.values_are_y, fit, r.horizon, origin, seed, stop);
+  const origin_fit f =
+      fit_window(window, s.values_are_y, on_window, horizon, ahead, origin, seed, stop);
   origin_result result;
   result.origin = origin;
   result.seed = seed;
@@ -330,10 +357,15 @@ std::vector<origin_result> run_roll(const roll_series& s, const fit_request& fit
   return results;
 }
 
+bool roll_is_conditional(const fit_request& fit) {
+  return fit.model.on_returns && fit.model.regressors.n_cols > 0;
+}
+
 std::string roll_table_csv(const std::vector<origin_result>& results,
-                           const std::vector<std::string>& dates) {
+                           const std::vector<std::string>& dates, bool conditional) {
   std::string out = "origin,step,log_score,crps,pit,covered";
-  out += dates.empty() ? "\n" : ",date\n";
+  out += dates.empty() ? "" : ",date";
+  out += conditional ? ",conditional_on\n" : "\n";
   for (const origin_result& o : results) {
     for (std::size_t j = 0; j < o.days.size(); ++j) {
       const day_score& d = o.days[j];
@@ -345,7 +377,7 @@ std::string roll_table_csv(const std::vector<origin_result>& results,
       if (!dates.empty()) {
         out += "," + csv_field(dates[o.origin + j]);
       }
-      out += '\n';
+      out += conditional ? ",the fit's regressors\n" : "\n";
     }
   }
   return out;

@@ -443,11 +443,18 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     refuse(name + " is empty, but a table of rolling forecasts begins with the header " +
            roll_header);
   }
-  const bool dated = lines[0] == roll_header + ",date";
-  if (!dated && lines[0] != roll_header) {
+  // A roll conditional on the regressors ends in the column conditional_on.
+  const std::string condition = ",conditional_on";
+  const bool conditional =
+      lines[0].size() > condition.size() &&
+      lines[0].compare(lines[0].size() - condition.size(), condition.size(), condition) == 0;
+  const std::string header =
+      conditional ? lines[0].substr(0, lines[0].size() - condition.size()) : lines[0];
+  const bool dated = header == roll_header + ",date";
+  if (!dated && header != roll_header) {
     refuse(name + " line 1 is '" + printable_text(lines[0]) +
            "', but a table of rolling forecasts begins with the header " + roll_header +
-           " (and ,date)");
+           " (and ,date, and ,conditional_on)");
   }
   if (lines.size() == 1) {
     refuse(name + " holds no forecast, only its header");
@@ -459,7 +466,8 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     if (lines[l].empty()) {
       refuse(where + " is blank, but every line after the header is a forecast's row");
     }
-    const std::vector<std::string> f = row_fields(lines[l], dated ? 7 : 6, where);
+    const std::vector<std::string> f =
+        row_fields(lines[l], (dated ? 7 : 6) + (conditional ? 1 : 0), where);
     unsigned long long origin = 0, step = 0;
     if (!positive_integer(f[0], std::numeric_limits<arma::uword>::max(), origin)) {
       refuse(where + " column origin '" + printable_text(f[0]) +

@@ -19,6 +19,7 @@
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/frozen_points.h>
+#include <svmh/future_regressors.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/output_files.h>
@@ -256,6 +257,10 @@ std::optional<std::string> check_outputs_apart(const cli_options& o) {
   if (!o.regressors_path.empty()) {
     inputs.push_back({o.regressors_path, "the regressors' table (--regressors)"});
   }
+  if (!o.predict_regressors_path.empty()) {
+    inputs.push_back(
+        {o.predict_regressors_path, "the regressors' days ahead (--predict-regressors)"});
+  }
   return same_file_problem(outputs, inputs);
 }
 
@@ -318,6 +323,9 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     if (o.fit.horizon > 0) {
       forecast = forecast_of_fit(f, run.chains);
       forecast_table = forecast_table_csv(forecast, o.annualize);
+      if (!f.future_regressors.is_empty()) {
+        forecast_table = conditional_forecast_csv(forecast_table);
+      }
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {
@@ -328,9 +336,11 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
       print_report(o, summary_text(run.chains, plan.columns, f));
     }
     if (o.fit.horizon > 0 && o.predict_out.empty()) {
-      print_report(o, "forecast of the volatility" +
-                          std::string(o.annualize != 1 ? " (annualised)" : "") + ":\n" +
-                          forecast_table);
+      print_report(
+          o, "forecast of the volatility" + std::string(o.annualize != 1 ? " (annualised)" : "") +
+                 (f.future_regressors.is_empty() ? std::string()
+                                                 : std::string(", ") + conditional_forecast_words) +
+                 ":\n" + forecast_table);
     }
     for (const fit_warning& w :
          fit_warnings(f, run.chains, plan.track_frozen, option_style::tool)) {
@@ -393,7 +403,7 @@ int run_roll_tool(const cli_options& o, const prepared_fit& whole) {
     }
     const std::vector<origin_result> results =
         run_roll(s, o.fit, r, threads, roll_progress_shown(o.quiet));
-    write_text_file(table, roll_table_csv(results, s.dates));
+    write_text_file(table, roll_table_csv(results, s.dates, roll_is_conditional(o.fit)));
     publish_pending_files({&table});
     for (const origin_result& result : results) {
       if (result.health.first_non_finite_iteration > 0) {

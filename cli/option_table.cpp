@@ -149,9 +149,9 @@ const std::vector<tool_option> rows = {
        o.fit.model.on_returns = true;
      },
      "leverage", nullptr},
-    {"--mean", "none|constant|ar1", option_group::model, set_model_word, "mean",
-     "(a day after a missing one has no mean, so no observation); each beta_j ~ N(beta_mean, "
-     "beta_var)"},
+    {"--mean", "none|constant|ar1..ar10", option_group::model, set_model_word, "mean",
+     "(the first p days, and a day with a missing one among its p before, have no mean, so no "
+     "observation); each beta_j ~ N(beta_mean, beta_var)"},
     {"--regressors", "FILE", option_group::model,
      [](cli_options& o, S, S v) {
        o.regressors_path = v;
@@ -277,6 +277,9 @@ const std::vector<tool_option> rows = {
      [](cli_options& o, S n, S v) { o.fit.forecast_seed = control_value(n, v); }, nullptr,
      "seed of the forecast's own stream, so that a forecast never moves the chain [-seed - 1, "
      "the bits of ~seed]"},
+    {"--predict-regressors", "FILE", option_group::forecast,
+     [](cli_options& o, S, S v) { o.predict_regressors_path = v; }, "predict_regressors",
+     "--predict-out's table then ends in a column conditional_on"},
     {"--roll-from", "T0", option_group::roll, [](cli_options& o, S, S v) { o.roll_from = v; },
      nullptr,
      "rolling forecasts out of sample: for origins t = T0, T0 + S, ... (a date of the series "
@@ -303,7 +306,9 @@ const std::vector<tool_option> rows = {
     {"--roll-out", "FILE", option_group::roll, [](cli_options& o, S, S v) { o.roll_out = v; },
      nullptr,
      "CSV, header \"origin,step,log_score,crps,pit,covered\" (then date, the scored day's, where "
-     "the series has dates), a row an origin and day ahead [standard output]"},
+     "the series has dates, and with --regressors conditional_on: each origin's days ahead are "
+     "forecast given the table's regressors of those days), a row an origin and day ahead "
+     "[standard output]"},
     {"--roll-share", "I/N", option_group::roll, set_share, nullptr,
      "only the I-th of every N origins (0 <= I < N), for a run split over machines: the shares' "
      "tables, their rows put in order (--merge, or scripts/merge_rolls.sh), are the whole run's"},

@@ -125,10 +125,10 @@ void check_roll_options(const cli_options& o) {
              " belongs to one fit");
     }
   }
-  if (!o.regressors_path.empty()) {
+  if (!o.predict_regressors_path.empty()) {
     refuse(
-        "--roll-from with --regressors: a forecast needs the regressors' future values; roll "
-        "with --mean none, constant or ar1 alone");
+        "--predict-regressors with --roll-from: each origin's days ahead take their regressors "
+        "from the --regressors table");
   }
 }
 

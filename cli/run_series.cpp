@@ -57,6 +57,9 @@ series_input read_series_for_run(const cli_options& o) {
 
 void read_regressors_for_run(cli_options& o) {
   if (o.regressors_path.empty()) {
+    if (!o.predict_regressors_path.empty()) {
+      o.fit.future_regressors = regressor_table{};  // refused by name: no regressors
+    }
     return;
   }
   regressor_table table =
@@ -64,6 +67,10 @@ void read_regressors_for_run(cli_options& o) {
   o.fit.model.regressors = std::move(table.values);
   o.fit.model.regressor_names = std::move(table.names);
   o.fit.model.regressor_dates = std::move(table.dates);
+  if (!o.predict_regressors_path.empty()) {
+    o.fit.future_regressors = read_as(
+        ids::bad_regressors, [&] { return read_regressor_table(o.predict_regressors_path); });
+  }
 }
 
 prepared_fit prepared_for_run(const cli_options& o, const series_input& input) {

@@ -14,6 +14,7 @@
 #include <svmh/error_ids.h>
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
+#include <svmh/future_regressors.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/number_text.h>
@@ -256,13 +257,37 @@ void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
   });
 }
 
+// The regressors' days ahead: a struct of values (a row a day), names (a
+// text a column, or {}) and dates (texts, or {}).
+regressor_table days_ahead_of(const mxArray* a) {
+  if (!mxIsStruct(a) || mxGetNumberOfElements(a) != 1) {
+    refuse("the regressors' days ahead must be a 1 x 1 struct (values, names, dates)");
+  }
+  regressor_table t;
+  const mxArray* values = mxGetField(a, 0, "values");
+  if (values == nullptr) {
+    refuse("the regressors' days ahead need 'values'");
+  }
+  t.values = matrix_of(values, "the regressors' days ahead");
+  if (const mxArray* names = mxGetField(a, 0, "names")) {
+    t.names = texts_of(names, "the regressors' names");
+  }
+  if (const mxArray* dates = mxGetField(a, 0, "dates"); dates != nullptr && !mxIsEmpty(dates)) {
+    t.dates = texts_of(dates, "the regressors' dates");
+  }
+  return t;
+}
+
 // [h, returns] = svmh_library('returns_forecast', returns, model, param_draws,
-// last_h, H, seed): the forecast of svmh --predict for the model on the returns.
+// last_h, H, seed[, days_ahead, dates]): the forecast of svmh --predict for
+// the model on the returns; with the regressors' days ahead (a struct of
+// values, names and dates, checked against the model and the series' date
+// texts `dates`) one conditional on them, as --predict-regressors.
 void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 7) {
+  if (nrhs != 7 && nrhs != 9) {
     refuse(
         "'returns_forecast' takes the returns, the model, the parameter draws, the last h of "
-        "each, H and the seed");
+        "each, H and the seed, then the regressors' days ahead and the series' dates if given");
   }
   const arma::vec returns = returns_of(prhs[1]);
   const model_spec c = choice_of(prhs[2]);
@@ -278,7 +303,14 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
   const int32_t seed = int32_of(prhs[6], "'seed'", std::numeric_limits<int32_t>::min());
   returns_forecast_model m;
   try {
-    m = forecast_model_of(d, c);
+    arma::mat ahead;
+    if (nrhs == 9) {
+      const std::vector<std::string> dates =
+          mxIsEmpty(prhs[8]) ? std::vector<std::string>{} : texts_of(prhs[8], "the dates");
+      ahead =
+          future_regressors_of(days_ahead_of(prhs[7]), c, dates, horizon, "'predict_regressors'");
+    }
+    m = forecast_model_of(d, c, ahead);
   } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }

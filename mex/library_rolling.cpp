@@ -89,8 +89,8 @@ roll_series series_of(const mxArray* s) {
 // What each origin fits: settings (the ten slots), given (the names of the
 // settings given by name), n_iter, n_burn, n_thin, seed, chains, kernel
 // ('single' or 'block') and model ([] for the model on y, else the choice of
-// svmh_fit without regressors or priors: a roll takes the defaults'
-// priors, and a forecast would need the regressors' future values).
+// svmh_fit without priors: a roll takes the defaults' priors; regressors of
+// the whole series give each origin's days ahead theirs).
 fit_request fit_of(const mxArray* f, const roll_series& s) {
   check_struct(f, "the fit");
   fit_request fit = default_fit_request();
@@ -124,10 +124,11 @@ fit_request fit_of(const mxArray* f, const roll_series& s) {
     check_struct(model, "the model");
     for (int i = 0; i < mxGetNumberOfFields(model); ++i) {
       const std::string name = mxGetFieldNameByNumber(model, i);
-      if (name != "tails" && name != "leverage" && name != "mean") {
+      if (name != "tails" && name != "leverage" && name != "mean" && name != "regressors" &&
+          name != "regressor_names" && name != "regressor_dates") {
         throw operation_error{ids::bad_model,
-                              "a roll's model on the returns takes 'tails', 'leverage' and 'mean' "
-                              "only, not '" +
+                              "a roll's model on the returns takes 'tails', 'leverage', 'mean' "
+                              "and the regressors only, not '" +
                                   name + "'"};
       }
     }
@@ -355,7 +356,7 @@ void roll_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) 
   }
   plhs[0] = struct_array(row_columns(results));
   if (nlhs > 1) {
-    plhs[1] = text_array(roll_table_csv(results, s.dates));
+    plhs[1] = text_array(roll_table_csv(results, s.dates, roll_is_conditional(fit)));
   }
 }
 

@@ -59,9 +59,10 @@ function fit = svmh_fit(data, varargin)
 %     'tails'      'normal' (default) or 't': e_t a Student-t of nu degrees
 %                  of freedom with unit variance, nu - 2 ~ exponential
 %     'leverage'   true: corr(e_t, eta_t) = rho, (rho+1)/2 ~ Beta(rho_a, rho_b)
-%     'mean'       'none' (default), 'constant', or 'ar1' (a constant and
-%                  the previous return; a day without a previous return has
-%                  no mean, so no observation)
+%     'mean'       'none' (default), 'constant', or 'ar1' .. 'ar10' (an
+%                  AR(p) mean: a constant and the p previous returns; the
+%                  first p days, and a day with a missing one among its p
+%                  before, have no mean, so no observation)
 %     'regressors' the mean's further columns, one row a return: a numeric
 %                  T x q matrix; a struct with 'values' (T x q), 'names' (a
 %                  text each column) and optionally 'dates' (one a row,
@@ -255,57 +256,10 @@ end
 % the returns'.
 function model = model_choice(opts)
 model = svmh_model_words('svmh_fit', opts);
-[values, names, table_dates] = regressor_values(opts.regressors);
+[values, names, table_dates] = svmh_regressor_values('svmh_fit', 'regressors', opts.regressors);
 model.regressors = values;
 model.regressor_names = names;
 if ~isempty(table_dates)
-  if ~iscell(table_dates)
-    table_dates = svmh_date_text(double(table_dates(:)));
-  end
   model.regressor_dates = table_dates;
-end
-end
-
-function [values, names, dates] = regressor_values(x)
-names = {};
-dates = [];
-if ischar(x)
-  try
-    t = svmh_library('regressor_table', x);
-  catch err
-    error(err.identifier, 'svmh_fit: ''regressors'': %s', svmh_library_message(err.message));
-  end
-  values = t.values;
-  names = t.names;
-  dates = t.dates;
-  return;
-end
-if isstruct(x)
-  if ~isscalar(x) || ~isfield(x, 'values')
-    error('svmh:badRegressors', ['svmh_fit: ''regressors'' as a struct needs ''values'' (one row ' ...
-          'a return), with ''names'' and ''dates'' if it has them']);
-  end
-  if isfield(x, 'names')
-    names = x.names;
-    if ischar(names)
-      names = {names};
-    end
-    if ~iscellstr(names)
-      error('svmh:badRegressors', 'svmh_fit: the regressors'' ''names'' must be texts, one a column');
-    end
-  end
-  if isfield(x, 'dates')
-    dates = x.dates;
-  end
-  x = x.values;
-end
-if ~(isnumeric(x) && isreal(x) && ndims(x) == 2)
-  error('svmh:badRegressors', ['svmh_fit: ''regressors'' must be a numeric T x q matrix, a struct ' ...
-        'with ''values'' and ''names'', or a CSV file''s name']);
-end
-values = full(double(x));
-if ~isempty(names) && numel(names) ~= columns(values)
-  error('svmh:badRegressors', 'svmh_fit: the regressors have %d columns, but %d names', ...
-        columns(values), numel(names));
 end
 end

@@ -25,9 +25,14 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %
 %   A fit of a model on the returns (svmh_fit's 'tails', 'mean', ...) is
 %   forecast from its own law, as svmh --predict forecasts it: each draw's
-%   nu, rho and mean (a constant, the previous return: the last day's own)
-%   with its h_T; 'k' does not apply. A mean with regressors of the user's
-%   is refused (svmh:badModel): their future values are not known.
+%   nu, rho and mean (a constant, an AR(p) mean's recursion from the last p
+%   returns) with its h_T; 'k' does not apply. A mean with regressors needs
+%   their values on the days ahead, 'predict_regressors' (a matrix, a struct
+%   of 'values', 'names', 'dates' or a CSV file, as svmh_fit's 'regressors':
+%   the same columns by name, in order, at least H rows, dated after the
+%   fit's last date where both have dates), as svmh --predict-regressors;
+%   the forecast is then conditional on them, and f.conditional_on says so
+%   ('the given regressors'). Without them it is refused (svmh:badModel).
 %
 %   See also SVMH_FIT, SVMH_PLOT.
 
@@ -53,7 +58,22 @@ if isstruct(param_draws)
     returns = fit.returns;
   end
 end
-opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k), varargin);
+opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k, ...
+                                          'predict_regressors', []), varargin);
+ahead = [];
+if ~isempty(opts.predict_regressors)
+  if isempty(model) || ~isfield(model, 'regressors') || isempty(model.regressors)
+    error('svmh:badModel', ['svmh_predict: ''predict_regressors'' gives the regressors'' values ' ...
+          'on the days ahead, but the fit''s mean has no regressors']);
+  end
+  [values, names, ahead_dates] = svmh_regressor_values('svmh_predict', 'predict_regressors', ...
+                                                       opts.predict_regressors);
+  ahead = struct('values', values, 'names', {names}, 'dates', {ahead_dates});
+  series_dates = {};
+  if isfield(fit, 'dates') && ~isempty(fit.dates)
+    series_dates = svmh_date_text(double(fit.dates(:)));
+  end
+end
 H = svmh_check_option('svmh_predict', 'H', H, 'horizon');
 if ~isnumeric(param_draws) || ~isreal(param_draws) || (isempty(model) && size(param_draws, 2) ~= 3) || ...
    ~isnumeric(path_draws) || ~isreal(path_draws) || isempty(path_draws) || ...
@@ -71,8 +91,12 @@ try
     [h, returns] = svmh_library('forecast', full(double(param_draws)), ...
                                 full(double(path_draws(:, end))), double(H), k, seed);
   else
+    future = {};
+    if ~isempty(ahead)
+      future = {ahead, series_dates};
+    end
     [h, returns] = svmh_library('returns_forecast', returns, model, full(double(param_draws)), ...
-                                full(double(path_draws(:, end))), double(H), seed);
+                                full(double(path_draws(:, end))), double(H), seed, future{:});
   end
   f = svmh_library('forecast_table', h, returns, annualize);
 catch err
@@ -82,6 +106,9 @@ f = struct('h', h, 'returns', returns, 'step', f.step, 'vol_mean', f.vol_mean, .
            'vol_q05', f.vol_q05, 'vol_q50', f.vol_q50, 'vol_q95', f.vol_q95, ...
            'return_q05', f.return_q05, 'return_q95', f.return_q95, 'seed', seed, ...
            'annualize', annualize);
+if ~isempty(ahead)
+  f.conditional_on = 'the given regressors';
+end
 end
 
 % Numbers of any class as the library takes them; anything else it refuses by name.

@@ -36,9 +36,12 @@ function r = svmh_roll(data, varargin)
 %                tool writes its files
 %   and those of SVMH_FIT: 'input' ('returns', 'prices' or 'y'), 'scale',
 %   'dates', 'name', 'iter', 'burn', 'thin', 'seed', 'chains', 'kernel',
-%   'quiet', a model on the returns ('tails', 'leverage', 'mean'; its priors
-%   the defaults, and no 'regressors', whose values after an origin a
-%   forecast would need), and settings by name (SVMH_SETTINGS). A NaN
+%   'quiet', a model on the returns ('tails', 'leverage', 'mean',
+%   'regressors'; its priors the defaults), and settings by name
+%   (SVMH_SETTINGS). With 'regressors' (a row a day of the whole series)
+%   each origin's days ahead take the regressors' rows of those days: a
+%   forecast conditional on them, which r.conditional_on ('the fit''s
+%   regressors') and the table's last column conditional_on say. A NaN
 %   return of a model on the returns is a missing day: it is not scored.
 %
 %   r is a struct: the columns origin, step (the day ahead), log_score,
@@ -54,9 +57,8 @@ function r = svmh_roll(data, varargin)
 %   See also SVMH_FIT, SVMH_COMPARE, SVMH_ROLL_PLOT.
 
 c = svmh_library('shared_constants');
-model_options = {'tails', 'leverage', 'mean'};
-refused_options = {'regressors', 'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', ...
-                   'beta_mean', 'beta_var'};
+model_options = {'tails', 'leverage', 'mean', 'regressors'};
+refused_options = {'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mean', 'beta_var'};
 defaults = struct('from', [], 'to', [], 'step', 1, 'window', 0, 'horizon', 1, 'threads', [], ...
                   'workers', 1, 'out', '', 'input', 'returns', 'scale', c.price_scale, ...
                   'iter', c.n_iter, 'burn', c.n_burn, 'thin', c.n_thin, 'seed', c.seed, ...
@@ -69,11 +71,7 @@ opts = svmh_options('svmh_roll', defaults, own_args);
 given = @(names) any(cellfun(@(n) any(strcmpi(n, own_args(1:2:end))), names));
 for name = refused_options
   if given(name)
-    if strcmp(name{1}, 'regressors')
-      why = 'a forecast needs the regressors'' values after each origin; roll a model without them';
-    else
-      why = 'a roll''s model on the returns takes the priors'' defaults';
-    end
+    why = 'a roll''s model on the returns takes the priors'' defaults';
     error('svmh:badArgument', 'svmh_roll: ''%s'': %s', name{1}, why);
   end
 end
@@ -120,6 +118,14 @@ end
 model = [];
 if asked
   model = svmh_model_words('svmh_roll', opts);
+  if ~isempty(opts.regressors)
+    [x, names, x_dates] = svmh_regressor_values('svmh_roll', 'regressors', opts.regressors);
+    model.regressors = x;
+    model.regressor_names = names;
+    if ~isempty(x_dates)
+      model.regressor_dates = x_dates;
+    end
+  end
 end
 % Settings without the series: each window sets mu_init from its own days
 % unless it is given by name.
@@ -156,6 +162,9 @@ if ~isempty(dates)
   r.date = dates(rows.origin + rows.step);  % the scored day's
 end
 r.table = table;
+if ~isempty(model) && isfield(model, 'regressors')
+  r.conditional_on = 'the fit''s regressors';  % each origin's days ahead given theirs
+end
 r.dates = dates;
 r.model = model;
 r.request = struct('from', opts.from, 'to', opts.to, 'step', opts.step, 'window', opts.window, ...

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <svmh/forecast.h>
+#include <svmh/future_regressors.h>
 #include <svmh/memory_check.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>
@@ -63,13 +64,27 @@ std::optional<std::pair<std::string, std::string>> check_returns(
 
 // Forecasts of `horizon` days from each stored draw of a run of the model:
 // its parameters (the columns of parameter_names) and its h_T; the returns
-// are those the fit was given. InputError svmh:badModel for a mean
-// with regressors of the user's, or an AR(1) mean without a last return.
+// are those the fit was given. `future` (None, or a dict of values H' x q,
+// names and dates) the regressors' values on the days ahead, checked against
+// the model and the series' `dates` (future_regressors_of): a forecast
+// conditional on them. InputError svmh:badModel for a mean with regressors
+// without them, or an AR(p) mean without its last p returns;
+// svmh:badRegressors for days ahead the check refuses.
 py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int32_t horizon,
-                           const vector_in& returns, const py::dict& model, int32_t seed) {
+                           const vector_in& returns, const py::dict& model, int32_t seed,
+                           const py::object& future, const std::vector<std::string>& dates) {
   const model_spec choice = choice_of(model);
   const returns_design d = design_of(returns, model);
-  const returns_forecast_model m = forecast_model_of(d, choice);
+  arma::mat ahead;
+  if (!future.is_none()) {
+    const py::dict f = future.cast<py::dict>();
+    regressor_table table;
+    table.values = matrix_of(f["values"].cast<matrix_in>());
+    table.names = f["names"].cast<std::vector<std::string>>();
+    table.dates = f["dates"].cast<std::vector<std::string>>();
+    ahead = future_regressors_of(table, choice, dates, horizon, "predict_regressors");
+  }
+  const returns_forecast_model m = forecast_model_of(d, choice, ahead);
   const arma::mat p = matrix_of(params);
   if (p.n_cols != returns_parameter_names(d.model).size()) {
     throw py::value_error("the draws have " + std::to_string(p.n_cols) +
@@ -117,7 +132,8 @@ void add_returns_bindings(py::module_& m) {
         py::arg("settings"), py::arg("n_iter"), py::arg("n_burn"), py::arg("n_thin"),
         py::arg("seed"), py::arg("chains"));
   m.def("returns_forecast", &returns_forecast, py::arg("params"), py::arg("last_h"),
-        py::arg("horizon"), py::arg("returns"), py::arg("model"), py::arg("seed"));
+        py::arg("horizon"), py::arg("returns"), py::arg("model"), py::arg("seed"),
+        py::arg("future") = py::none(), py::arg("dates") = std::vector<std::string>{});
 }
 
 }  // namespace svmh

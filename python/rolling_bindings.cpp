@@ -108,7 +108,7 @@ void put_scores(py::dict& row, const model_step_summary& s) {
 // each origin's first seed, and the warnings of origins whose state stopped
 // being finite.
 py::dict outcome_of(const std::vector<origin_result>& results,
-                    const std::vector<std::string>& dates) {
+                    const std::vector<std::string>& dates, bool conditional) {
   std::vector<arma::uword> origins;
   std::vector<int32_t> seeds;
   std::vector<std::string> warnings;
@@ -121,7 +121,8 @@ py::dict outcome_of(const std::vector<origin_result>& results,
     }
   }
   py::dict out;
-  out["table"] = roll_table_csv(results, dates);
+  out["table"] = roll_table_csv(results, dates, conditional);
+  out["conditional_on"] = conditional ? py::object(py::str("the fit's regressors")) : py::none();
   out["origins"] = origins;
   out["seeds"] = seeds;
   out["warnings"] = warnings;
@@ -144,7 +145,7 @@ py::dict roll(const vector_in& values, const std::vector<std::string>& dates,
   run_unlocked(side, [&] {
     results = run_roll(s, fit, r, n, shown, [&side] { return side.should_stop(); });
   });
-  return outcome_of(results, s.dates);
+  return outcome_of(results, s.dates, roll_is_conditional(fit));
 }
 
 // One origin alone, its chains one after another: the rows it has in a whole
@@ -159,7 +160,7 @@ py::dict roll_origin(const vector_in& values, const std::vector<std::string>& da
   run_unlocked(side, [&] {
     result = score_origin(s, fit, r, origin, [&side] { return side.should_stop(); });
   });
-  return outcome_of({result}, s.dates);
+  return outcome_of({result}, s.dates, roll_is_conditional(fit));
 }
 
 // The columns of a roll table: origin, step, log_score, crps, pit, covered

@@ -32,16 +32,21 @@ namespace {
 
 // One stored draw's parameters, read from its columns.
 struct forecast_parameters {
-  double phi, mu, sigma;
+  double phi = 0, mu = 0, sigma = 0;
   double nu = 0, rho = 0;
-  double constant = 0, previous = 0;  // the mean's betas; 0 where the model has none
-  double last_mean = 0;               // x_T' beta
+  double constant = 0;        // the constant's beta; 0 where the model has none
+  arma::vec lags;             // the previous returns' betas, the day before's first
+  arma::vec regressor_betas;  // the known regressors'
+  double last_mean = 0;       // x_T' beta
 };
 
 forecast_parameters parameters_of(const arma::mat& p, arma::uword i,
                                   const returns_forecast_model& m) {
   const draw_parameters d = parameters_of_draw(p, i, m.errors, m.leverage);
-  forecast_parameters f{d.phi, d.mu, d.sigma};
+  forecast_parameters f;
+  f.phi = d.phi;
+  f.mu = d.mu;
+  f.sigma = d.sigma;
   f.nu = d.nu;
   f.rho = d.rho;
   const arma::uword first_beta = d.first_beta;
@@ -49,7 +54,12 @@ forecast_parameters parameters_of(const arma::mat& p, arma::uword i,
     f.constant = p(i, first_beta + static_cast<arma::uword>(m.constant_beta));
   }
   if (m.previous_return_beta >= 0) {
-    f.previous = p(i, first_beta + static_cast<arma::uword>(m.previous_return_beta));
+    const arma::uword first_lag = first_beta + static_cast<arma::uword>(m.previous_return_beta);
+    f.lags = p.row(i).cols(first_lag, first_lag + m.earlier_returns.n_elem).t();
+  }
+  if (m.first_regressor_beta >= 0) {
+    const arma::uword first = first_beta + static_cast<arma::uword>(m.first_regressor_beta);
+    f.regressor_betas = p.row(i).cols(first, first + m.future_regressors.n_cols - 1).t();
   }
   for (arma::uword j = 0; j < m.last_regressors.n_elem; ++j) {
     f.last_mean += m.last_regressors(j) * p(i, first_beta + j);
@@ -77,6 +87,16 @@ double last_shock(const forecast_parameters& f, const returns_forecast_model& m,
   return e / std::sqrt(l);
 }
 
+// The lags' returns a day on: r in front, the oldest dropped.
+void shift_in(arma::vec& previous, double r) {
+  for (arma::uword k = previous.n_elem; k-- > 1;) {
+    previous(k) = previous(k - 1);
+  }
+  if (!previous.is_empty()) {
+    previous(0) = r;
+  }
+}
+
 }  // namespace
 
 forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::vec& last_h,
@@ -91,7 +111,12 @@ forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::
     const forecast_parameters f = parameters_of(param_draws, i, model);
     double h = last_h(i);
     double z = model.leverage ? last_shock(f, model, h, rng) : 0;
-    double previous = model.last_return;
+    // The returns the mean's lags read, the day before's first.
+    arma::vec previous(f.lags.n_elem);
+    if (!previous.is_empty()) {
+      previous(0) = model.last_return;
+      previous.tail(previous.n_elem - 1) = model.earlier_returns;
+    }
     const double spread = std::sqrt(1 - f.rho * f.rho);
     for (arma::uword j = 0; j < H; ++j) {
       const double u = draw_normal(rng);
@@ -100,14 +125,17 @@ forecast_draws draw_returns_forecasts(const arma::mat& param_draws, const arma::
       z = draw_normal(rng);
       const double l = draw_scale(f, model, rng);
       double mean = f.constant;
-      if (model.previous_return_beta >= 0) {
-        mean += f.previous * previous;
+      for (arma::uword k = 0; k < f.lags.n_elem; ++k) {
+        mean += f.lags(k) * previous(k);
+      }
+      for (arma::uword c = 0; c < f.regressor_betas.n_elem; ++c) {
+        mean += f.regressor_betas(c) * model.future_regressors(j, c);
       }
       const double r = mean + std::exp(h / 2) * std::sqrt(l) * z;
       out.h(i, j) = h;
       out.returns(i, j) = r;
       out.mean(i, j) = mean;
-      previous = r;
+      shift_in(previous, r);
     }
   }
   return out;

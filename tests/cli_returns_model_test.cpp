@@ -73,6 +73,15 @@ std::string regressor_table(const arma::mat& X, arma::uword rows, arma::uword of
   return text;
 }
 
+// The regressors' values on the days from `first` (0-based), dated.
+std::string days_ahead_table(const arma::mat& X, arma::uword first) {
+  std::string text = "date,wave,\"week day\"\n";
+  for (arma::uword j = 0; j < X.n_rows; ++j) {
+    text += date_of(first + j) + "," + number(X(j, 0)) + "," + number(X(j, 1)) + "\n";
+  }
+  return text;
+}
+
 // The library's run on the design, as the tool makes it: mu_init from the
 // log squares of the observed days, chain 1 seeded with the seed.
 sampler_result library_run(const returns_design& d, const run_controls& controls) {
@@ -185,6 +194,61 @@ TEST(SvmhToolReturnsModel, ForecastIsTheLibrarysFromTheRunsDraws) {
   EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(f, 252));
 }
 
+// Given the regressors' values on the days ahead, each draw's forecast mean
+// of day j is beta_0 + beta_1 x_j1 + beta_2 x_j2 exactly, beside an AR(2)
+// mean's lags; the table says the forecast is conditional on them.
+TEST(SvmhToolReturnsModel, ForecastWithKnownRegressorsTakesTheirMeanTerm) {
+  scratch_dir dir;
+  const std::string d = dir.path;
+  const arma::vec r = fixture_returns();
+  const std::string series = dir.file("r.csv", returns_table(r));
+  const arma::mat X = fixture_regressors();
+  const std::string x = dir.file("x.csv", regressor_table(X, T));
+  const arma::mat future = {{0.5, 3}, {-1.25, 4}, {2, 0}, {9, 9}};  // the 4th row unused
+  const std::string ahead = dir.file("ahead.csv", days_ahead_table(future, T));
+  const outcome o = run_svmh(dir, "--quiet --returns --mean constant --regressors " + x +
+                                      " --seed 5 --iter 90 --burn 10 --thin 2 --params-out " + d +
+                                      "/p.csv --paths-out " + d + "/h.csv --predict 3 " +
+                                      "--predict-regressors " + ahead + " --predict-out " + d +
+                                      "/f.csv " + series);
+  ASSERT_EQ(o.status, 0) << o.err;
+  model_spec choice;
+  choice.on_returns = true;
+  choice.mean = return_mean::constant;
+  choice.regressors = X;
+  const returns_design design = make_returns_design(r, choice);
+  const returns_forecast_model model = forecast_model_of(design, choice, future.rows(0, 2));
+  const arma::mat p = loaded(d + "/p.csv");
+  const arma::mat h = loaded(d + "/h.csv");
+  const forecast_draws f =
+      draw_returns_forecasts(p, h.col(h.n_cols - 1), 3, model, default_forecast_seed(5));
+  ASSERT_EQ(f.mean.n_rows, p.n_rows);
+  for (arma::uword i = 0; i < p.n_rows; ++i) {
+    for (arma::uword j = 0; j < 3; ++j) {
+      EXPECT_EQ(f.mean(i, j), p(i, 3) + p(i, 4) * future(j, 0) + p(i, 5) * future(j, 1));
+    }
+  }
+  const std::string table = contents_of(d + "/f.csv");
+  EXPECT_EQ(table, conditional_forecast_csv(forecast_table_csv(f, 1)));
+  EXPECT_EQ(table.substr(0, table.find('\n')),
+            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95,conditional_on");
+  // An AR(2) mean beside them: the lags from the last two returns, then the
+  // forecast's own.
+  choice.mean = return_mean::ar2;
+  const returns_forecast_model ar =
+      forecast_model_of(make_returns_design(r, choice), choice, future.rows(0, 2));
+  EXPECT_EQ(ar.first_regressor_beta, 3);
+  EXPECT_EQ(ar.last_return, r(T - 1));
+  EXPECT_EQ(ar.earlier_returns(0), r(T - 2));
+  const outcome shown = run_svmh(
+      dir, "--quiet --returns --mean ar2 --regressors " + x + " --iter 60 --burn 10 --params-out " +
+               d + "/p2.csv --predict 2 --summary --predict-regressors " + ahead + " " + series);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("forecast of the volatility, conditional on the given regressors:\n"),
+            std::string::npos)
+      << shown.out;
+}
+
 TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
   scratch_dir dir;
   const arma::vec r = fixture_returns();
@@ -197,6 +261,15 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
   const std::string constant_x = dir.file("constant.csv", regressor_table(with_constant, T));
   const std::string text_x = dir.file("text.csv", "date,a\n" + date_of(0) + ",up\n");
   const std::string ys = dir.file("y.txt", "0.5\n0.25\n-1\n");
+  const std::string full_x = dir.file("full.csv", regressor_table(X, T));
+  const std::string ahead = dir.file("ahead.csv", days_ahead_table(X.rows(0, 2), T));
+  std::string renamed_text = days_ahead_table(X.rows(0, 2), T);
+  renamed_text.replace(renamed_text.find("\"week day\""), 10, "weekday");
+  const std::string renamed = dir.file("renamed.csv", renamed_text);
+  const std::string one_column =
+      dir.file("one.csv", "date,wave\n" + date_of(T) + ",0.5\n" + date_of(T + 1) + ",0.25\n");
+  const std::string too_early = dir.file("early.csv", days_ahead_table(X.rows(0, 2), T - 1));
+  const std::string numbered = dir.file("numbered.csv", "date,wave,\"week day\"\n41,1,2\n42,1,3\n");
   struct row {
     std::string args;
     std::string message;
@@ -213,8 +286,9 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
        "drop --kernel single\n"},
       {"--returns --tails cauchy " + series,
        "svmh: --tails is 'cauchy', but must be normal or t\n"},
-      {"--returns --mean ar2 " + series,
-       "svmh: --mean is 'ar2', but must be none, constant or ar1\n"},
+      {"--returns --mean ar11 " + series,
+       "svmh: --mean is 'ar11', but must be none, constant or ar1 .. ar10 (an AR(p) mean of the p "
+       "previous returns)\n"},
       {"--returns --regressors " + short_x + " " + series,
        "svmh: the regressors have 39 rows, but there are 40 returns: they need one row a "
        "return\n"},
@@ -227,8 +301,37 @@ TEST(SvmhToolReturnsModel, RefusesWhatTheModelCannotTakeBeforeItRuns) {
       {"--returns --regressors " + text_x + " " + series,
        "svmh: " + text_x + " line 2 column a 'up' is not a number\n"},
       {"--returns --regressors " + constant_x + " --predict 3 " + series,
-       "svmh: --predict with --regressors: a forecast needs the regressors' future values, "
-       "which are not known; forecast with --mean none, constant or ar1 alone\n"},
+       "svmh: --predict with --regressors: a forecast needs the regressors' values on the days "
+       "ahead; give them with --predict-regressors, or forecast without --regressors\n"},
+      {"--returns --regressors " + full_x + " --predict-regressors " + ahead + " " + series,
+       "svmh: --predict-regressors gives the regressors' values on the days ahead of a "
+       "forecast: it needs --predict\n"},
+      {"--returns --mean ar2 --predict 2 --predict-regressors " + ahead + " " + series,
+       "svmh: --predict-regressors gives the regressors' values on the days ahead, but the mean "
+       "has no --regressors\n"},
+      {"--returns --regressors " + full_x + " --predict 4 --predict-regressors " + ahead + " " +
+           series,
+       "svmh: --predict-regressors: it has 3 rows, but the forecast of 4 days needs one a day "
+       "ahead\n"},
+      {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + renamed + " " +
+           series,
+       "svmh: --predict-regressors: column 2 is weekday, but the regressors' column 2 is week "
+       "day: give the same columns, in the same order\n"},
+      {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + one_column +
+           " " + series,
+       "svmh: --predict-regressors: it has 1 columns, but the mean has 2 regressors\n"},
+      {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + too_early + " " +
+           series,
+       "svmh: --predict-regressors: its first date " + date_of(T - 1) +
+           " must come after the series' last date " + date_of(T - 1) + ", and be of its form\n"},
+      {"--returns --regressors " + full_x + " --predict 2 --predict-regressors " + numbered + " " +
+           series,
+       "svmh: --predict-regressors: its first date 41 must come after the series' last date " +
+           date_of(T - 1) + ", and be of its form\n"},
+      {"--returns --regressors " + full_x + " --roll-from 30 --predict-regressors " + ahead + " " +
+           series,
+       "svmh: --predict-regressors with --roll-from: each origin's days ahead take their "
+       "regressors from the --regressors table\n"},
   };
   for (const row& c : rows) {
     const outcome o = run_svmh(dir, "--quiet " + c.args);

@@ -159,6 +159,63 @@ TEST(SvmhToolRoll, MergeMakesTheWholeRunsTableOrNothing) {
   EXPECT_EQ(run_script(dir, "ls -A " + d + "/folder").out, "");
 }
 
+// A roll of a mean with regressors: each origin's days ahead take the
+// table's regressors of those days, the library's roll bit for bit, and the
+// table says so in its last column; the last origins forecast up to the
+// series' end. --compare reads it beside a roll without them.
+TEST(SvmhToolRoll, RollWithRegressorsIsConditionalOnTheTablesDaysAhead) {
+  scratch_dir dir;
+  const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
+  arma::mat X(T, 1);
+  std::string x_text = "date,wave\n";
+  std::vector<std::string> dates;
+  for (arma::uword t = 0; t < T; ++t) {
+    X(t, 0) = std::sin(0.9 * static_cast<double>(t));
+    char value[40];
+    std::snprintf(value, sizeof value, "%.17g", X(t, 0));
+    x_text += date_of(t) + "," + value + "\n";
+    dates.push_back(date_of(t));
+  }
+  const std::string x = dir.file("x.csv", x_text);
+  const std::string args =
+      "--returns --mean ar2 --iter 300 --burn 100 --thin 4 --seed 9 --roll-from 44 --roll-step 2 "
+      "--horizon 3 --quiet --threads 2 --regressors " +
+      x + " ";
+  const outcome o = run_svmh(dir, args + series);
+  ASSERT_EQ(o.status, 0) << o.err;
+  fit_request fit = short_roll_fit(300, 100, 4, 9, chain_kernel::block);
+  fit.model.on_returns = true;
+  fit.model.mean = return_mean::ar2;
+  fit.model.regressors = X;
+  fit.model.regressor_names = {"wave"};
+  fit.model.regressor_dates = dates;
+  roll_request r;
+  r.first_origin = 44;
+  r.step = 2;
+  r.horizon = 3;
+  const std::vector<origin_result> results = run_roll({fixture_returns(), false, dates}, fit, r, 2);
+  EXPECT_EQ(o.out, roll_table_csv(results, dates, true));
+  EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
+            "origin,step,log_score,crps,pit,covered,date,conditional_on");
+  EXPECT_NE(o.out.find("\n48,2,"), std::string::npos);
+  EXPECT_EQ(o.out.find("\n48,3,"), std::string::npos);  // past the series' end
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[2].days.size(), 2u);
+  // The regressors' rows of the days ahead move the scores of those days.
+  fit.model.regressors.rows(45, T - 1).zeros();
+  const origin_result moved = score_origin({fixture_returns(), false, dates}, fit, r, 44);
+  EXPECT_EQ(moved.days[0].log_score, results[0].days[0].log_score);
+  EXPECT_NE(moved.days[1].log_score, results[0].days[1].log_score);
+  const std::string a = dir.file("a.csv", o.out);
+  const outcome plain = run_svmh(dir,
+                                 "--returns --mean ar2 --iter 300 --burn 100 --thin 4 "
+                                 "--roll-from 44 --roll-step 2 --horizon 3 --quiet " +
+                                     series);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const outcome compared = run_svmh(dir, "--compare " + a + " " + dir.file("b.csv", plain.out));
+  EXPECT_EQ(compared.status, 0) << compared.err;
+}
+
 TEST(SvmhToolRoll, RefusedBeforeAnythingRuns) {
   scratch_dir dir;
   const std::string series = dir.file("r.csv", returns_table(fixture_returns()));

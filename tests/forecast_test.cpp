@@ -63,6 +63,44 @@ TEST(Forecast, EachStoredDrawUsesItsOwnParametersAndTheStreamIsPinned) {
   EXPECT_NE(g.h(0, 0), fixed_parameter_forecast(2, 0.9, -0.5, 0.3, 1.2, 2, 1.0, 43).h(0, 0));
 }
 
+// Two draws of an AR(2) mean with sigma 0 (h stays at mu = h_T) and known
+// regressors: each day's mean is c + b1 r_{t-1} + b2 r_{t-2} + g x_t, the
+// forecast's own returns taking the lags' place past the last day.
+TEST(Forecast, Ar2MeanRunsItsRecursionAndTheKnownRegressorsTerm) {
+  arma::mat params = {{0.5, 0.0, 0.0, 0.1, 0.6, -0.3, 2.0}, {0.9, 0.0, 0.0, -0.2, 0.4, 0.25, -1.0}};
+  returns_forecast_model m;
+  m.constant_beta = 0;
+  m.previous_return_beta = 1;
+  m.last_return = 1.5;         // r_T
+  m.earlier_returns = {-0.5};  // r_T-1
+  m.first_regressor_beta = 3;
+  m.future_regressors = arma::mat(arma::vec{0.25, -0.75, 0.5});
+  m.last_regressors = {1, 0.2, 0.1, 0.3};
+  const arma::vec h_T = {0.0, 0.0};
+  const forecast_draws f = draw_returns_forecasts(params, h_T, 3, m, 9);
+  for (arma::uword i = 0; i < 2; ++i) {
+    const double c = params(i, 3), b1 = params(i, 4), b2 = params(i, 5), g = params(i, 6);
+    double before = -0.5, previous = 1.5;
+    for (arma::uword j = 0; j < 3; ++j) {
+      const double mean = c + b1 * previous + b2 * before + g * m.future_regressors(j, 0);
+      EXPECT_EQ(f.mean(i, j), mean) << i << " " << j;
+      before = previous;
+      previous = f.returns(i, j);
+    }
+  }
+  // Draw 1, day 1 by hand: 0.1 + 0.6 * 1.5 - 0.3 * (-0.5) + 2 * 0.25.
+  EXPECT_EQ(f.mean(0, 0), 1.65);
+  // Without the regressors' term and the second lag it is the AR(1) forecast.
+  returns_forecast_model ar1 = m;
+  ar1.earlier_returns.reset();
+  ar1.first_regressor_beta = -1;
+  ar1.future_regressors.reset();
+  ar1.last_regressors = {1, 0.2};
+  const forecast_draws g = draw_returns_forecasts(params.cols(0, 4), h_T, 3, ar1, 9);
+  EXPECT_EQ(g.mean(1, 0), -0.2 + 0.4 * 1.5);
+  EXPECT_EQ(g.mean(1, 1), -0.2 + 0.4 * g.returns(1, 0));
+}
+
 // A model on the returns with t errors, leverage and an AR(1) mean, every
 // draw at the same parameters: the first days' means, the last day's shock
 // leaning h_T+1, and each day's shock leaning the next day's volatility, as

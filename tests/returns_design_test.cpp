@@ -49,6 +49,46 @@ TEST(ReturnsDesign, Ar1MeanTakesThePreviousReturnAndDropsTheDaysWithoutOne) {
   EXPECT_EQ(returns_parameter_names(make_returns_design(r, c).model)[3], "nu");
 }
 
+// Under ar3 a day needs its three previous returns: the first three days and
+// the three after the missing one lose their mean.
+TEST(ReturnsDesign, Ar3MeanTakesThreeLagsAndDropsTheDaysWithoutThem) {
+  const arma::vec r = {1, -2, 3, 0.5, missing, 5, -1, 2, 4, -3, 6, 1.5};
+  model_spec c;
+  c.mean = return_mean::ar3;
+  const returns_design d = make_returns_design(r, c);
+  expect_same(d.returns,
+              {missing, missing, missing, 0.5, missing, missing, missing, missing, 4, -3, 6, 1.5},
+              "returns");
+  ASSERT_EQ(d.model.regressors.n_cols, 4u);
+  expect_same(d.model.regressors.col(1), {0, 1, -2, 3, 0.5, 0, 5, -1, 2, 4, -3, 6}, "1 back");
+  expect_same(d.model.regressors.col(2), {0, 0, 1, -2, 3, 0.5, 0, 5, -1, 2, 4, -3}, "2 back");
+  expect_same(d.model.regressors.col(3), {0, 0, 0, 1, -2, 3, 0.5, 0, 5, -1, 2, 4}, "3 back");
+  EXPECT_EQ(d.beta_terms, (std::vector<std::string>{"constant", "previous return",
+                                                    "return 2 days back", "return 3 days back"}));
+  c.on_returns = true;
+  EXPECT_EQ(parameter_names(c).size(), 3u + 4u);
+  const returns_forecast_model m = forecast_model_of(d, c);
+  EXPECT_EQ(m.last_return, 1.5);
+  expect_same(m.earlier_returns, {6, -3}, "r_T-1, r_T-2");
+  // A missing return among the last three leaves no forecast; two back is
+  // still one of them, three back is not.
+  for (const auto& [days, can] : std::vector<std::pair<arma::vec, bool>>{
+           {{1, -2, 3, 0.5, 5, -1, 2, 4, -3, missing, 6, 1.5}, false},
+           {{1, -2, 3, 0.5, 5, -1, 2, 4, missing, 3, 6, 1.5}, true},
+           {{1, -2, 3, 0.5, 5, -1, 2, 4, -3, 2, missing, 1.5}, false}}) {
+    EXPECT_EQ(can_forecast(make_returns_design(days, c), c), can);
+  }
+  try {
+    (void)forecast_model_of(
+        make_returns_design({1, -2, 3, 0.5, 5, -1, 2, 4, -3, missing, 6, 1.5}, c), c);
+    ADD_FAILURE() << "forecast from a missing lag";
+  } catch (const refusal& e) {
+    EXPECT_STREQ(e.what(),
+                 "one of the last 3 returns is missing, so an AR(3) mean has no "
+                 "previous returns to forecast from");
+  }
+}
+
 TEST(ReturnsDesign, ForecastTakesTheMeansOwnTermsAndTheLastDay) {
   const arma::vec r = {0.5, -1, 2, missing, 1.5};
   model_spec c;
@@ -115,7 +155,12 @@ TEST(ReturnsDesign, RefusesRegressorsItCannotUse) {
     EXPECT_STREQ(e.id, "svmh:shortSeries");
   }
   EXPECT_THROW((void)tails_named("cauchy", "tails"), refusal);
-  EXPECT_THROW((void)mean_named("ar2", "mean"), refusal);
+  for (const char* word : {"ar0", "ar11", "arx", "ar01", "ar", "AR2"}) {
+    EXPECT_THROW((void)mean_named(word, "mean"), refusal) << word;
+  }
+  EXPECT_EQ(mean_named("ar10", "mean"), return_mean::ar10);
+  EXPECT_EQ(mean_lags(mean_named("ar3", "mean")), 3);
+  EXPECT_STREQ(mean_name(return_mean::ar7), "ar7");
 }
 
 TEST(ReturnsDesign, MissingDaysReadAsNaNInTablesAndPrices) {

@@ -71,6 +71,10 @@ TEST(Validation, ReturnsModelsRanksAreUniformForEachPart) {
   expect_returns_ranks_uniform(0, 4);
 }
 
+TEST(Validation, ReturnsModelsRanksAreUniformUnderAnAr2Mean) {
+  expect_returns_ranks_uniform(5, 6);
+}
+
 TEST(Validation, ReturnsModelsRanksAreUniformAllTogether) {
   expect_returns_ranks_uniform(4, 5);
 }

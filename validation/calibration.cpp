@@ -65,11 +65,18 @@ std::vector<int> rank_one(const calibration_design& d, int32_t replication) {
   const model_parameters truth = draw_from_prior(d.settings, rng);
   returns_parameters rp;
   arma::vec h, series;
+  std::optional<returns_model> model = d.returns;
   if (d.returns) {
     rp = draw_returns_prior(*d.returns, d.T, rng);
-    path_and_returns data = simulate_path_and_returns(d.T, truth, *d.returns, rp, d.missing, rng);
+    path_and_returns data =
+        simulate_path_and_returns(d.T, truth, *d.returns, rp, d.missing, rng, d.mean_lags);
     h = std::move(data.h);
     series = std::move(data.r);
+    if (d.mean_lags > 0) {
+      lagged_series lagged = lagged_design(series, *d.returns, d.mean_lags);
+      series = std::move(lagged.r);
+      model = std::move(lagged.model);
+    }
   } else {
     h = simulate_path(d.T, truth, rng);
     series = simulate_observations(h, d.settings.k, rng);
@@ -78,7 +85,7 @@ std::vector<int> rank_one(const calibration_design& d, int32_t replication) {
                               static_cast<int32_t>(rng())};
   auto quiet = [](const char*) {};
   const sampler_result r =
-      d.returns ? run_returns_sampler(series, *d.returns, d.settings, controls, text_sink_to(quiet))
+      d.returns ? run_returns_sampler(series, *model, d.settings, controls, text_sink_to(quiet))
                 : run_sampler(series, d.settings, controls, text_sink_to(quiet), {}, d.kernel);
   const ranked_truth t = truth_of(d, truth, h, rp);
   std::vector<int> ranks;

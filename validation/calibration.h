@@ -32,6 +32,7 @@ struct calibration_design {
   // in place of the model on y; its nu and beta are ranked too.
   std::optional<returns_model> returns = std::nullopt;
   std::vector<arma::uword> missing = {};
+  int mean_lags = 0;  // an AR(p) mean, as joint_design's
 };
 
 struct rank_histogram {

@@ -62,6 +62,17 @@ returns_model with_a_mean(returns_model m, int32_t T) {
   return m;
 }
 
+// An AR(2) mean, r_t = beta_0 + beta_1 r_{t-1} + beta_2 r_{t-2} + ...: the
+// three columns are the design's to fill (lagged_design). Each beta_j's
+// prior sd 0.2 keeps the recursion's roots well inside the unit circle, so
+// the series stays of the volatility's size.
+returns_model with_an_ar2_mean(returns_model m, int32_t T) {
+  m.regressors = arma::mat(static_cast<arma::uword>(T), 3, arma::fill::zeros);
+  m.beta_mean = 0;
+  m.beta_var = 0.04;
+  return m;
+}
+
 returns_model with_leverage(returns_model m) {
   m.leverage = true;
   return m;
@@ -97,6 +108,7 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
        25},
       {"returns, leverage", persistent, T, iterations, prior_draws, 26},
       {"returns, everything together", persistent, T, iterations, prior_draws, 27},
+      {"returns, an AR(2) mean", persistent, T, iterations, prior_draws, 28},
   };
   const returns_model models[] = {normal,
                                   t_errors,
@@ -104,8 +116,9 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
                                   normal,
                                   together,
                                   with_leverage(normal),
-                                  with_strong_leverage(together)};
-  const bool has_missing_days[] = {false, false, false, true, true, false, true};
+                                  with_strong_leverage(together),
+                                  with_an_ar2_mean(normal, T)};
+  const bool has_missing_days[] = {false, false, false, true, true, false, true, false};
   for (std::size_t i = 0; i < designs.size(); ++i) {
     designs[i].kernel = chain_kernel::block;
     designs[i].block_length = 4;
@@ -115,7 +128,8 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
     }
   }
   // Missing days in runs, the first among them, and between observed days.
-  designs.back().missing = {0, 1, 4, 5, 6, 8};
+  designs[6].missing = {0, 1, 4, 5, 6, 8};
+  designs.back().mean_lags = 2;
   return designs;
 }
 
@@ -142,6 +156,7 @@ std::vector<calibration_design> returns_calibration_designs(bool long_run, int t
     const char* name;
     returns_model model;
     bool with_missing;
+    int mean_lags = 0;
   };
   const part parts[] = {
       {"returns, Student-t errors, T = 60", with_t_errors(normal), false},
@@ -150,6 +165,8 @@ std::vector<calibration_design> returns_calibration_designs(bool long_run, int t
       {"returns, leverage, T = 60", with_leverage(normal), false},
       {"returns, Student-t errors, leverage, a mean and missing days, T = 60",
        with_leverage(with_t_errors(with_a_mean(normal, T))), true},
+      {"returns, Student-t errors and an AR(2) mean, T = 60",
+       with_t_errors(with_an_ar2_mean(normal, T)), false, 2},
   };
   std::vector<calibration_design> designs;
   uint32_t seed = 2021;
@@ -161,6 +178,7 @@ std::vector<calibration_design> returns_calibration_designs(bool long_run, int t
     if (p.with_missing) {
       d.missing = missing;
     }
+    d.mean_lags = p.mean_lags;
     designs.push_back(d);
   }
   return designs;

@@ -20,8 +20,9 @@ std::vector<joint_design> joint_designs(bool long_run, chain_kernel kernel = cha
 // The models on the returns on the persistent prior (block kernel, blocks of
 // 4 points over T = 10): normal errors, Student-t errors, a mean of a
 // constant and a regressor, missing days (the first among them), all of
-// them together, leverage, and leverage (rho about -0.5) with all of them
-// together and six missing days (runs of them, the first among them).
+// them together, leverage, leverage (rho about -0.5) with all of them
+// together and six missing days (runs of them, the first among them), and
+// an AR(2) mean.
 std::vector<joint_design> returns_joint_designs(bool long_run);
 
 calibration_design calibration_design_for(bool long_run, int threads,
@@ -29,7 +30,8 @@ calibration_design calibration_design_for(bool long_run, int threads,
 
 // Simulation-based calibration of the models on the returns, each part alone
 // and all together: Student-t errors, a constant and a regressor, missing
-// days (the first among them), leverage; the last design is all of them.
+// days (the first among them), leverage; all of them; and Student-t errors
+// with an AR(2) mean.
 std::vector<calibration_design> returns_calibration_designs(bool long_run, int threads);
 
 // The family-wise probability that a correct sampler fails any check.

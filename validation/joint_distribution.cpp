@@ -160,9 +160,14 @@ void alternate_on_y(const joint_design& d, model_state& state, stream& chain_rng
 // are drawn from, and the chain's own draws of them carry over.
 void alternate_on_returns(const joint_design& d, model_state& state, returns_parameters& p,
                           stream& chain_rng, stream& data_rng) {
-  const returns_model& model = *d.returns;
   const model_parameters ar{state.phi, state.mu, state.sigma2};
-  const arma::vec r = simulate_returns(state.h, ar, model, p, d.missing, data_rng);
+  lagged_series data{simulate_returns(state.h, ar, *d.returns, p, d.missing, data_rng, d.mean_lags),
+                     *d.returns};
+  if (d.mean_lags > 0) {
+    data = lagged_design(data.r, *d.returns, d.mean_lags);
+  }
+  const arma::vec& r = data.r;
+  const returns_model& model = data.model;
   returns_chain_state chain = make_returns_chain_state(r, model, state.h, d.block_length);
   chain.returns.nu = p.nu;
   chain.returns.beta = p.beta;

@@ -29,6 +29,9 @@ struct joint_design {
   // in place of the model on y; prior.k is then unused.
   std::optional<returns_model> returns = std::nullopt;
   std::vector<arma::uword> missing = {};
+  // An AR(p) mean: the model's first 1 + p columns the constant and the
+  // previous returns (model_simulation.h, lagged_design); 0: none.
+  int mean_lags = 0;
 };
 
 // One comparison of a chain average with its value under the prior.

@@ -1,5 +1,7 @@
 #include "model_simulation.h"
 
+#include <svmh/returns_design.h>
+
 #include <cmath>
 
 namespace svmh {
@@ -70,12 +72,26 @@ void draw_scales_from_prior(const returns_model& model, returns_parameters& p, s
 
 namespace {
 
-double mean_of(const returns_model& model, const returns_parameters& p, arma::uword t) {
+// Day t's mean; under an AR(p) mean (lags > 0) its lag columns read the
+// returns made so far, not the model's columns.
+double mean_of(const returns_model& model, const returns_parameters& p, arma::uword t,
+               const arma::vec& r, int lags) {
   double m = 0;
+  const auto own = lags > 0 ? static_cast<arma::uword>(lags) + 1 : 0;
   for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
-    m += model.regressors(t, j) * p.beta(j);
+    const double x = j == 0 && lags > 0 ? 1.0 : j < own ? r(t - j) : model.regressors(t, j);
+    m += x * p.beta(j);
   }
   return m;
+}
+
+// Day t's return, or under an AR(p) mean a fixed one on the first p days.
+double return_of(double mean_free, const returns_model& model, const returns_parameters& p,
+                 arma::uword t, const arma::vec& r, int lags) {
+  if (t < static_cast<arma::uword>(lags)) {
+    return presample_return(t);
+  }
+  return mean_of(model, p, t, r, lags) + mean_free;
 }
 
 void mark_missing(const std::vector<arma::uword>& missing, arma::vec& r) {
@@ -88,7 +104,7 @@ void mark_missing(const std::vector<arma::uword>& missing, arma::vec& r) {
 
 arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
                            const returns_model& model, const returns_parameters& p,
-                           const std::vector<arma::uword>& missing, stream& rng) {
+                           const std::vector<arma::uword>& missing, stream& rng, int lags) {
   const double sigma = std::sqrt(ar.sigma2);
   const double spread = std::sqrt(1 - p.rho * p.rho);
   arma::vec r(h.n_elem);
@@ -98,7 +114,7 @@ arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
       const double eta = ((h(t + 1) - ar.mu) - ar.phi * (h(t) - ar.mu)) / sigma;
       z = p.rho * eta + spread * z;
     }
-    r(t) = mean_of(model, p, t) + std::exp(h(t) * 0.5) * std::sqrt(p.scales(t)) * z;
+    r(t) = return_of(std::exp(h(t) * 0.5) * std::sqrt(p.scales(t)) * z, model, p, t, r, lags);
   }
   mark_missing(missing, r);
   return r;
@@ -106,7 +122,8 @@ arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
 
 path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar,
                                            const returns_model& model, const returns_parameters& p,
-                                           const std::vector<arma::uword>& missing, stream& rng) {
+                                           const std::vector<arma::uword>& missing, stream& rng,
+                                           int lags) {
   const auto n = static_cast<arma::uword>(T);
   const double sigma = std::sqrt(ar.sigma2);
   const double rho = model.leverage ? p.rho : 0.0;
@@ -120,9 +137,28 @@ path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar
       z = rho * eta + spread * z;
       out.h(t + 1) = ar.mu + ar.phi * (out.h(t) - ar.mu) + sigma * eta;
     }
-    out.r(t) = mean_of(model, p, t) + std::exp(out.h(t) * 0.5) * std::sqrt(p.scales(t)) * z;
+    out.r(t) =
+        return_of(std::exp(out.h(t) * 0.5) * std::sqrt(p.scales(t)) * z, model, p, t, out.r, lags);
   }
   mark_missing(missing, out.r);
+  return out;
+}
+
+double presample_return(arma::uword t) {
+  return t % 2 == 0 ? 0.6 : -0.4;
+}
+
+lagged_series lagged_design(const arma::vec& r, const returns_model& model, int lags) {
+  model_spec choice;
+  choice.on_returns = true;
+  choice.mean = static_cast<return_mean>(static_cast<int>(return_mean::ar1) + lags - 1);
+  const auto own = static_cast<arma::uword>(lags) + 1;
+  if (model.regressors.n_cols > own) {
+    choice.regressors = model.regressors.cols(own, model.regressors.n_cols - 1);
+  }
+  const returns_design d = make_returns_design(r, choice);
+  lagged_series out{d.returns, model};
+  out.model.regressors = d.model.regressors;
   return out;
 }
 

@@ -53,7 +53,7 @@ void draw_scales_from_prior(const returns_model& model, returns_parameters& p, s
 // path's next shock under `ar`; NaN on the days listed in `missing`.
 arma::vec simulate_returns(const arma::vec& h, const model_parameters& ar,
                            const returns_model& model, const returns_parameters& p,
-                           const std::vector<arma::uword>& missing, stream& rng);
+                           const std::vector<arma::uword>& missing, stream& rng, int lags = 0);
 
 // The path and the returns together, forwards in time: h_0 from the
 // stationary law, then each day a shock eta_t and z_t = rho eta_t +
@@ -65,7 +65,25 @@ struct path_and_returns {
 };
 path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar,
                                            const returns_model& model, const returns_parameters& p,
-                                           const std::vector<arma::uword>& missing, stream& rng);
+                                           const std::vector<arma::uword>& missing, stream& rng,
+                                           int lags = 0);
+
+// An AR(p) mean (p = lags > 0): the model's first 1 + p columns are the
+// constant and the p previous returns, whose values the returns themselves
+// give. The first p days hold fixed returns of no law of the state's (the
+// model sees them as lags alone), each later day's mean beta_0 + beta_1
+// r_{t-1} + ... + beta_p r_{t-p} + the further columns' terms. `r` is made
+// from the front: simulate_returns and simulate_path_and_returns take
+// `lags` for that; then the series and the model the sampler gets are the
+// library's design of them (returns_design.h).
+struct lagged_series {
+  arma::vec r;          // the series, the days without p previous returns missing
+  returns_model model;  // with the design's columns
+};
+lagged_series lagged_design(const arma::vec& r, const returns_model& model, int lags);
+
+// The fixed return of day t < p of an AR(p) mean's series.
+double presample_return(arma::uword t);
 
 }  // namespace svmh
 

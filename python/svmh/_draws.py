@@ -371,7 +371,7 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
 
 def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = None,
             horizon: int | None = None, *, seed: int | None = None, k: float | None = None,
-            annualize: float = 1) -> dict[str, Any]:
+            annualize: float = 1, predict_regressors: Any = None) -> dict[str, Any]:
     """Forecasts of the next `horizon` days from every stored draw.
 
     predict(fit, horizon) for a Fit, or predict(param_draws, path_draws,
@@ -396,9 +396,15 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
 
     For a Fit of a model on the returns themselves the returns are drawn by
     that model, each draw with its own nu, rho and mean (the constant and
-    the previous return's term, from the last day's return), as svmh
-    --predict draws them; k does not apply, and a model with regressors is
-    refused (svmh:badModel), their future being unknown.
+    the previous returns' terms, an AR(p) mean's recursion from the last p
+    returns), as svmh --predict draws them; k does not apply. A model with
+    regressors needs their values on the days ahead, predict_regressors (a
+    matrix or a DataFrame as the fit's regressors take: the same columns by
+    name, in order, a row a day ahead, at least `horizon` rows, dated after
+    the fit's last date where both have dates), as svmh
+    --predict-regressors; the forecast is then conditional on them, and the
+    dict's "conditional_on" says so ("the given regressors"; else None).
+    Without them it is refused (svmh:badModel).
     """
     what = "svmh.predict"
     dates, model = None, None
@@ -414,13 +420,16 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
                 raise InputError("svmh:badArgument",
                                  "k is the chi-square shape of the model on y; a model on the "
                                  "returns themselves has none")
-            if fit_record.regressors is not None:
+            if fit_record.regressors is not None and predict_regressors is None:
                 raise InputError("svmh:badModel",
-                                 "a forecast needs the regressors' future values, which are not "
-                                 "known; forecast with mean='none', 'constant' or 'ar1' alone")
+                                 "a forecast with regressors needs their values on the days "
+                                 "ahead; give them with predict_regressors")
         k = fit_record.settings[0] if k is None else k
         run_seed = int(fit_record.seeds[0])
         dates = fit_record.dates
+    if predict_regressors is not None and (model is None or fit_record.regressors is None):
+        raise InputError("svmh:badModel", "predict_regressors gives the regressors' values on "
+                         "the days ahead, but the fit's mean has no regressors")
     k = 1.0 if k is None else k
     if not _is_real_scalar(k) or not (math.isfinite(float(k)) and float(k) > 0):
         raise InputError("svmh:badArgument",
@@ -440,10 +449,16 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
     last_h = np.ascontiguousarray(h[:, -1])
     if model is None:
         fh, fr = _svmh.forecast(p, last_h, H, k, seed)
-    else:  # each draw's nu, rho and mean, from the last day's return
-        fh, fr = _svmh.returns_forecast(p, last_h, H,
-                                   np.asarray(fit_record.returns, dtype=np.float64),
-                                   _returns.for_library(model, None), seed)
+    else:  # each draw's nu, rho and mean, from the last days' returns
+        returns = np.asarray(fit_record.returns, dtype=np.float64)
+        future = None
+        if predict_regressors is not None:
+            future = _returns.days_ahead(predict_regressors)
+        series_dates = [] if dates is None else _dates.as_text(dates, returns.size)
+        fh, fr = _svmh.returns_forecast(p, last_h, H, returns,
+                                        _returns.for_library(model, fit_record.regressors), seed,
+                                        future, series_dates)
     table = _svmh.forecast_table(fh, fr, annualize)
     return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table,
-            "table": _tables.forecast_frame(table, H, dates, what)}
+            "table": _tables.forecast_frame(table, H, dates, what),
+            "conditional_on": None if predict_regressors is None else "the given regressors"}

@@ -146,15 +146,17 @@ class Fit:
         return _draws.summary(self, times=times, print=print, quiet=quiet)
 
     def predict(self, horizon: int, *, seed: int | None = None, k: float | None = None,
-                annualize: float = 1) -> dict[str, Any]:
+                annualize: float = 1, predict_regressors: Any = None) -> dict[str, Any]:
         """Forecasts of the next `horizon` days from every stored draw, with the
         fit's k and by default the forecast seed of the tool (-seed - 1 of the
         fit's first seed): svmh.predict(fit, horizon, ...), which see for the
         options (seed, k, annualize). Returns a dict of the draws (h, returns)
         and the forecast table ("table", a DataFrame indexed by step, dated
-        where the fit's dates are daily: the days after the last). Raises InputError for a bad
-        horizon or option, ImportError when pandas cannot be imported."""
-        return _draws.predict(self, horizon, seed=seed, k=k, annualize=annualize)
+        where the fit's dates are daily: the days after the last). A model with regressors
+        needs predict_regressors, their values on the days ahead (svmh.predict). Raises
+        InputError for a bad horizon or option, ImportError when pandas cannot be imported."""
+        return _draws.predict(self, horizon, seed=seed, k=k, annualize=annualize,
+                              predict_regressors=predict_regressors)
 
     def vol_table(self, annualize: float = 1) -> pd.DataFrame:
         """The volatility exp(h_t/2) times sqrt(annualize): its 5/50/95%
@@ -404,16 +406,16 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
               kernel). tails "normal" or "t" (unit-variance Student-t errors
               of nu degrees of freedom), leverage True or False (corr(e_t,
               eta_t) = rho, the return's shock with the next volatility shock),
-              mean "none", "constant" or "ar1" (a constant and the previous
-              return), regressors a numeric T x q matrix or a DataFrame (a
+              mean "none", "constant" or "ar1" .. "ar10" (an AR(p) mean: a
+              constant and the p previous returns), regressors a numeric T x q matrix or a DataFrame (a
               column a regressor but its dates': a column named date or time,
               else its index, checked against the series' dates when both
               have them; one row a return, so one fewer than the prices)
               whose columns follow the mean's own in x_t. A
               missing day is then NaN (an empty cell of a DataFrame), which the
-              path crosses by the AR(1) alone; under "ar1" a day after a
-              missing one (and the first) has no previous return, so it is
-              missing too. The draws' columns: phi, mu, sigma, nu, rho,
+              path crosses by the AR(1) alone; under "arP" the first p days,
+              and a day with a missing one among its p before, have no mean,
+              so they are missing too. The draws' columns: phi, mu, sigma, nu, rho,
               beta_0, ... (Fit.parameter_names); mu_init starts from the log
               squares of the days that keep a return. Each beta_j ~
               N(beta_mean, beta_var).

@@ -30,7 +30,7 @@ def chosen(tails, leverage, mean, regressors):
     tails = "normal" if tails is None else tails
     mean = "none" if mean is None else mean
     for what, word, words in (("tails", tails, "'normal' or 't'"),
-                              ("mean", mean, "'none', 'constant' or 'ar1'")):
+                              ("mean", mean, "'none', 'constant' or 'ar1' .. 'ar10'")):
         if not isinstance(word, str):
             raise _input_error("svmh:badModel", f"{what} is {word!r}, but must be {words}")
     _svmh.check_model_words(tails, mean)
@@ -103,6 +103,14 @@ def with_regressors(model, regressors):
     texts = None if dates is None else _dates.as_text(dates, values.shape[0])
     return ({**model, "regressor_names": names, "regressor_dates": texts},
             np.asfortranarray(values))
+
+
+def days_ahead(regressors):
+    """The regressors' values on the days a forecast covers, as the library's
+    check takes them: a dict of values, names and dates' texts ([] without)."""
+    values, names, dates = _regressor_values(regressors)
+    texts = [] if dates is None else _dates.as_text(dates, values.shape[0])
+    return {"values": np.asfortranarray(values), "names": names, "dates": texts}
 
 
 def design(returns, model, regressors):

@@ -56,6 +56,9 @@ class Roll:
               in the 5-95% band, else 0); and date, the scored day's, where
               the data had dates. A missing day's scores are NaN.
     text      the same table as the library writes it (svmh --roll-out)
+    conditional_on   "the fit's regressors" for a roll of a mean with
+              regressors, whose days ahead are forecast given the regressors'
+              rows of those days (text's last column says so too); else None
     origins   the origins fitted; seeds, each origin's first chain's seed
     roll_from, to, step, window, horizon   the request, origins as day numbers
               (to None: the day before the last)
@@ -78,6 +81,7 @@ class Roll:
         self.seed, self.chains, self.kernel = fit["seed"], fit["chains"], fit["kernel"]
         self.name, self.dates = series["name"], series["dates"]
         self.table = _roll_frame(self.text, self.dates, "svmh.roll")
+        self.conditional_on = outcome["conditional_on"]
 
     def __repr__(self) -> str:
         span = f"origins {self.origins[0]}..{self.origins[-1]}" if self.origins else "no origin"
@@ -200,15 +204,15 @@ def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean,
     """(series, fit) as the bindings take them, with what the result keeps:
     the whole series checked by the library as one fit of every day, as the
     tool's roll checks it; each origin's window is fitted on its own."""
-    if regressors is not None:
-        raise _error(f"{what} with regressors: a forecast needs the regressors' future values; "
-                     "roll with mean='none', 'constant' or 'ar1' alone", "svmh:badModel")
-    model = _returns.chosen(tails, leverage, mean, None)
+    model = _returns.chosen(tails, leverage, mean, regressors)
+    X = None
+    if model is not None:
+        model, X = _returns.with_regressors(model, regressors)
     x, all_dates, name = _fit._series_input(data, column, dates, name)
     given_texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
     request = _fit.fit_request(input=input, scale=scale, iter=iter, burn=burn, thin=thin,
                                seed=seed, chains=chains, kernel=kernel,
-                               model=None if model is None else _returns.for_library(model, None),
+                               model=None if model is None else _returns.for_library(model, X),
                                setting_names=setting_names)
     whole = _svmh.prepare(x, given_texts, request)
     dates = all_dates[1:] if input == "prices" and all_dates is not None else all_dates
@@ -291,7 +295,7 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
          scale: float = _SHARED["price_scale"], column: str | None = None,
          dates: ArrayLike | str | None = None, name: str | None = None,
          tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
-         regressors: None = None, iter: int = int(_SHARED["n_iter"]),
+         regressors: Any = None, iter: int = int(_SHARED["n_iter"]),
          burn: int = int(_SHARED["n_burn"]), thin: int = int(_SHARED["n_thin"]),
          seed: int = int(_SHARED["seed"]), chains: int = int(_SHARED["chains"]),
          kernel: str | None = None, quiet: bool = False,
@@ -314,8 +318,10 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
     threads   origins fitted at a time, each in a thread of its own, 1 to
               1024 (one a processor by default), each origin's chains on one;
               the tables are the same for any number
-    tails, leverage, mean   a model of the returns themselves, as svmh.fit's
-              (no regressors: their future values are not known)
+    tails, leverage, mean, regressors   a model of the returns themselves, as
+              svmh.fit's; with regressors (a row a day of the whole series)
+              each origin's days ahead take the regressors' rows of those
+              days, known: a forecast conditional on them (Roll.conditional_on)
     iter, burn, thin, seed, chains, kernel   each origin's fit, as svmh.fit's
     quiet     no progress on standard error
     progress  a callable of (done, total, seconds), called as origins end, in
@@ -357,7 +363,7 @@ def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
                 scale: float = _SHARED["price_scale"], column: str | None = None,
                 dates: ArrayLike | str | None = None, name: str | None = None,
                 tails: str | None = None, leverage: bool | None = None,
-                mean: str | None = None, regressors: None = None,
+                mean: str | None = None, regressors: Any = None,
                 iter: int = int(_SHARED["n_iter"]), burn: int = int(_SHARED["n_burn"]),
                 thin: int = int(_SHARED["n_thin"]), seed: int = int(_SHARED["seed"]),
                 chains: int = int(_SHARED["chains"]), kernel: str | None = None,

@@ -147,7 +147,7 @@ def test_refusals_name_what_the_model_cannot_take():
     shifted = X.assign(date=pd.bdate_range("2024-01-02", periods=T))
     cases = [  # (options, identifier, words of the message)
         (dict(tails="cauchy"), "svmh:badModel", "tails is 'cauchy', but must be normal or t"),
-        (dict(mean="ar2"), "svmh:badModel", "mean is 'ar2', but must be none, constant or ar1"),
+        (dict(mean="ar0"), "svmh:badModel", "mean is 'ar0', but must be none, constant or ar1 .. ar10"),
         (dict(tails=1), "svmh:badModel", "tails is 1, but must be 'normal' or 't'"),
         (dict(leverage="yes"), "svmh:badModel", "leverage is 'yes', but must be True or False"),
         (dict(regressors=X.iloc[:-1]), "svmh:badRegressors",
@@ -180,12 +180,56 @@ def test_refusals_name_what_the_model_cannot_take():
     assert refused.value.identifier == "svmh:shortSeries"
     with pytest.raises(TypeError, match="regressors must be a real numeric matrix"):
         svmh.fit(r, regressors=[["a"]] * T, **QUICK)
-    # A forecast of a mean of regressors would need their future.
+    # A forecast of a mean of regressors needs their values on the days ahead.
     fit = svmh.fit(r, regressors=X, **QUICK)
     with pytest.raises(svmh.InputError) as refused:
         fit.predict(3)
     assert refused.value.identifier == "svmh:badModel"
-    assert "regressors' future values" in str(refused.value)
+    assert "give them with predict_regressors" in str(refused.value)
+
+
+def test_a_forecast_given_the_regressors_days_ahead_is_the_tools(tmp_path):
+    # An AR(2) mean beside two regressors: the tool's --predict-regressors
+    # table to the bit, and said to be conditional on them.
+    r = returns_with_gaps()
+    series = pd.DataFrame({"date": DAYS, "r": r})
+    x = regressor_frame()
+    ahead_days = pd.bdate_range(DAYS[-1], periods=5)[1:]
+    ahead = pd.DataFrame({"date": ahead_days, "wave": [0.5, -1.0, 2.0, 0.25],
+                          "week day": [1.0, 2.0, 3.0, 4.0]})
+    run_tool(tmp_path, "--returns", "--mean", "ar2", "--regressors",
+             write_csv(tmp_path / "x.csv", x), "--seed", 5, "--iter", 90, "--burn", 10,
+             "--thin", 2, "--params-out", tmp_path / "p.csv", "--predict", 3,
+             "--predict-regressors", write_csv(tmp_path / "ahead.csv", ahead), "--predict-out",
+             tmp_path / "f.csv", write_csv(tmp_path / "r.csv", series))
+    fit = svmh.fit(series, mean="ar2", regressors=x, seed=5, iter=90, burn=10, thin=2,
+                   progress=False)
+    f = fit.predict(3, predict_regressors=ahead)
+    assert f["conditional_on"] == "the given regressors"
+    tools = pd.read_csv(tmp_path / "f.csv", index_col=0, float_precision="round_trip")
+    assert list(tools.columns)[-1] == "conditional_on"
+    assert (tools["conditional_on"] == "given regressors").all()
+    frame = f["table"].drop(columns="date")
+    assert same_bits(frame.to_numpy(), tools.drop(columns="conditional_on").to_numpy())
+    # A matrix in place of the table takes no names nor dates: the same draws.
+    g = fit.predict(3, predict_regressors=ahead[["wave", "week day"]].to_numpy())
+    assert same_bits(g["returns"], f["returns"])
+    refused = [  # (the days ahead, the identifier, words of the message)
+        (ahead.iloc[:2], "svmh:badRegressors", "it has 2 rows, but the forecast of 3 days"),
+        (ahead[["date", "week day", "wave"]], "svmh:badRegressors",
+         "column 1 is week day, but the regressors' column 1 is wave"),
+        (ahead.assign(date=DAYS[-4:]), "svmh:badRegressors", "must come after the series' last"),
+        (ahead[["wave"]].to_numpy(), "svmh:badRegressors", "it has 1 columns, but the mean has 2"),
+        (ahead.assign(wave=[0.5, np.inf, 2.0, 0.25]), "svmh:badRegressors", "is inf"),
+    ]
+    for days, identifier, words in refused:
+        with pytest.raises(svmh.InputError) as caught:
+            fit.predict(3, predict_regressors=days)
+        assert caught.value.identifier == identifier, words
+        assert words in str(caught.value)
+    plain = svmh.fit(np.nan_to_num(r), mean="constant", **QUICK)
+    with pytest.raises(svmh.InputError, match="the fit's mean has no regressors"):
+        plain.predict(3, predict_regressors=ahead)
 
 
 def test_saved_fit_loads_back_and_forecasts_as_the_tool(tmp_path):

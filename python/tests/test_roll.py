@@ -131,6 +131,23 @@ def test_the_table_is_the_tools_roll_out_and_the_frame_its_numbers(tmp_path, wha
         assert same_numbers(bare.table["log_score"], table["log_score"])
 
 
+def test_a_roll_with_regressors_is_the_tools_and_conditional_on_them(tmp_path):
+    # Each origin's days ahead take the table's regressors of those days.
+    r = fixture_returns()
+    x = pd.DataFrame({"date": DAYS, "wave": np.sin(0.9 * np.arange(T))})
+    series = pd.DataFrame({"date": DAYS, "r": r})
+    tool = tool_roll(tmp_path, write_csv(tmp_path / "r.csv", series), "--returns", "--mean",
+                     "ar1", "--regressors", write_csv(tmp_path / "x.csv", x), "--roll-from", 44,
+                     "--horizon", 2, "--roll-step", 2)
+    roll = svmh.roll(series, 44, horizon=2, step=2, mean="ar1", regressors=x, quiet=True,
+                     **QUICK)
+    assert roll.text == tool.read_text()
+    assert roll.conditional_on == "the fit's regressors"
+    assert roll.text.splitlines()[0].endswith(",date,conditional_on")
+    assert list(roll.table["origin"]) == [44, 44, 46, 46, 48, 48]
+    assert svmh.roll(series, 44, horizon=2, mean="ar1", quiet=True, **QUICK).conditional_on is None
+
+
 def test_one_origin_alone_gives_its_rows_in_the_whole_roll():
     series = series_of("returns_gap")
     options = dict(tails="t", leverage=True, chains=2, seed=2, horizon=2, window=20, **QUICK)
@@ -234,7 +251,7 @@ REFUSED = [  # (svmh.roll's arguments, the argument its message names)
     (dict(roll_from=30, threads=0), "threads"),
     (dict(roll_from=30, threads=1025), "threads"),
     (dict(roll_from=30, windw=5), "windw"),
-    (dict(roll_from=30, regressors=np.ones((T, 1))), "regressors"),
+    (dict(roll_from=30, regressors=np.ones((T - 1, 1))), "regressors"),
     (dict(roll_from=30, tails="cauchy"), "tails"),
 ]
 

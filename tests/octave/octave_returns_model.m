@@ -86,6 +86,33 @@ f = svmh_predict(loaded.fit, 4, 'annualize', 252);
 assert(csv, fileread(fullfile(folder, 'f.csv')));
 assert(f.seed, -6);
 
+% An AR(2) mean beside the regressors, forecast given their values on the
+% days ahead: the tool's --predict-regressors table, said conditional.
+ahead_dates = dates(end) + (1:3)';
+ahead = write_text(fullfile(folder, 'ahead.csv'), ...
+                   regressor_table([0.5 1; -1 2; 2 3], ahead_dates, {'wave', 'week day'}));
+tool = run_tool(svmh_binary, folder, ['--returns --mean ar2 --regressors "' table '" --seed 5 ' ...
+                '--iter 90 --burn 10 --thin 2 --predict 3 --predict-regressors "' ahead ...
+                '" --predict-out "' fullfile(folder, 'fc.csv') '"'], series);
+fit_x = svmh_fit(r, 'dates', dates, 'mean', 'ar2', 'regressors', table, 'seed', 5, 'iter', 90, ...
+               'burn', 10, 'thin', 2, 'quiet', true);
+same_draws_as_tool(fit_x, tool, 1);
+f = svmh_predict(fit_x, 3, 'predict_regressors', ahead);
+assert(f.conditional_on, 'the given regressors');
+[~, csv] = svmh_library('forecast_table', f.h, f.returns, 1);
+lines = strsplit(csv, "\n");
+conditional = [lines{1} ',conditional_on' sprintf("\n%s,given regressors", lines{2:end - 1}) "\n"];
+assert(conditional, fileread(fullfile(folder, 'fc.csv')));
+as_struct = svmh_predict(fit_x, 3, 'predict_regressors', ...
+                         struct('values', [0.5 1; -1 2; 2 3], 'names', {{'wave', 'week day'}}, ...
+                                'dates', ahead_dates));
+assert(as_struct.returns, f.returns);
+check_refusal(@() svmh_predict(fit_x, 3, 'predict_regressors', [0.5 1; -1 2]), ...
+              'svmh:badRegressors', 'it has 2 rows, but the forecast of 3 days');
+check_refusal(@() svmh_predict(fit_x, 3, 'predict_regressors', ...
+                               struct('values', [1 2; 3 4; 5 6], 'dates', dates(end - 2:end))), ...
+              'svmh:badRegressors', 'must come after the series'' last date');
+
 % The volatility table covers every day, the missing ones too, by date.
 tab = svmh_vol_table(fit, 'file', fullfile(folder, 'v.csv'));
 assert(tab.date, dates);
@@ -134,7 +161,7 @@ with_nan(9, 2) = NaN;
 run = {'iter', 20, 'burn', 0, 'thin', 1, 'quiet', true};
 cases = {
   'svmh:badModel', 'must be normal or t', {'tails', 'cauchy'}
-  'svmh:badModel', 'must be none, constant or ar1', {'mean', 'ar2'}
+  'svmh:badModel', 'must be none, constant or ar1 .. ar10', {'mean', 'arx'}
   'svmh:badModel', 'block kernel only', {'mean', 'ar1', 'kernel', 'single'}
   'svmh:badModel', 'not ''y''', {'tails', 't', 'input', 'y'}
   'svmh:badRegressors', 'they need one row a return', {'regressors', X(1:end - 1, :)}
@@ -166,6 +193,9 @@ check_refusal(@() svmh_fit([1; NaN(T - 1, 1)], 'tails', 't', run{:}), 'svmh:shor
 % A forecast of a mean with regressors of the user's, whose future is unknown.
 fit = svmh_fit(r, 'regressors', X(:, 1), run{:});
 check_refusal(@() svmh_predict(fit, 3), 'svmh:badModel', 'future regressors');
+plain = svmh_fit(r, 'mean', 'constant', run{:});
+check_refusal(@() svmh_predict(plain, 3, 'predict_regressors', X(1:3, 1)), 'svmh:badModel', ...
+              'has no regressors');
 
 % The operation alone refuses as completely, the settings and controls too.
 s = svmh_settings();

@@ -18,6 +18,9 @@ y = log(r .^ 2 + 0.05);
 returns_file = write_text(fullfile(folder, 'r.csv'), dated_table(r, dates));
 gap_file = write_text(fullfile(folder, 'gap.csv'), dated_table(with_gap, dates));
 y_file = write_text(fullfile(folder, 'y.txt'), sprintf('%.17g\n', y));
+x = cos(0.7 * t);
+x_file = write_text(fullfile(folder, 'x.csv'), ['date,wave' sprintf("\n%s,%.17g", ...
+                    [cellstr(datestr(dates, 'yyyy-mm-dd'))'; num2cell(x')]{:}) "\n"]);
 run = {'iter', 300, 'burn', 100, 'thin', 2, 'quiet', true};
 tool_run = '--iter 300 --burn 100 --thin 2 --quiet';
 
@@ -35,6 +38,9 @@ cases = {
   y_file, '--y --kernel block --phi-a 10 --mu-init -1 --window 50 --horizon 3 --roll-from 70 --roll-step 3', ...
   {y, 'input', 'y', 'kernel', 'block', 'phi_a', 10, 'mu_init', -1, 'window', 50, 'horizon', 3, ...
    'from', 70, 'step', 3}
+  returns_file, ['--returns --mean ar2 --regressors "' x_file '" --roll-from 84 --roll-step 2 ' ...
+                 '--horizon 3'], ...
+  {r, 'dates', dates, 'mean', 'ar2', 'regressors', x_file, 'from', 84, 'step', 2, 'horizon', 3}
 };
 rolls = cell(1, rows(cases));
 for i = 1:rows(cases)
@@ -49,6 +55,10 @@ for i = 1:rows(cases)
          i, rolls{i}.table, fileread(out));
   assert(strcmp(fileread(mine), rolls{i}.table), 'case %d: ''out'' is not the table', i);
 end
+% A roll with regressors forecasts given the table's days ahead, and says so.
+assert(rolls{4}.conditional_on, 'the fit''s regressors');
+assert(strncmp(rolls{4}.table, "origin,step,log_score,crps,pit,covered,date,conditional_on\n", 59));
+assert(~isfield(rolls{1}, 'conditional_on'));
 % The columns are the table's rows, and the request what was asked.
 a = rolls{1};
 assert(a.origin', repelem(60:4:88, 2));
@@ -189,7 +199,7 @@ refusals = {
   {r, 'from', 60, 'input', 'logs'}, 'svmh:badArgument', '''input'''
   {r, 'from', 60, 'dates', dates(1:10)}, 'svmh:badArgument', '''dates'''
   {r, 'from', 60, 'seed', 0.5}, 'svmh:badArgument', '''seed'''
-  {r, 'from', 60, 'regressors', r}, 'svmh:badArgument', '''regressors'''
+  {r, 'from', 60, 'regressors', r(2:end)}, 'svmh:badRegressors', 'the regressors have 89 rows'
   {r, 'from', 60, 'tails', 't', 'nu_rate', 1}, 'svmh:badArgument', '''nu_rate'''
   {r, 'from', 60, 'tails', 'cauchy'}, 'svmh:badModel', '''tails'''
   {y, 'from', 60, 'input', 'y', 'mean', 'ar1'}, 'svmh:badModel', '''input'''

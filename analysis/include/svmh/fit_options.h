@@ -72,13 +72,19 @@ inline constexpr fit_option fit_options[] = {
     {"leverage", "--leverage", "",
      "corr(e_t, eta_t) = rho, the return's shock with the next volatility shock", "", nullptr,
      "none", nullptr},
-    {"mean", "--mean", "none|constant|ar1",
-     "x_t: nothing, a constant, or a constant and the previous return", "", nullptr, "none",
-     nullptr},
+    {"mean", "--mean", "none|constant|ar1..ar10",
+     "x_t: nothing, a constant, or a constant and the p previous returns (arP, an AR(p) mean)", "",
+     nullptr, "none", nullptr},
     {"regressors", "--regressors", "FILE", "the mean's further columns, one row a return", "",
      nullptr, "none", nullptr},
     {"horizon", "--predict", "H", "days forecast after the last", "", nullptr, "none",
      "max_horizon"},
+    {"predict_regressors", "--predict-regressors", "FILE",
+     "the regressors' values on the days forecast, for a mean with regressors",
+     "a table as the regressors' (the same columns by name, in order), a row a day ahead from "
+     "the day after the last (at least H rows; those past H unused), dated after the series' "
+     "last date where both have dates; the forecast is then conditional on them",
+     nullptr, "none", nullptr},
 };
 
 // The row of `name`, or none. Throws nothing.

@@ -24,6 +24,7 @@
 #include <svmh/fit_options.h>
 #include <svmh/input_check.h>
 #include <svmh/model_spec.h>
+#include <svmh/regressor_table.h>
 #include <svmh/returns_design.h>
 #include <svmh/sampler.h>
 
@@ -60,6 +61,9 @@ struct fit_request {
   int32_t horizon = 0;                   // days to forecast; 0: none
   std::optional<int32_t> forecast_seed;  // none: default_forecast_seed of chain 1's
   kept_outputs kept;                     // what the chains keep besides the parameters
+  // The regressors' values on the days forecast (future_regressors.h): a
+  // forecast conditional on them; none: no regressors' forecast.
+  std::optional<regressor_table> future_regressors;
 };
 
 // The request's defaults: those of the shared table and the settings table.
@@ -132,11 +136,13 @@ struct fit_request {
 // scale finite and > 0 (svmh:badArgument); the controls (check_run_controls);
 // the seeds of every chain in the 32-bit range (svmh:badControl); a model on
 // the returns with the series as y, with the single kernel, or with
-// regressors and a forecast (svmh:badModel); priors given without a model on
-// the returns (svmh:badArgument); the paths' thinning a whole number >= 1,
-// and above 1 only with every day of the paths kept (svmh:badArgument); the
-// scales without Student-t errors (svmh:badModel). Each message names the options as `style`
-// spells them. Throws only std::bad_alloc.
+// regressors and a forecast without their future values (svmh:badModel);
+// future values without a forecast (svmh:badArgument) or without regressors
+// (svmh:badModel); priors given without a model on the returns
+// (svmh:badArgument); the paths' thinning a whole number >= 1, and above 1
+// only with every day of the paths kept (svmh:badArgument); the scales
+// without Student-t errors (svmh:badModel). Each message names the options
+// as `style` spells them. Throws only std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> check_fit_request(const fit_request& request,
                                                              option_style style);
 
@@ -147,6 +153,7 @@ struct prepared_fit {
   arma::vec y;          // y, or the log squares of the returns (of the observed days)
   std::vector<std::string> dates;        // one a value of y and of the returns, or none
   std::optional<returns_design> design;  // a model on the returns
+  arma::mat future_regressors;           // the forecast's days, checked; empty: none
   std::vector<int32_t> seeds;            // one a chain
   int threads = 1;                       // chains at a time
   std::vector<std::string> parameter_names;
@@ -163,8 +170,8 @@ struct prepared_fit {
 // one row a return), the run's check of the series, settings and controls
 // (check_run_inputs, check_returns_inputs), mu_init from the series unless
 // given, the check again with it, and a forecast the model can make
-// (can_forecast, svmh:badModel). Throws refusal with the first problem
-// found.
+// (can_forecast, svmh:badModel) with the regressors' future values checked
+// (future_regressors_of). Throws refusal with the first problem found.
 [[nodiscard]] prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
                                        std::vector<std::string> dates, option_style style);
 

@@ -5,9 +5,9 @@
 // on y_t = log(d_t^2 + c) of the demeaned returns (or of y as given), or a
 // model on the returns themselves,
 //   r_t = x_t' beta + exp(h_t/2) e_t,
-// with the tails of e_t, the leverage effect, the mean (none, a constant, an
-// AR(1) term), a table of regressors and the priors of its own parameters;
-// the names of the draws' columns either way, and the priors as a table of
+// with the tails of e_t, the leverage effect, the mean (none, a constant, a
+// constant and the p previous returns of an AR(p) term), a table of regressors and the priors of
+// its own parameters; the names of the draws' columns either way, and the priors as a table of
 // names, as the settings have theirs.
 
 #include <cstddef>
@@ -20,7 +20,16 @@
 
 namespace svmh {
 
-enum class return_mean { none, constant, ar1 };
+// The mean's own columns: none, a constant, or a constant and the p previous
+// returns (arP, p = 1..max_mean_lags).
+enum class return_mean { none, constant, ar1, ar2, ar3, ar4, ar5, ar6, ar7, ar8, ar9, ar10 };
+
+inline constexpr int max_mean_lags = 10;
+
+// p of an AR(p) mean; 0 for none and constant. Throws nothing.
+[[nodiscard]] int mean_lags(return_mean mean);
+// The mean's own columns in x_t: 0, 1, or 1 + p. Throws nothing.
+[[nodiscard]] std::size_t mean_columns(return_mean mean);
 
 struct model_spec {
   bool on_returns = false;  // false: the model on y; the rest is then not read
@@ -33,7 +42,7 @@ struct model_spec {
   returns_priors priors;
 };
 
-// "normal" or "t"; "none", "constant" or "ar1". Throw refusal
+// "normal" or "t"; "none", "constant" or "ar1" .. "ar10". Throw refusal
 // (svmh:badModel) naming the option `what` and the words it takes.
 [[nodiscard]] return_errors tails_named(const std::string& name, const std::string& what);
 [[nodiscard]] return_mean mean_named(const std::string& name, const std::string& what);
@@ -42,7 +51,7 @@ struct model_spec {
 
 // The draws' columns: phi, mu, sigma, and for a model on the returns nu
 // (Student-t errors), rho (leverage), then beta_0, beta_1, ... one a column
-// of x_t (the constant, the previous return, the regressors). Throws only
+// of x_t (the constant, the previous returns, the regressors). Throws only
 // std::bad_alloc.
 [[nodiscard]] std::vector<std::string> parameter_names(const model_spec& model);
 

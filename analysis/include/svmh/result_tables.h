@@ -48,6 +48,11 @@ forecast_table forecast_quantiles(const forecast_draws& forecast, double annuali
 
 // "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95", a line for each day.
 std::string forecast_table_csv(const forecast_table& table);
+
+// A forecast table's CSV with a last column conditional_on, "given
+// regressors" on every row: the forecast of a mean with regressors, drawn
+// given their values on the days ahead. Throws only std::bad_alloc.
+std::string conditional_forecast_csv(const std::string& csv);
 std::string forecast_table_csv(const forecast_draws& forecast, double annualize);
 
 // "h_T+1,...,h_T+H".

@@ -21,16 +21,22 @@ namespace svmh {
 struct returns_design {
   arma::vec returns;  // r, with the days that have no mean made missing
   returns_model model;
-  // What each beta_j multiplies: "constant", "previous return", or the
-  // regressor's name.
+  // What each beta_j multiplies: "constant", "previous return", "return 2
+  // days back", ..., or the regressor's name.
   std::vector<std::string> beta_terms;
-  double last_return = 0;  // r_T as given, NaN when missing
+  double last_return = 0;     // r_T as given, NaN when missing
+  arma::vec earlier_returns;  // AR(p): r_{T-1} .. r_{T-p+1} as given (NaN: missing or none)
 };
 
+// What beta_j multiplies for the return `lag` days before the day's:
+// "previous return", "return 2 days back", ... Throws only std::bad_alloc.
+[[nodiscard]] std::string lag_term(int lag);
+
 // The columns of the regressor matrix: a constant first (mean constant or
-// ar1), then the previous return (ar1), then the table's columns in order.
-// Under ar1 the first day and each day after a missing one have no previous
-// return, so no mean: they become missing days. Throws refusal:
+// arP), then the previous return, the return 2 days back, ... up to p days
+// back (arP), then the table's columns in order. Under arP the first p days
+// and each day with a missing return among its p before have no mean: they
+// become missing days. Throws refusal:
 // "svmh:badRegressors" for regressors with a row count other than T or a
 // non-finite value, for a constant column beside the model's constant (or
 // two constant columns), which beta could not tell apart, and, over the days
@@ -54,17 +60,26 @@ struct returns_design {
 [[nodiscard]] std::string mean_terms_line(const std::vector<std::string>& beta_terms);
 
 // What the forecast of the design's model needs (forecast.h): its errors,
-// leverage, the betas of the constant and of the previous return, and the
-// last day's return and regressors. Throws refusal ("svmh:badModel")
-// for a mean with regressors of the user's, whose future is unknown, and for
-// an AR(1) mean whose last return is missing.
+// leverage, the betas of the constant, of the previous returns and of the
+// regressors, the last p returns and the last day's regressors, and
+// `future` (a row a day forecast, a column a regressor: the regressors'
+// known values, which the forecast is then conditional on). Throws refusal
+// ("svmh:badModel") for a mean with regressors of the user's without their
+// future values (or future values without regressors), and for an AR(p)
+// mean one of whose last p returns is missing.
 [[nodiscard]] returns_forecast_model forecast_model_of(const returns_design& design,
-                                                       const model_spec& choice);
+                                                       const model_spec& choice,
+                                                       const arma::mat& future = {});
 
-// Whether the design's last day leaves its model a forecast: not an AR(1)
-// mean whose last return is missing (it has no previous return to forecast
-// from). What forecast_model_of refuses, known before any sampling.
+// Whether the design's last days leave its model a forecast: not an AR(p)
+// mean with a missing return among the last p (it has no previous returns
+// to forecast from). What forecast_model_of refuses, known before any
+// sampling.
 [[nodiscard]] bool can_forecast(const returns_design& design, const model_spec& choice);
+
+// Why can_forecast says no: "the last return is missing, so an AR(1) mean
+// ...". Throws only std::bad_alloc.
+[[nodiscard]] std::string unforecastable_reason(const model_spec& choice);
 
 }  // namespace svmh
 

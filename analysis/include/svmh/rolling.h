@@ -114,9 +114,17 @@ using roll_progress = progress_report;
 
 // The table of a roll, a row an origin and day ahead in that order:
 // origin,step,log_score,crps,pit,covered and, where the series has dates,
-// date (the scored day's); numbers in their shortest round-trip form.
+// date (the scored day's), and for a roll of a mean with regressors
+// (`conditional`) conditional_on, "the fit's regressors" on every row: each
+// origin's days ahead forecast given the table's regressors of those days;
+// numbers in their shortest round-trip form.
 [[nodiscard]] std::string roll_table_csv(const std::vector<origin_result>& results,
-                                         const std::vector<std::string>& dates);
+                                         const std::vector<std::string>& dates,
+                                         bool conditional = false);
+
+// Whether a roll of `fit` forecasts conditional on the regressors (those of
+// the fit's own table on the days ahead of each origin). Throws nothing.
+[[nodiscard]] bool roll_is_conditional(const fit_request& fit);
 
 // The progress line of a roll: "origins done 5/172, about 3 min left".
 [[nodiscard]] std::string roll_progress_text(std::size_t done, std::size_t total, double seconds);

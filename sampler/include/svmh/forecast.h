@@ -43,21 +43,29 @@ struct forecast_draws {
 // last day's from its own return, its scale under t errors drawn given it),
 // then h, then the return m + exp(h/2) sqrt(l) z with l = 1 under normal
 // errors and inverse-gamma(nu/2, (nu-2)/2) under t errors, and the mean m
-// of a constant and the previous return's term. The mean's other regressors
-// have no known future: such a model is not forecast here.
+// of a constant, the p previous returns' terms (the forecast's own returns
+// once the horizon passes them) and the known regressors' terms, if given:
+// a forecast conditional on them.
 struct returns_forecast_model {
   return_errors errors = return_errors::normal;
   bool leverage = false;
   int constant_beta = -1;         // the beta_j of the constant; -1: none
   int previous_return_beta = -1;  // the beta_j of the previous return; -1: none
   double last_return = std::numeric_limits<double>::quiet_NaN();  // r_T; NaN: missing
+  // An AR(p) mean, p > 1: r_{T-1}, ..., r_{T-p+1}, whose betas follow the
+  // previous return's; empty for AR(1).
+  arma::vec earlier_returns;
   bool last_day_observed = false;  // r_T was an observation of the model (it had a mean)
   arma::rowvec last_regressors;    // x_T, for the last day's shock under leverage
+  // The regressors' known values on the days forecast, a row a day (horizon
+  // rows at least), their betas from first_regressor_beta on; -1: none.
+  int first_regressor_beta = -1;
+  arma::mat future_regressors;
 };
 
 // Validates nothing: the caller gives the parameters' columns of the model,
-// a last return under an AR(1) mean, and last_regressors as many as the
-// betas. Throws as draw_forecasts.
+// the last returns under an AR(p) mean, last_regressors as many as the
+// betas, and future regressors for every day. Throws as draw_forecasts.
 [[nodiscard]] forecast_draws draw_returns_forecasts(const arma::mat& param_draws,
                                                     const arma::vec& last_h, int32_t horizon,
                                                     const returns_forecast_model& model,
