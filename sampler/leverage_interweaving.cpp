@@ -119,6 +119,14 @@ constexpr int n_coordinates = 4;
 using point4 = small_point<n_coordinates>;
 using matrix4 = small_matrix<n_coordinates>;
 
+// The held ones of x = (mu, sigma, phi, rho).
+void set_held(const held_parameters& h, held_coordinates<n_coordinates>& held) {
+  held[0] = h.mu.has_value();
+  held[1] = h.sigma.has_value();
+  held[2] = h.phi.has_value();
+  held[3] = h.rho.has_value();
+}
+
 leverage_parameters parameters_at(const point4& x) {
   return {x[0], x[1], x[2], x[3]};
 }
@@ -132,12 +140,16 @@ bool gradient_and_factor(const sampler_settings& st, const returns_model& model,
   const double mu = x[0], sigma = x[1], phi = x[2], rho = x[3];
   const double shape_term = st.sigma2_shape * 2 + 1;
   const double s2 = sigma * sigma;
+  const bool gamma_law = st.sigma2_law == sigma2_prior::gamma;
   gradient[0] = p.gradient[0] - (mu - st.mu_mean) / st.mu_var;
-  gradient[1] = p.gradient[1] - shape_term / sigma + (st.sigma2_rate * 2) / (s2 * sigma);
+  gradient[1] = gamma_law
+                    ? p.gradient[1] - sigma / st.sigma2_B
+                    : p.gradient[1] - shape_term / sigma + (st.sigma2_rate * 2) / (s2 * sigma);
   gradient[2] = p.gradient[2] + (st.phi_a - 1) / (1 + phi) - (st.phi_b - 1) / (1 - phi);
   gradient[3] = p.gradient[3] + ((model.rho_a - 1) / (1 + rho) - (model.rho_b - 1) / (1 - rho));
   const double prior[n_coordinates] = {
-      1 / st.mu_var, (st.sigma2_rate * 6) / (s2 * s2) - shape_term / s2,
+      1 / st.mu_var,
+      gamma_law ? 1 / st.sigma2_B : (st.sigma2_rate * 6) / (s2 * s2) - shape_term / s2,
       (st.phi_a - 1) / ((1 + phi) * (1 + phi)) + (st.phi_b - 1) / ((1 - phi) * (1 - phi)),
       (model.rho_a - 1) / ((1 + rho) * (1 + rho)) + (model.rho_b - 1) / ((1 - rho) * (1 - rho))};
   matrix4 P;
@@ -147,6 +159,9 @@ bool gradient_and_factor(const sampler_settings& st, const returns_model& model,
     }
     P[i][i] += std::max(0.0, prior[i]);
   }
+  held_coordinates<n_coordinates> held;
+  set_held(st.held, held);
+  hold_coordinates(held, gradient, P);
   return cholesky(P, factor);
 }
 
@@ -180,7 +195,8 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
                               const returns_model& model, model_state& state, double& rho,
                               arma::vec& e, stream& chain_rng, phi_noncentred_workspace& ws) {
   const int32_t T = series_length(z);
-  if (T <= 0) {
+  const held_parameters& held = s.held;
+  if (T <= 0 || (held.mu && held.sigma && held.phi && held.rho)) {
     return false;
   }
   double* h = state.h.memptr();
@@ -198,6 +214,9 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   for (double& v : normals) {
     v = draw_normal(chain_rng);
   }
+  held_coordinates<n_coordinates> held_ones;
+  set_held(held, held_ones);
+  hold_normals(held_ones, normals);
   const double log_u = std::log(draw_uniform(chain_rng));
   if (!forward) {
     return false;

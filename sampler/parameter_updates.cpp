@@ -101,6 +101,51 @@ void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma
              sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng);
 }
 
+bool draw_sigma_gamma_prior(model_state& state, int32_t T, double B,
+                            const path_deviation_sums& sums, stream& chain_rng) {
+  const double alpha = T * 0.5 - 0.5;
+  const double b = 1 - state.phi * state.phi;
+  const double d0 = state.h(0) - state.mu;
+  const double R = sums.SS * 0.5 + d0 * 0.5 * d0 * b;
+  const double proposal = 1 / draw_gamma(chain_rng, alpha, 1 / R);
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (!(log_u < (state.sigma2 - proposal) / (B * 2))) {
+    return false;
+  }
+  state.sigma = std::sqrt(proposal);
+  state.sigma2 = state.sigma * state.sigma;
+  return true;
+}
+
+void draw_sigma_step(const sampler_settings& settings, model_state& state, int32_t T,
+                     const path_deviation_sums& sums, stream& chain_rng) {
+  if (settings.held.sigma) {
+    return;
+  }
+  if (settings.sigma2_law == sigma2_prior::gamma) {
+    draw_sigma_gamma_prior(state, T, settings.sigma2_B, sums, chain_rng);
+    return;
+  }
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
+}
+
+void set_iteration_sigma(const sampler_settings& settings, model_state& state) {
+  state.sigma = settings.held.sigma ? *settings.held.sigma : std::sqrt(state.sigma2);
+}
+
+void hold_parameters(const held_parameters& held, model_state& state) {
+  if (held.mu) {
+    state.mu = *held.mu;
+  }
+  if (held.phi) {
+    state.phi = *held.phi;
+  }
+  if (held.sigma) {
+    state.sigma = *held.sigma;
+    state.sigma2 = state.sigma * state.sigma;
+  }
+}
+
 namespace {
 
 // Log prior density of phi = p, up to a constant: the Beta law of (p+1)/2 and

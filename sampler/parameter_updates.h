@@ -48,6 +48,26 @@ void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
                 stream& chain_rng);
 
+// sigma2 under its gamma law Gamma(1/2, rate 1/(2 B)): an independence
+// Metropolis-Hastings step. The path's density times the prior's sigma2^(-1/2)
+// is the inverse-gamma law IG(T/2 - 1/2, SS/2 + (1 - phi^2) d_0^2 / 2), the
+// proposal; what is left of the prior, exp(-sigma2 / (2 B)), is the
+// acceptance ratio. One gamma and one uniform. Returns whether the proposal
+// was accepted; sets sigma and sigma2 as draw_sigma does.
+bool draw_sigma_gamma_prior(model_state& state, int32_t T, double B,
+                            const path_deviation_sums& sums, stream& chain_rng);
+
+// sigma's step under the settings' law of sigma2; none when sigma is held.
+void draw_sigma_step(const sampler_settings& settings, model_state& state, int32_t T,
+                     const path_deviation_sums& sums, stream& chain_rng);
+
+// sigma = sqrt(sigma2) at an iteration's start, or the held sigma itself
+// (the square root of its square may differ from it in the last bit).
+void set_iteration_sigma(const sampler_settings& settings, model_state& state);
+
+// The state at the held values (the start of a run). Throws nothing.
+void hold_parameters(const held_parameters& held, model_state& state);
+
 // Bound on consecutive proposals for phi outside (0, 1) before draw_phi gives up.
 constexpr int64_t phi_proposal_limit = 100000000;
 

@@ -20,7 +20,13 @@ model_parameters draw_from_prior(const sampler_settings& prior, stream& rng) {
     p.phi = 2 * draw_beta(rng, prior.phi_a, prior.phi_b) - 1;
   } while (!(p.phi > 0 && p.phi < 1));
   p.mu = prior.mu_mean + std::sqrt(prior.mu_var) * draw_normal(rng);
-  p.sigma2 = 1 / draw_gamma(rng, prior.sigma2_shape, 1 / prior.sigma2_rate);
+  p.sigma2 = prior.sigma2_law == sigma2_prior::gamma
+                 ? draw_gamma(rng, 0.5, prior.sigma2_B * 2)
+                 : 1 / draw_gamma(rng, prior.sigma2_shape, 1 / prior.sigma2_rate);
+  const held_parameters& held = prior.held;
+  p.phi = held.phi.value_or(p.phi);
+  p.mu = held.mu.value_or(p.mu);
+  p.sigma2 = held.sigma ? *held.sigma * *held.sigma : p.sigma2;
   return p;
 }
 
@@ -42,15 +48,16 @@ arma::vec simulate_observations(const arma::vec& h, double k, stream& rng) {
   return y;
 }
 
-returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng) {
+returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng,
+                                      const held_parameters& held) {
   returns_parameters p;
   p.scales = arma::vec(static_cast<arma::uword>(T), arma::fill::ones);
   if (model.errors == return_errors::student_t) {
-    p.nu = 2 + draw_gamma(rng, 1.0, 1 / model.nu_rate);
+    p.nu = held.nu.value_or(2 + draw_gamma(rng, 1.0, 1 / model.nu_rate));
     draw_scales_from_prior(model, p, rng);
   }
   if (model.leverage) {
-    p.rho = 2 * draw_beta(rng, model.rho_a, model.rho_b) - 1;
+    p.rho = held.rho.value_or(2 * draw_beta(rng, model.rho_a, model.rho_b) - 1);
   }
   p.beta = arma::vec(model.regressors.n_cols);
   for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
