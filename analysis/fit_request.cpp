@@ -8,6 +8,7 @@
 #include <svmh/frozen_points.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
+#include <svmh/parameter_choices.h>
 #include <svmh/refusal.h>
 #include <svmh/returns.h>
 #include <svmh/run_health.h>
@@ -271,6 +272,9 @@ std::optional<input_problem> set_setting(sampler_settings& settings,
 
 std::optional<input_problem> set_named_value(fit_request& request, const std::string& name,
                                              double v, option_style style) {
+  if (name == "sigma2_B") {
+    return set_sigma2_B(request, v, style);
+  }
   for (std::size_t i = 0; i < n_priors; ++i) {
     if (name == prior_table[i].name) {
       if (!std::isfinite(v)) {
@@ -352,10 +356,10 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
                        option_text("chains", style) + " " + std::to_string(r.chains) +
                        " gives seeds above the 32-bit range");
   }
-  if (r.model.on_returns) {
-    return check_model_rule(r, style);
+  if (auto p = r.model.on_returns ? check_model_rule(r, style) : check_priors_belong(r, style)) {
+    return p;
   }
-  return check_priors_belong(r, style);
+  return check_choices(r, style);
 }
 
 const arma::vec& chain_series(const prepared_fit& fit) {
@@ -369,6 +373,7 @@ prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
   prepared_fit f;
   f.request = request;
   f.request.kernel = kernel_of(request);
+  start_at_held_values(f.request);
   f.dates = std::move(dates);
   make_series(f, values, style);
   // The defaults drawn from the series need a series that passes the check.

@@ -113,7 +113,9 @@
 %       (what the chains ran on), kernel, threads (each chain's path
 %       step's), parameter_names and beta_terms.
 %   f = svmh_library('prepare_fit', data, dates, request)
-%       The same made ready without running: all of f but the draws.
+%       The same made ready without running: all of f but the draws. For
+%       worker processes, which take the settings as slots: it refuses the
+%       law of sigma2 and held parameters (svmh:badArgument).
 %
 %
 %   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',

@@ -329,7 +329,8 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         kernel: str | None = None, progress: bool = True, dates: ArrayLike | str | None = None,
         name: str | None = None, threads: int | None = None, column: str | None = None,
         tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
-        regressors: ArrayLike | pd.DataFrame | None = None, **setting_names: float) -> Fit:
+        regressors: ArrayLike | pd.DataFrame | None = None, sigma2_prior: str | None = None,
+        fix: dict[str, float] | None = None, **setting_names: float) -> Fit:
     """Fits the model to a series with defaults for everything; returns a Fit.
 
     data      one series: a 1-D array (or a T x 1 column), a pandas Series,
@@ -377,6 +378,10 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
               beta_0, ... (Fit.parameter_names); mu_init starts from the log
               squares of the days that keep a return. Each beta_j ~
               N(beta_mean, beta_var).
+    sigma2_prior, fix, sigma2_B
+              the law of sigma2 ("inverse_gamma" or "gamma", B by
+              sigma2_B=) and parameters held at values, a dict such as
+              fix={"mu": 0, "phi": 0.98}: see the library's table below
     The fit's options, as svmh and svmh_fit take them (the library's table):
       input     what the series holds: returns (in percent for the default
                 priors), prices (made scale * diff(log p)) or y itself
@@ -430,7 +435,7 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                           chains=chains, threads=threads, kernel=kernel,
                           model=None if model is None else
                           _returns.for_library(model, regressor_matrix),
-                          setting_names=setting_names)
+                          setting_names=setting_names, sigma2_prior=sigma2_prior, fix=fix)
     texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
     shown = _progress.shown(progress)
     try:
@@ -456,13 +461,13 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
 
 
 def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, kernel=None,
-                model=None, horizon=0, setting_names=None):
+                model=None, horizon=0, setting_names=None, sigma2_prior=None, fix=None):
     """The library's fit request (a dict of the fit options' names) from
     svmh.fit's arguments, each of the type the library takes: the words as
     texts, the controls truncated to 32 bits, chains and threads whole
     numbers, the settings and priors by name as real numbers. What they may
     be (ranges, the model's rule, the seeds) the library checks."""
-    for what, word in (("input", input), ("kernel", kernel)):
+    for what, word in (("input", input), ("kernel", kernel), ("sigma2_prior", sigma2_prior)):
         if word is not None and not isinstance(word, str):
             raise _draws.InputError("svmh:badArgument", f"{what} is {word!r}, but must be a text")
     counts = {what: None if v is None else _draws._fit_count(what, v)
@@ -472,11 +477,20 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
         if not _draws._is_real_scalar(value):
             raise _draws.InputError("svmh:badSetting", f"{name} must be a finite real number")
         values.append((name, float(np.asarray(value).reshape(()))))
+    if fix is not None and not isinstance(fix, dict):
+        raise _draws.InputError("svmh:badSetting",
+                                f"fix is {fix!r}, but must be a dict of names and values")
+    held = []
+    for name, value in (fix or {}).items():
+        if not _draws._is_real_scalar(value):
+            raise _draws.InputError("svmh:badSetting", f"fix's {name} must be a real number")
+        held.append((str(name), float(np.asarray(value).reshape(()))))
     return {"input": input, "scale": _draws._real("scale", scale),
             "iter": _draws._control("iter", iter), "burn": _draws._control("burn", burn),
             "thin": _draws._control("thin", thin), "seed": _draws._control("seed", seed),
             "chains": counts["chains"], "threads": counts["threads"], "kernel": kernel,
-            "model": model, "horizon": horizon, "values": values}
+            "model": model, "horizon": horizon, "values": values,
+            "sigma2_prior": sigma2_prior, "fix": held}
 
 
 def to_xarray(fit_record: Fit, *, volatility: bool = True) -> xr.Dataset:
