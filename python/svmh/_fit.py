@@ -410,6 +410,17 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
       rho_init   starting rho, in (-1, 1) [0]
       beta_mean  prior mean of each beta_j [0]
       beta_var   prior variance of each beta_j (> 0) [100]
+    The law of sigma2 and held parameters, of any model (the library's table):
+      sigma2_prior   the law of sigma2: inverse_gamma, 1/sigma2 ~
+                     Gamma(sigma2_shape, rate sigma2_rate), or gamma, sigma2 ~
+                     Gamma(1/2, rate 1/(2 sigma2_B)), under which sigma is
+                     half-normal of scale sqrt(sigma2_B) [inverse_gamma]
+      sigma2_B       B of the gamma law of sigma2, its mean (> 0; with
+                     sigma2_prior gamma) [1]
+      fix            parameters held at values, e.g. mu=0,phi=0.98: mu; phi in
+                     (0, 1); sigma > 0; nu > 2 (t tails); rho in (-1, 1)
+                     (leverage). Each starts there, no step moves it, and its
+                     column of the draws holds the value [none]
     Any other name is a setting for settings(y, ...), so mu_init starts from
     the data's level unless given. Ctrl-C stops every chain at once. The
     defaults are those of svmh and svmh_fit: the library's shared table.
