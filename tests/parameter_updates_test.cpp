@@ -77,6 +77,53 @@ TEST(DrawSigma, InverseVarianceFollowsTheGammaConditionalLaw) {
   EXPECT_NEAR(got_var, variance, 4.5 * variance * std::sqrt((6 / alpha + 2) / n));
 }
 
+TEST(DrawSigma, GammaLawChainSamplesItsConditional) {
+  // sigma2 ~ Gamma(1/2, rate 1/(2B)) times the path's density in sigma2,
+  // sigma2^(-T/2) exp(-Q/(2 sigma2)), on a grid; B small enough that the
+  // prior's exp(-sigma2/(2B)) weighs on the conditional.
+  const double phi = 0.7, mu = 0.05, B = 0.02;
+  const double Q = path_quadratic(fixed_path, phi, mu);
+  auto log_density = [&](double v) {
+    return -(T + 1) * 0.5 * std::log(v) - Q / (2 * v) - v / (2 * B);
+  };
+  const moments exact = moments_by_quadrature(log_density, 1e-6, 2.0);
+  ASSERT_LT(std::sqrt(exact.variance) * 10 + exact.mean, 2.0);
+
+  model_state s{phi, mu, 0.3, 0.09, fixed_path};
+  stream rng(29u);
+  std::vector<double> v, v2;
+  int accepted = 0;
+  const int n = 400000;
+  for (int i = 0; i < n; ++i) {
+    accepted += draw_sigma_gamma_prior(s, T, B, sum_path_deviations(fixed_path, T, mu, phi), rng);
+    ASSERT_EQ(s.sigma2, s.sigma * s.sigma);
+    v.push_back(s.sigma2);
+    v2.push_back(s.sigma2 * s.sigma2);
+  }
+  const chain_mean m1 = batch_mean(v), m2 = batch_mean(v2);
+  EXPECT_NEAR(m1.mean, exact.mean, 4.5 * m1.standard_error);
+  EXPECT_NEAR(m2.mean, exact.variance + exact.mean * exact.mean, 4.5 * m2.standard_error);
+  // Some proposals are refused: the acceptance carries the prior's weight.
+  EXPECT_LT(accepted, n * 0.95);
+  EXPECT_GT(accepted, n * 0.2);
+}
+
+TEST(DrawSigmaStep, HeldSigmaKeepsItsBitsAndDrawsNothing) {
+  sampler_settings settings;
+  settings.held.sigma = 0.3;
+  for (const sigma2_prior law : {sigma2_prior::inverse_gamma, sigma2_prior::gamma}) {
+    settings.sigma2_law = law;
+    model_state s{0.7, 0.05, 0.0, 0.0, fixed_path};
+    hold_parameters(settings.held, s);
+    set_iteration_sigma(settings, s);
+    stream rng(5u), untouched(5u);
+    draw_sigma_step(settings, s, T, sum_path_deviations(fixed_path, T, s.mu, s.phi), rng);
+    EXPECT_EQ(s.sigma, 0.3);
+    EXPECT_EQ(s.sigma2, 0.3 * 0.3);
+    EXPECT_EQ(rng(), untouched());
+  }
+}
+
 TEST(DrawPhi, ChainSamplesTheConditionalOfPhiOnTheUnitInterval) {
   const double mu = 0.02, sigma = 0.3, phi_a = 5.0, phi_b = 2.0;
   auto log_density = [&](double p) {
