@@ -275,6 +275,9 @@ std::optional<input_problem> set_named_value(fit_request& request, const std::st
   if (name == "sigma2_B") {
     return set_sigma2_B(request, v, style);
   }
+  if (name == "h0_scale") {
+    return set_h0_scale(request, v, style);
+  }
   for (std::size_t i = 0; i < n_priors; ++i) {
     if (name == prior_table[i].name) {
       if (!std::isfinite(v)) {

@@ -102,13 +102,25 @@ std::optional<input_problem> set_sigma2_law(fit_request& request, const std::str
   return std::nullopt;
 }
 
-std::optional<input_problem> set_sigma2_B_text(fit_request& request, const std::string& text,
-                                               option_style style) {
+// A number's choice (sigma2_B, h0_scale) from its text.
+template <typename Set>
+std::optional<input_problem> set_number_text(fit_request& request, const char* name,
+                                             const std::string& text, option_style style,
+                                             Set&& set) {
   try {
-    return set_sigma2_B(request, parse_double(text, option_text("sigma2_B", style)), style);
+    return set(request, parse_double(text, option_text(name, style)), style);
   } catch (const std::invalid_argument& e) {
     return problem(ids::bad_setting, e.what());
   }
+}
+
+std::optional<input_problem> positive_number_problem(const char* name, double v,
+                                                     option_style style) {
+  if (std::isfinite(v) && v > 0) {
+    return std::nullopt;
+  }
+  return problem(ids::bad_setting, option_text(name, style) + " is " + number_text(v) +
+                                       ", but must be a finite number > 0");
 }
 
 bool setting_given(const fit_request& r, const char* name) {
@@ -169,18 +181,29 @@ std::optional<input_problem> set_named_choice(fit_request& request, const std::s
     return set_sigma2_law(request, text, style);
   }
   if (name == "sigma2_B") {
-    return set_sigma2_B_text(request, text, style);
+    return set_number_text(request, "sigma2_B", text, style, set_sigma2_B);
+  }
+  if (name == "h0_scale") {
+    return set_number_text(request, "h0_scale", text, style, set_h0_scale);
   }
   return set_held_list(request, text, style);
 }
 
 std::optional<input_problem> set_sigma2_B(fit_request& request, double v, option_style style) {
   request.choices_given[choice_index("sigma2_B")] = true;
-  if (!(std::isfinite(v) && v > 0)) {
-    return problem(ids::bad_setting, option_text("sigma2_B", style) + " is " + number_text(v) +
-                                         ", but must be a finite number > 0");
+  if (auto p = positive_number_problem("sigma2_B", v, style)) {
+    return p;
   }
   request.settings.sigma2_B = v;
+  return std::nullopt;
+}
+
+std::optional<input_problem> set_h0_scale(fit_request& request, double v, option_style style) {
+  request.choices_given[choice_index("h0_scale")] = true;
+  if (auto p = positive_number_problem("h0_scale", v, style)) {
+    return p;
+  }
+  request.settings.h0_scale = v;
   return std::nullopt;
 }
 

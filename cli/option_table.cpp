@@ -114,7 +114,7 @@ void set_settings_list(cli_options& o, const std::string& name, const std::strin
 
 using S = const std::string&;
 
-// A choice of choice_table's (--fix, --sigma2-prior, --sigma2-B) from its text.
+// A choice of choice_table's (--fix, --sigma2-prior, ...) from its text.
 void set_choice(cli_options& o, const std::string& name, const std::string& value) {
   for (const choice_spec& c : choice_table) {
     if (name == c.option) {
@@ -175,6 +175,7 @@ const std::vector<tool_option> rows = {
     {"--settings", "LIST", option_group::priors, set_settings_list, nullptr, nullptr},
     {"--sigma2-prior", "inverse_gamma|gamma", option_group::choices, set_choice, nullptr, nullptr},
     {"--sigma2-B", "X", option_group::choices, set_choice, nullptr, nullptr},
+    {"--h0-scale", "X", option_group::choices, set_choice, nullptr, nullptr},
     {"--fix", "NAME=X,...", option_group::choices, set_choice, nullptr, nullptr},
     {"--iter", "N", option_group::run,
      [](cli_options& o, S n, S v) { o.fit.controls.n_iter = control_value(n, v); }, "iter",

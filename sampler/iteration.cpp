@@ -11,15 +11,16 @@ void run_iteration(const arma::vec& y, const sampler_settings& settings, model_s
   const int32_t T = series_length(y);
   set_iteration_sigma(settings, state);
   iteration_acceptance accepted;
+  sweep.h0_scale = settings.h0_scale;
   accepted.path_accepted = update_path(y, settings.k, state, chain_rng, sweep);
   accepted.path_proposed = T;
   if (!settings.held.mu) {
-    draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+    draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng, settings.h0_scale);
   }
   const path_deviation_sums sums = sum_path_deviations(state.h, T, state.mu, state.phi);
   draw_sigma_step(settings, state, T, sums, chain_rng);
-  accepted.phi = !settings.held.phi &&
-                 draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  accepted.phi = !settings.held.phi && draw_phi(state, T, settings.phi_a, settings.phi_b, sums,
+                                                chain_rng, poll, settings.h0_scale);
   state.accepted = accepted;
 }
 
@@ -36,13 +37,14 @@ bool draw_centred_parameters(int32_t T, const sampler_settings& settings, model_
   std::vector<double>& partials = workspace.phi_noncentred.partials;
   if (!settings.held.mu) {
     draw_mu(state, T, settings.mu_mean, settings.mu_var,
-            sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng);
+            sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng,
+            settings.h0_scale);
   }
   const path_deviation_sums sums =
       sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials);
   draw_sigma_step(settings, state, T, sums, chain_rng);
-  return !settings.held.phi &&
-         draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  return !settings.held.phi && draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng,
+                                        poll, settings.h0_scale);
 }
 
 // What the block kernel's iteration accepted.
@@ -71,6 +73,7 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
                          const iteration_hook& poll) {
   const int32_t T = series_length(y);
   set_iteration_sigma(settings, state);
+  workspace.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep =
       update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
   const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
@@ -91,6 +94,7 @@ void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          const sampler_settings& settings, model_state& state, stream& chain_rng,
                          block_iteration_workspace& workspace, const iteration_hook& poll) {
   set_iteration_sigma(settings, state);
+  workspace.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep =
       update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
   const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);

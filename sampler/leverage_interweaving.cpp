@@ -29,12 +29,14 @@ double leverage_noncentred_log_prior(const sampler_settings& s, const returns_mo
 }
 
 void set_error_free_innovations(const double* h, const double* e, int32_t T,
-                                const leverage_parameters& x, double* xi) {
+                                const leverage_parameters& x, double* xi,
+                                const std::optional<double>& h0_scale) {
   if (T <= 0) {
     return;
   }
   const double spread = std::sqrt(1 - x.rho * x.rho);
-  xi[0] = ((h[0] - x.mu) * std::sqrt(1 - x.phi * x.phi)) / x.sigma;
+  xi[0] = h0_scale ? (h[0] - x.mu) / (x.sigma * std::sqrt(*h0_scale))
+                   : ((h[0] - x.mu) * std::sqrt(1 - x.phi * x.phi)) / x.sigma;
   for (int32_t t = 0; t + 1 < T; ++t) {
     const double eta = ((h[t + 1] - x.mu) - x.phi * (h[t] - x.mu)) / x.sigma;
     xi[t + 1] = is_missing_return(e[t]) ? eta : (eta - x.rho * e[t]) / spread;
@@ -43,7 +45,8 @@ void set_error_free_innovations(const double* h, const double* e, int32_t T,
 
 leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const double* xi, int32_t T,
                                                     const leverage_parameters& x, double* h_out,
-                                                    double* e_out) {
+                                                    double* e_out,
+                                                    const std::optional<double>& h0_scale) {
   const double mu = x.mu, sigma = x.sigma, phi = x.phi, rho = x.rho;
   const double spread = std::sqrt(1 - rho * rho);
   const double q = 1 - phi * phi;
@@ -54,6 +57,12 @@ leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const doubl
   }
   double h = mu + (sigma * xi[0]) / root_q;
   double J[4] = {1, xi[0] / root_q, ((sigma * xi[0]) * phi) / (q * root_q), 0};
+  if (h0_scale) {  // h_0's law free of phi
+    const double root_c = std::sqrt(*h0_scale);
+    h = mu + (sigma * xi[0]) * root_c;
+    J[1] = xi[0] * root_c;
+    J[2] = 0;
+  }
   double c00 = 0, c10 = 0, c11 = 0, c20 = 0, c21 = 0, c22 = 0, c30 = 0, c31 = 0, c32 = 0, c33 = 0;
   for (int32_t t = 0;; ++t) {
     const double zt = z[t];
@@ -204,9 +213,10 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   double* rebuilt = ws.proposal.data();
   double* rebuilt_e = ws.proposal_obs.data();
   const point4 current = {state.mu, state.sigma, state.phi, rho};
-  set_error_free_innovations(h, e.memptr(), T, parameters_at(current), xi);
+  set_error_free_innovations(h, e.memptr(), T, parameters_at(current), xi, s.h0_scale);
   const leverage_noncentred_pass here =
-      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(current), rebuilt, rebuilt_e);
+      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(current), rebuilt, rebuilt_e,
+                                 s.h0_scale);
   point4 m;
   matrix4 L;
   const bool forward = newton_proposal(s, model, here, current, m, L);
@@ -228,7 +238,7 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   }
   // The reverse proposal's law, from x; its pass keeps the path rebuilt at x.
   const leverage_noncentred_pass there =
-      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(x), rebuilt, rebuilt_e);
+      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(x), rebuilt, rebuilt_e, s.h0_scale);
   point4 m_back;
   matrix4 L_back;
   if (!newton_proposal(s, model, there, x, m_back, L_back)) {

@@ -81,7 +81,7 @@ double leverage_centred_log_target(const sampler_settings& settings, const retur
   const double s2 = sigma * sigma;
   const double psi = sigma * rho;
   const double omega2 = s2 * (1 - rho * rho);
-  const double b = 1 - phi * phi;
+  const double b = first_point_precision(phi, settings.h0_scale);
   const double sigma_prior =
       settings.sigma2_law == sigma2_prior::gamma
           ? -s2 / (settings.sigma2_B * 2)
@@ -266,7 +266,7 @@ void draw_mu_with_leverage(const sampler_settings& settings, const leverage_tran
   const double psi = state.sigma * rho;
   const double omega2 = s2 * (1 - rho * rho);
   const double a = 1 - phi;
-  const double b = 1 - phi * phi;
+  const double b = first_point_precision(phi, settings.h0_scale);
   const double precision =
       ((1 / settings.mu_var + b / s2) + (s.n * (a * a)) / omega2) + (s.m * (a * a)) / s2;
   const double observed = (s.y - phi * s.x1) - psi * s.e;

@@ -103,7 +103,7 @@ bool conditional_slope(const Model& model, const double* u, int32_t T, const sam
                        const point3& x, point3& gradient, matrix3& factor, path_record* record,
                        phi_noncentred_workspace& ws) {
   const double mu = x[0], sigma = x[1], phi = x[2];
-  const innovation_state first = first_state(u[0], phi);
+  const innovation_state first = first_state(u[0], phi, s.h0_scale);
   if (chunk_count(T) > 1) {
     find_chunk_ends(u, T, phi, first, ws.chunk_ends, ws.workers);
   }
@@ -200,7 +200,7 @@ bool interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   double* h = state.h.memptr();
   double* u = ws.u.data();
   const double mu = state.mu, sigma = state.sigma, phi = state.phi;
-  set_innovations(h, T, mu, sigma, phi, u, ws.workers);
+  set_innovations(h, T, mu, sigma, phi, u, ws.workers, s.h0_scale);
 
   const point3 current = {mu, sigma, phi};
   point3 m;

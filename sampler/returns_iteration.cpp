@@ -43,6 +43,7 @@ void run_leverage_iteration(const arma::vec& r, const returns_model& model,
   set_iteration_sigma(settings, state);
   arma::vec& e = chain.standardised;
   iteration_acceptance accepted;
+  chain.blocks.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep = update_path_in_blocks_with_leverage(
       rs.z.memptr(), T, rs.rho, state, e.memptr(), chain_rng, chain.blocks.sweep);
   accepted.path_accepted = sweep.accepted;

@@ -61,8 +61,8 @@ TEST(Options, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
 TEST(Options, HeldParametersAndTheLawOfSigma2ReachThePreparedRun) {
   const char* on_y[] = {"svmh",       "--fix",         "mu=0.5,phi=0.9,sigma=0.2",
                         "--sigma2-prior", "gamma",     "--sigma2-B",
-                        "0.3",        "y.txt"};
-  const prepared_fit f = prepare_fit(parse_options(8, on_y).fit, {4.0, 5.0, 6.0}, {},
+                        "0.3",        "--h0-scale", "4", "y.txt"};
+  const prepared_fit f = prepare_fit(parse_options(10, on_y).fit, {4.0, 5.0, 6.0}, {},
                                      option_style::tool);
   const sampler_settings& s = f.request.settings;
   EXPECT_EQ(s.held.mu, 0.5);
@@ -71,6 +71,7 @@ TEST(Options, HeldParametersAndTheLawOfSigma2ReachThePreparedRun) {
   EXPECT_FALSE(s.held.nu || s.held.rho);
   EXPECT_EQ(s.sigma2_law, sigma2_prior::gamma);
   EXPECT_EQ(s.sigma2_B, 0.3);
+  EXPECT_EQ(s.h0_scale, 4);
   // The chain starts at the held values, mu_init not from the series.
   EXPECT_EQ(s.mu_init, 0.5);
   EXPECT_EQ(s.phi01_init, 0.95);

@@ -134,6 +134,11 @@ sampler_settings with_held(sampler_settings s, held_parameters held) {
   return s;
 }
 
+sampler_settings with_h0_scale(sampler_settings s, double h0_scale) {
+  s.h0_scale = h0_scale;
+  return s;
+}
+
 }  // namespace
 
 std::vector<joint_design> choice_joint_designs(bool long_run) {
@@ -160,6 +165,12 @@ std::vector<joint_design> choice_joint_designs(bool long_run) {
        with_held(persistent, {-1.0, {}, 0.3, {}, {}}), T, iterations, prior_draws, 39},
       {"returns, leverage, phi held at 0.8", with_held(persistent, {{}, 0.8, {}, {}, {}}), T,
        iterations, prior_draws, 40},
+      {"h_0 ~ N(mu, 2 sigma2), single kernel", with_h0_scale(persistent, 2), T, iterations,
+       prior_draws, 41},
+      {"h_0 ~ N(mu, 2 sigma2), block kernel, gamma law of sigma2",
+       with_h0_scale(gamma_law, 2), T, iterations, prior_draws, 42},
+      {"returns, Student-t errors and leverage, h_0 ~ N(mu, 0.5 sigma2)",
+       with_h0_scale(persistent, 0.5), T, iterations, prior_draws, 43},
   };
   const returns_model normal;
   const returns_model t_errors = with_t_errors(normal);
@@ -172,9 +183,12 @@ std::vector<joint_design> choice_joint_designs(bool long_run) {
                                                  with_leverage(t_errors),
                                                  with_strong_leverage(normal),
                                                  with_leverage(t_errors),
-                                                 with_leverage(normal)};
+                                                 with_leverage(normal),
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 with_leverage(t_errors)};
   for (std::size_t i = 0; i < designs.size(); ++i) {
-    designs[i].kernel = i == 0 ? chain_kernel::single : chain_kernel::block;
+    designs[i].kernel = i == 0 || i == 10 ? chain_kernel::single : chain_kernel::block;
     designs[i].block_length = 4;
     designs[i].returns = models[i];
   }
@@ -194,6 +208,7 @@ std::vector<calibration_design> choice_calibration_designs(bool long_run, int th
       {"returns, leverage, Student-t errors, gamma law of sigma2, mu held at -1, T = 60",
        with_held(with_gamma_law(persistent), {-1.0, {}, {}, {}, {}}),
        with_leverage(with_t_errors(normal))},
+      {"h_0 ~ N(mu, 4 sigma2), T = 60", with_h0_scale(persistent, 4), std::nullopt},
   };
   std::vector<calibration_design> designs;
   uint32_t seed = 2031;

@@ -205,7 +205,9 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
     const arma::vec h =
         d.returns
             ? simulate_path(d.T, p, prior_rng)
-            : arma::vec{p.mu + std::sqrt(p.sigma2 / (1 - p.phi * p.phi)) * draw_normal(prior_rng)};
+            : arma::vec{p.mu + (p.h0_scale ? first_point_sd(p)
+                                           : std::sqrt(p.sigma2 / (1 - p.phi * p.phi))) *
+                                   draw_normal(prior_rng)};
     const returns_parameters rp =
         draw_returns_prior(d.returns ? *d.returns : no_returns, 0, prior_rng, d.prior.held);
     record(prior, d, p.phi, p.mu, p.sigma2, h, rp.nu, rp.rho, rp.beta);

@@ -27,13 +27,19 @@ model_parameters draw_from_prior(const sampler_settings& prior, stream& rng) {
   p.phi = held.phi.value_or(p.phi);
   p.mu = held.mu.value_or(p.mu);
   p.sigma2 = held.sigma ? *held.sigma * *held.sigma : p.sigma2;
+  p.h0_scale = prior.h0_scale;
   return p;
+}
+
+double first_point_sd(const model_parameters& p) {
+  const double sigma = std::sqrt(p.sigma2);
+  return p.h0_scale ? std::sqrt(*p.h0_scale) * sigma : sigma / std::sqrt(1 - p.phi * p.phi);
 }
 
 arma::vec simulate_path(int32_t T, const model_parameters& p, stream& rng) {
   arma::vec h(static_cast<arma::uword>(T));
   const double sigma = std::sqrt(p.sigma2);
-  h(0) = p.mu + sigma / std::sqrt(1 - p.phi * p.phi) * draw_normal(rng);
+  h(0) = p.mu + first_point_sd(p) * draw_normal(rng);
   for (arma::uword t = 1; t < h.n_elem; ++t) {
     h(t) = p.mu + p.phi * (h(t - 1) - p.mu) + sigma * draw_normal(rng);
   }
@@ -119,7 +125,7 @@ path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar
   const double rho = model.leverage ? p.rho : 0.0;
   const double spread = std::sqrt(1 - rho * rho);
   path_and_returns out{arma::vec(n), arma::vec(n)};
-  out.h(0) = ar.mu + sigma / std::sqrt(1 - ar.phi * ar.phi) * draw_normal(rng);
+  out.h(0) = ar.mu + first_point_sd(ar) * draw_normal(rng);
   for (arma::uword t = 0; t < n; ++t) {
     double z = draw_normal(rng);
     if (t + 1 < n) {

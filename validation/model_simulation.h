@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include <armadillo>
 
 #include <svmh/returns_model.h>
@@ -19,7 +21,11 @@ struct model_parameters {
   double phi;
   double mu;
   double sigma2;
+  std::optional<double> h0_scale = std::nullopt;  // the law of h_0, as sampler_settings has it
 };
+
+// The standard deviation of h_0: sigma / sqrt(1 - phi^2), or sqrt(h0_scale) sigma.
+double first_point_sd(const model_parameters& p);
 
 // (phi, mu, sigma2) from the priors of `prior`: (phi+1)/2 Beta(phi_a, phi_b)
 // restricted to 0 < phi < 1, mu normal, 1/sigma2 gamma with the given rate

@@ -378,10 +378,11 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
               beta_0, ... (Fit.parameter_names); mu_init starts from the log
               squares of the days that keep a return. Each beta_j ~
               N(beta_mean, beta_var).
-    sigma2_prior, fix, sigma2_B
+    sigma2_prior, fix, sigma2_B, h0_scale
               the law of sigma2 ("inverse_gamma" or "gamma", B by
-              sigma2_B=) and parameters held at values, a dict such as
-              fix={"mu": 0, "phi": 0.98}: see the library's table below
+              sigma2_B=), parameters held at values, a dict such as
+              fix={"mu": 0, "phi": 0.98}, and the law of h_0 (a number):
+              see the library's table below
     The fit's options, as svmh and svmh_fit take them (the library's table):
       input     what the series holds: returns (in percent for the default
                 priors), prices (made scale * diff(log p)) or y itself
@@ -417,6 +418,9 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                      half-normal of scale sqrt(sigma2_B) [inverse_gamma]
       sigma2_B       B of the gamma law of sigma2, its mean (> 0; with
                      sigma2_prior gamma) [1]
+      h0_scale       the law of h_0, the first day's log-volatility: N(mu,
+                     h0_scale sigma2) (> 0); by default the stationary N(mu,
+                     sigma2 / (1 - phi^2)) [stationary]
       fix            parameters held at values, e.g. mu=0,phi=0.98: mu; phi in
                      (0, 1); sigma > 0; nu > 2 (t tails); rho in (-1, 1)
                      (leverage). Each starts there, no step moves it, and its

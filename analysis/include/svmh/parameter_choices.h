@@ -15,7 +15,8 @@
 namespace svmh {
 
 // Sets the choice `name` from its text: sigma2_prior a word, sigma2_B a
-// number, fix a list "mu=0,phi=0.98" (set_held_value each). Refuses:
+// number, h0_scale a number, fix a list "mu=0,phi=0.98" (set_held_value
+// each). Refuses:
 // svmh:unknownSetting for a name no table holds, svmh:badSetting for a word,
 // number or list the choice does not take, each naming the option as
 // `style` spells it. Throws only std::bad_alloc.
@@ -28,6 +29,11 @@ namespace svmh {
 // and > 0), as a number (set_named_value sets it so). Throws only
 // std::bad_alloc.
 [[nodiscard]] std::optional<input_problem> set_sigma2_B(fit_request& request, double v,
+                                                        option_style style);
+
+// Sets h0_scale, h_0 ~ N(mu, h0_scale sigma2) (svmh:badSetting unless finite
+// and > 0), as a number. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> set_h0_scale(fit_request& request, double v,
                                                         option_style style);
 
 // Holds the parameter `name` (mu, phi, sigma, nu or rho) at v. Refuses

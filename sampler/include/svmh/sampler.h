@@ -45,7 +45,16 @@ struct sampler_settings {
   sigma2_prior sigma2_law = sigma2_prior::inverse_gamma;
   double sigma2_B = 1.0;  // the gamma law's B = E(sigma2)
   held_parameters held{};
+  // The law of h_0, the first day's log-volatility: none, the stationary
+  // N(mu, sigma2 / (1 - phi^2)); else N(mu, h0_scale * sigma2).
+  std::optional<double> h0_scale{};
 };
+
+// The first point's precision factor b of h_0 ~ N(mu, sigma2 / b): 1 - phi^2
+// for the stationary law, 1 / h0_scale for the given one. Throws nothing.
+inline double first_point_precision(double phi, const std::optional<double>& h0_scale) {
+  return h0_scale ? 1 / *h0_scale : 1 - phi * phi;
+}
 
 constexpr int n_settings = 10;
 
