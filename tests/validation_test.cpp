@@ -75,11 +75,11 @@ TEST(Validation, ReturnsModelsRanksAreUniformAllTogether) {
   expect_returns_ranks_uniform(4, 5);
 }
 
-TEST(Validation, HeldParametersAndTheGammaLawOfSigma2JointDistributionMatchesThePrior) {
+TEST(Validation, ChosenLawsAndHeldParametersJointDistributionMatchesThePrior) {
   expect_joint_distribution_matches(choice_joint_designs(false));
 }
 
-TEST(Validation, HeldParametersAndTheGammaLawOfSigma2RanksAreUniform) {
+TEST(Validation, ChosenLawsAndHeldParametersRanksAreUniform) {
   const std::vector<calibration_design> designs = choice_calibration_designs(false, 2);
   std::vector<std::vector<rank_histogram>> hists;
   std::size_t n = 0;
