@@ -22,6 +22,11 @@ const char* tool_option_of(std::string_view name) {
       return p.option;
     }
   }
+  for (const choice_spec& c : choice_table) {
+    if (name == c.name) {
+      return c.option;
+    }
+  }
   return name == "phi_init" ? "--phi-init" : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <svmh/future_regressors.h>
 #include <svmh/message_text.h>
 #include <svmh/number_text.h>
+#include <svmh/parameter_choices.h>
 #include <svmh/refusal.h>
 #include <svmh/returns.h>
 #include <svmh/run_health.h>
@@ -300,6 +301,12 @@ std::optional<input_problem> set_setting(sampler_settings& settings,
 
 std::optional<input_problem> set_named_value(fit_request& request, const std::string& name,
                                              double v, option_style style) {
+  if (name == "sigma2_B") {
+    return set_sigma2_B(request, v, style);
+  }
+  if (name == "h0_scale") {
+    return set_h0_scale(request, v, style);
+  }
   for (std::size_t i = 0; i < n_priors; ++i) {
     if (name == prior_table[i].name) {
       if (!std::isfinite(v)) {
@@ -434,15 +441,15 @@ std::optional<input_problem> check_fit_request(const fit_request& r, option_styl
                                           "forecast: it needs " +
                                           option_text("horizon", style));
   }
-  if (r.model.on_returns) {
-    return check_model_rule(r, style);
-  }
-  if (r.future_regressors) {
+  if (r.future_regressors && !r.model.on_returns) {
     return problem(ids::bad_model, option_text("predict_regressors", style) +
                                        " belongs to a model on the returns with " +
                                        option_text("regressors", style));
   }
-  return check_priors_belong(r, style);
+  if (auto p = r.model.on_returns ? check_model_rule(r, style) : check_priors_belong(r, style)) {
+    return p;
+  }
+  return check_choices(r, style);
 }
 
 const arma::vec& chain_series(const prepared_fit& fit) {
@@ -456,6 +463,7 @@ prepared_fit prepare_fit(const fit_request& request, const arma::vec& values,
   prepared_fit f;
   f.request = request;
   f.request.kernel = kernel_of(request);
+  start_at_held_values(f.request);
   f.dates = std::move(dates);
   make_series(f, values, style);
   // The defaults drawn from the series need a series that passes the check.

@@ -153,6 +153,18 @@ std::string priors_list(const std::string& head, const std::string& lead, std::s
   return out;
 }
 
+std::string choices_list(const std::string& head, const std::string& lead, std::size_t column,
+                         option_style style) {
+  std::string out = head + "\n";
+  const std::string indent = lead[0] == '%' ? "%" + std::string(lead.size() + column - 1, ' ')
+                                            : std::string(lead.size() + column, ' ');
+  for (const choice_spec& c : choice_table) {
+    out += help_row(lead + padded(option_text(c.name, style) + " ", column),
+                    std::string(c.meaning) + " [" + c.default_word + "]", indent);
+  }
+  return out;
+}
+
 std::string settings_list() {
   std::string list;
   for (int i = 0; i < n_settings; ++i) {
@@ -213,6 +225,17 @@ std::string priors_table() {
   return out;
 }
 
+std::string choices_table() {
+  std::string out =
+      "| choice | tool | default | meaning |\n"
+      "|---|---|---|---|\n";
+  for (const choice_spec& c : choice_table) {
+    out += "| " + code(c.name) + " | " + cell(code(std::string(c.option) + " " + c.value)) + " | " +
+           cell(c.default_word) + " | " + cell(c.meaning) + " |\n";
+  }
+  return out;
+}
+
 std::string constants_table() {
   std::string out =
       "| constant | value | meaning |\n"
@@ -259,7 +282,13 @@ std::string reference() {
          "\n" + settings_table_text() +
          "\n## The priors and starts of a model on the returns\n\n"
          "By name in `svmh_fit` and `svmh.fit`, as the tool's options.\n\n" +
-         priors_table() + "\n## Defaults and limits\n\n" +
+         priors_table() + "\n## The law of sigma2 and held parameters\n\n" +
+         wrapped(
+             "Of every model, by name in `svmh_fit` (`'fix', 'mu=0,phi=0.98'` and "
+             "`'sigma2_prior', 'gamma'` as texts) and `svmh.fit` (`fix={'mu': 0, 'phi': 0.98}`, "
+             "`sigma2_prior='gamma'`), as the tool's options. A held parameter keeps its column "
+             "of the draws, its value in every row.") +
+         "\n" + choices_table() + "\n## Defaults and limits\n\n" +
          wrapped(
              "Shared by every front end: `svmh_library('shared_constants')`, "
              "`svmh.shared_constants()`.") +
@@ -368,6 +397,10 @@ std::vector<help_block> help_blocks() {
        priors_list("%   The priors and starts of a model on the returns (the library's table):",
                    "%     ", 13, option_style::quoted),
        "%     "},
+      {"choices-octave",
+       choices_list("%   The law of sigma2 and held parameters, of any model (the library's table):",
+                    "%     ", 15, option_style::quoted),
+       "%     "},
       {"fit-python",
        fit_options_list(
            "    The fit's options, as svmh and svmh_fit take them (the library's table):", "      ",
@@ -376,6 +409,10 @@ std::vector<help_block> help_blocks() {
       {"priors-python",
        priors_list("    The priors and starts of a model on the returns (the library's table):",
                    "      ", 11, option_style::keyword),
+       "      "},
+      {"choices-python",
+       choices_list("    The law of sigma2 and held parameters, of any model (the library's table):",
+                    "      ", 15, option_style::keyword),
        "      "},
       {"settings-list", settings_list()},
       {"reference", reference()},

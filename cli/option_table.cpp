@@ -5,6 +5,7 @@
 
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
+#include <svmh/parameter_choices.h>
 #include <svmh/refusal.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
@@ -113,6 +114,17 @@ void set_settings_list(cli_options& o, const std::string& name, const std::strin
 
 using S = const std::string&;
 
+// A choice of choice_table's (--fix, --sigma2-prior, ...) from its text.
+void set_choice(cli_options& o, const std::string& name, const std::string& value) {
+  for (const choice_spec& c : choice_table) {
+    if (name == c.option) {
+      if (const auto p = set_named_choice(o.fit, c.name, value, option_style::tool)) {
+        throw refusal_of(*p);
+      }
+    }
+  }
+}
+
 const std::vector<tool_option> rows = {
     {"--prices", nullptr, option_group::input, [](cli_options& o, S, S) { o.prices = true; },
      nullptr,
@@ -161,6 +173,10 @@ const std::vector<tool_option> rows = {
      "a CSV table, a column each after the mean's own (its dates those of the returns when both "
      "have dates); not with --predict"},
     {"--settings", "LIST", option_group::priors, set_settings_list, nullptr, nullptr},
+    {"--sigma2-prior", "inverse_gamma|gamma", option_group::choices, set_choice, nullptr, nullptr},
+    {"--sigma2-B", "X", option_group::choices, set_choice, nullptr, nullptr},
+    {"--h0-scale", "X", option_group::choices, set_choice, nullptr, nullptr},
+    {"--fix", "NAME=X,...", option_group::choices, set_choice, nullptr, nullptr},
     {"--iter", "N", option_group::run,
      [](cli_options& o, S n, S v) { o.fit.controls.n_iter = control_value(n, v); }, "iter",
      nullptr},
@@ -349,6 +365,7 @@ const std::vector<option_group_heading> headings = {
     {option_group::model, "Model on the returns (needs --returns or --prices):"},
     {option_group::priors, "Priors and starting values:"},
     {option_group::returns_priors, "Priors and starting values of a model on the returns:"},
+    {option_group::choices, "The law of sigma2 and held parameters (any model):"},
     {option_group::run, "Run:"},
     {option_group::output, "Output:"},
     {option_group::forecast, "Forecasts:"},

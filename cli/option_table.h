@@ -20,6 +20,7 @@ enum class option_group {
   model,           // a model on the returns
   priors,          // the settings: priors and starting values
   returns_priors,  // those of a model on the returns (prior_table)
+  choices,         // the law of sigma2 and the held parameters (choice_table)
   run,             // the run: lengths, chains, kernel, threads
   output,          // the files a fit writes, and its summary
   forecast,

@@ -128,6 +128,16 @@ std::string priors_help() {
   return out;
 }
 
+// The law of sigma2 and the held parameters, an option each.
+std::string choices_help() {
+  std::string out;
+  for (const choice_spec& c : choice_table) {
+    append_wrapped(out, std::string("  ") + c.option + " " + c.value,
+                   std::string(c.meaning) + " [" + c.default_word + "]");
+  }
+  return out;
+}
+
 const char* const header =
     "Usage: svmh [options] SERIES\n"
     "  or:  svmh --compare [--names LIST] [--compare-out FILE] TABLE TABLE...\n"
@@ -208,6 +218,9 @@ std::string group_help(const option_group_heading& g) {
   }
   if (g.group == option_group::returns_priors) {
     out += priors_help();
+  }
+  if (g.group == option_group::choices) {
+    return out + choices_help();
   }
   for (const tool_option& row : tool_options()) {
     if (row.group != g.group) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <svmh/error_ids.h>
+#include <svmh/parameter_choices.h>
 #include <svmh/refusal.h>
 #include "library_arrays.h"
 #include "library_returns.h"
@@ -39,7 +40,8 @@ std::string word_of(const mxArray* a, const char* name) {
   return text_of(a, ("'" + std::string(name) + "'").c_str());
 }
 
-// The settings and priors by name, {name, value, ...}, each set as given.
+// The settings, priors and choices by name, {name, value, ...}, each set as
+// given; a choice (choice_table) is given as a text.
 void set_values(fit_request& r, const mxArray* values) {
   if (!mxIsCell(values) || mxGetNumberOfElements(values) % 2 != 0) {
     refuse("the request's values must be a cell of names and values, in pairs");
@@ -51,6 +53,13 @@ void set_values(fit_request& r, const mxArray* values) {
       refuse("argument " + std::to_string(i + 1) + " must be a setting's name");
     }
     const std::string n = text_of(name, "a setting's name");
+    if (value != nullptr && mxIsChar(value)) {  // a choice's text: 'fix', 'mu=0,phi=0.98'
+      const std::string text = text_of(value, ("'" + n + "'").c_str());
+      if (const auto problem = set_named_choice(r, n, text, option_style::quoted)) {
+        throw operation_error{problem->id, problem->message};
+      }
+      continue;
+    }
     if (value == nullptr || !mxIsNumeric(value) || mxIsComplex(value) ||
         mxGetNumberOfElements(value) != 1) {
       throw operation_error{ids::bad_setting, "'" + n + "' must be a finite real number"};

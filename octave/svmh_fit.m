@@ -81,6 +81,23 @@ function fit = svmh_fit(data, varargin)
 %   path crosses it by the AR(1) alone. mu_init starts from the log squares
 %   of the days observed. The draws are those of svmh --returns with the
 %   same options and seed, bit for bit.
+%   The law of sigma2 and held parameters, of any model (the library's table):
+%     'sigma2_prior' the law of sigma2: inverse_gamma, 1/sigma2 ~
+%                    Gamma(sigma2_shape, rate sigma2_rate), or gamma, sigma2 ~
+%                    Gamma(1/2, rate 1/(2 sigma2_B)), under which sigma is
+%                    half-normal of scale sqrt(sigma2_B) [inverse_gamma]
+%     'sigma2_B'     B of the gamma law of sigma2, its mean (> 0; with
+%                    sigma2_prior gamma) [1]
+%     'h0_scale'     the law of h_0, the first day's log-volatility: N(mu,
+%                    h0_scale sigma2) (> 0); by default the stationary N(mu,
+%                    sigma2 / (1 - phi^2)) [stationary]
+%     'fix'          parameters held at values, e.g. mu=0,phi=0.98: mu; phi in
+%                    (0, 1); sigma > 0; nu > 2 (t tails); rho in (-1, 1)
+%                    (leverage). Each starts there, no step moves it, and its
+%                    column of the draws holds the value [none]
+%   'fix' and 'sigma2_prior' are texts, 'sigma2_B' and 'h0_scale' numbers:
+%   svmh_fit(y, 'fix', 'mu=0,phi=0.98', 'sigma2_prior', 'gamma', ...
+%   'sigma2_B', 0.1); not with 'workers' above 1.
 %
 %   fit is a struct of plain values, so save('fit.mat', 'fit') and load give
 %   it back whole: name, input, data, returns (the returns, [] for 'y'), y,

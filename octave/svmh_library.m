@@ -116,7 +116,9 @@
 %       beta_terms. The request's thin_paths, paths and keep, when it has
 %       them, say which paths are kept, as svmh_fit's options do.
 %   f = svmh_library('prepare_fit', data, dates, request)
-%       The same made ready without running: all of f but the draws.
+%       The same made ready without running: all of f but the draws. For
+%       worker processes, which take the settings as slots: it refuses the
+%       law of sigma2 and held parameters (svmh:badArgument).
 %
 %
 %   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',

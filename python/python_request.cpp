@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <svmh/parameter_choices.h>
 #include <svmh/refusal.h>
 #include "python_returns.h"
 
@@ -44,6 +45,20 @@ fit_request request_of_dict(const py::dict& d) {
        d["values"].cast<std::vector<std::pair<std::string, double>>>()) {
     if (const auto problem = set_named_value(r, name, value, option_style::keyword)) {
       throw refusal_of(*problem);
+    }
+  }
+  if (d.contains("sigma2_prior") && !d["sigma2_prior"].is_none()) {
+    if (const auto problem = set_named_choice(r, "sigma2_prior",
+                                              d["sigma2_prior"].cast<std::string>(),
+                                              option_style::keyword)) {
+      throw refusal_of(*problem);
+    }
+  }
+  if (d.contains("fix")) {
+    for (const auto& [name, value] : d["fix"].cast<std::vector<std::pair<std::string, double>>>()) {
+      if (const auto problem = set_held_value(r, name, value, option_style::keyword)) {
+        throw refusal_of(*problem);
+      }
     }
   }
   return r;

@@ -191,7 +191,7 @@ block_sweep_acceptance sweep_blocks(const Model& model, int32_t T, model_state& 
       b[k] =
           make_block_conditional(model, layout.begin(block), layout.end(block), T, state, inv_s2);
       lanes[k] = &scratch[k];
-      fill_prior_coefficients(b[k].a, b[k].n, T, state.phi, scratch[k].prior.data());
+      fill_prior_coefficients(b[k].a, b[k].n, T, state.phi, ws.h0_scale, scratch[k].prior.data());
     }
     bool converged[block_lanes];
     find_block_modes(count, b, lanes, l, path_newton_tolerance, converged);
@@ -241,7 +241,7 @@ block_mode_search find_block_mode_of(const normal_return_observations& returns, 
   const block_conditional<normal_return_observations> b =
       make_block_conditional(returns, a, end, T, state, 1 / state.sigma2);
   block_scratch* scratch = &ws.scratch.front();
-  fill_prior_coefficients(a, b.n, T, state.phi, scratch->prior.data());
+  fill_prior_coefficients(a, b.n, T, state.phi, ws.h0_scale, scratch->prior.data());
   bool converged = false;
   find_block_modes(1, &b, &scratch, linear_observations_of(returns), tolerance, &converged);
   return {std::vector<double>(scratch->mode.begin(), scratch->mode.begin() + b.n), converged};

@@ -9,6 +9,7 @@
 // so the step is exact for every k.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <armadillo>
@@ -69,6 +70,7 @@ struct block_sweep_workspace {
   std::vector<double> current_obs;
   std::vector<block_scratch> scratch;  // one for each worker
   worker_pool_handle workers;
+  std::optional<double> h0_scale;  // the law of h_0 (sampler_settings), set by the iteration
 };
 
 // A workspace for blocks of `block_length` points (the checks of the kernel

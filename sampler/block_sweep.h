@@ -34,7 +34,9 @@ constexpr int block_lanes = 4;
 // terms plus
 //   -(1/2) inv_s2 sum_t c_t d_t^2 + inv_s2 phi sum_t d_t d_{t+1}
 //   + left_pull d_a + right_pull d_{a+n-1},
-// where c_t = (t == 0 ? 1 - phi^2 : 1) + (t < T-1 ? phi^2 : 0) and each pull
+// where c_t = (t == 0 ? b : 1) + (t < T-1 ? phi^2 : 0), b the first point's
+// precision factor (first_point_precision: 1 - phi^2 when h_0 is stationary),
+// and each pull
 // is phi inv_s2 times the neighbour's deviation (0 at the series' ends).
 // `model` gives the observation terms of the block's points a..a+n-1.
 template <typename Model>
@@ -45,8 +47,8 @@ struct block_conditional {
   double left_pull, right_pull;
 };
 
-inline double prior_coefficient(int32_t t, int32_t T, double phi) {
-  return (t == 0 ? 1 - phi * phi : 1.0) + (t < T - 1 ? phi * phi : 0.0);
+inline double prior_coefficient(int32_t t, int32_t T, double phi, double first) {
+  return (t == 0 ? first : 1.0) + (t < T - 1 ? phi * phi : 0.0);
 }
 
 // The slope of the block's Gaussian part in x_i: the pull of the
@@ -248,9 +250,11 @@ block_conditional<Model> make_block_conditional(const Model& model, int32_t a, i
   return b;
 }
 
-inline void fill_prior_coefficients(int32_t a, int32_t n, int32_t T, double phi, double* c) {
+inline void fill_prior_coefficients(int32_t a, int32_t n, int32_t T, double phi,
+                                    const std::optional<double>& h0_scale, double* c) {
+  const double first = first_point_precision(phi, h0_scale);
   for (int32_t i = 0; i < n; ++i) {
-    c[i] = prior_coefficient(a + i, T, phi);
+    c[i] = prior_coefficient(a + i, T, phi, first);
   }
 }
 

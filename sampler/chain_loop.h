@@ -11,6 +11,7 @@
 
 #include <svmh/sampler.h>
 #include "initial_path.h"
+#include "parameter_updates.h"
 #include "progress.h"
 #include "streams.h"
 
@@ -46,6 +47,7 @@ run_health run_chain(int32_t T, const sampler_settings& settings, const run_cont
   state.mu = mu_out;
   state.sigma2 = sigma2_out;
   state.sigma = std::sqrt(state.sigma2);
+  hold_parameters(settings.held, state);
 
   auto step = make_step(state.h);
 

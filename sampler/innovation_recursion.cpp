@@ -3,11 +3,12 @@
 namespace svmh {
 
 void set_innovations(const double* h, int32_t T, double mu, double sigma, double phi, double* u,
-                     worker_pool* workers) {
+                     worker_pool* workers, const std::optional<double>& h0_scale) {
   for_each_chunk(workers, T, [&](int64_t, int32_t begin, int32_t end) {
     for (int32_t t = begin; t < end; ++t) {
-      u[t] = t == 0 ? ((h[0] - mu) * std::sqrt(1 - phi * phi)) / sigma
-                    : ((h[t] - mu) - phi * (h[t - 1] - mu)) / sigma;
+      u[t] = t > 0     ? ((h[t] - mu) - phi * (h[t - 1] - mu)) / sigma
+             : h0_scale ? (h[0] - mu) / (sigma * std::sqrt(*h0_scale))
+                        : ((h[0] - mu) * std::sqrt(1 - phi * phi)) / sigma;
     }
   });
 }

@@ -9,14 +9,18 @@ namespace svmh {
 void run_iteration(const arma::vec& y, const sampler_settings& settings, model_state& state,
                    stream& chain_rng, path_sweep_workspace& sweep, const iteration_hook& poll) {
   const int32_t T = series_length(y);
-  state.sigma = std::sqrt(state.sigma2);
+  set_iteration_sigma(settings, state);
   iteration_acceptance accepted;
+  sweep.h0_scale = settings.h0_scale;
   accepted.path_accepted = update_path(y, settings.k, state, chain_rng, sweep);
   accepted.path_proposed = T;
-  draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng);
+  if (!settings.held.mu) {
+    draw_mu(state, T, settings.mu_mean, settings.mu_var, chain_rng, settings.h0_scale);
+  }
   const path_deviation_sums sums = sum_path_deviations(state.h, T, state.mu, state.phi);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
-  accepted.phi = draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  draw_sigma_step(settings, state, T, sums, chain_rng);
+  accepted.phi = !settings.held.phi && draw_phi(state, T, settings.phi_a, settings.phi_b, sums,
+                                                chain_rng, poll, settings.h0_scale);
   state.accepted = accepted;
 }
 
@@ -31,12 +35,16 @@ bool draw_centred_parameters(int32_t T, const sampler_settings& settings, model_
                              const iteration_hook& poll) {
   worker_pool* workers = workspace.sweep.workers.get();
   std::vector<double>& partials = workspace.phi_noncentred.partials;
-  draw_mu(state, T, settings.mu_mean, settings.mu_var,
-          sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng);
+  if (!settings.held.mu) {
+    draw_mu(state, T, settings.mu_mean, settings.mu_var,
+            sum_mu_innovations(state.h, T, state.phi, workers, partials), chain_rng,
+            settings.h0_scale);
+  }
   const path_deviation_sums sums =
       sum_path_deviations(state.h, T, state.mu, state.phi, workers, partials);
-  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng);
-  return draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng, poll);
+  draw_sigma_step(settings, state, T, sums, chain_rng);
+  return !settings.held.phi && draw_phi(state, T, settings.phi_a, settings.phi_b, sums, chain_rng,
+                                        poll, settings.h0_scale);
 }
 
 // What the block kernel's iteration accepted.
@@ -64,7 +72,8 @@ void run_block_iteration(const arma::vec& y, const sampler_settings& settings, m
                          stream& chain_rng, block_iteration_workspace& workspace,
                          const iteration_hook& poll) {
   const int32_t T = series_length(y);
-  state.sigma = std::sqrt(state.sigma2);
+  set_iteration_sigma(settings, state);
+  workspace.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep =
       update_path_in_blocks(y, settings.k, state, chain_rng, workspace.sweep);
   const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);
@@ -84,7 +93,8 @@ block_iteration_workspace make_block_iteration_workspace(const normal_return_obs
 void run_block_iteration(const normal_return_observations& returns, int32_t T,
                          const sampler_settings& settings, model_state& state, stream& chain_rng,
                          block_iteration_workspace& workspace, const iteration_hook& poll) {
-  state.sigma = std::sqrt(state.sigma2);
+  set_iteration_sigma(settings, state);
+  workspace.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep =
       update_path_in_blocks(returns, T, state, chain_rng, workspace.sweep);
   const bool phi = draw_centred_parameters(T, settings, state, chain_rng, workspace, poll);

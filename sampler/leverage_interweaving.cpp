@@ -29,12 +29,14 @@ double leverage_noncentred_log_prior(const sampler_settings& s, const returns_mo
 }
 
 void set_error_free_innovations(const double* h, const double* e, int32_t T,
-                                const leverage_parameters& x, double* xi) {
+                                const leverage_parameters& x, double* xi,
+                                const std::optional<double>& h0_scale) {
   if (T <= 0) {
     return;
   }
   const double spread = std::sqrt(1 - x.rho * x.rho);
-  xi[0] = ((h[0] - x.mu) * std::sqrt(1 - x.phi * x.phi)) / x.sigma;
+  xi[0] = h0_scale ? (h[0] - x.mu) / (x.sigma * std::sqrt(*h0_scale))
+                   : ((h[0] - x.mu) * std::sqrt(1 - x.phi * x.phi)) / x.sigma;
   for (int32_t t = 0; t + 1 < T; ++t) {
     const double eta = ((h[t + 1] - x.mu) - x.phi * (h[t] - x.mu)) / x.sigma;
     xi[t + 1] = is_missing_return(e[t]) ? eta : (eta - x.rho * e[t]) / spread;
@@ -43,7 +45,8 @@ void set_error_free_innovations(const double* h, const double* e, int32_t T,
 
 leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const double* xi, int32_t T,
                                                     const leverage_parameters& x, double* h_out,
-                                                    double* e_out) {
+                                                    double* e_out,
+                                                    const std::optional<double>& h0_scale) {
   const double mu = x.mu, sigma = x.sigma, phi = x.phi, rho = x.rho;
   const double spread = std::sqrt(1 - rho * rho);
   const double q = 1 - phi * phi;
@@ -54,6 +57,12 @@ leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const doubl
   }
   double h = mu + (sigma * xi[0]) / root_q;
   double J[4] = {1, xi[0] / root_q, ((sigma * xi[0]) * phi) / (q * root_q), 0};
+  if (h0_scale) {  // h_0's law free of phi
+    const double root_c = std::sqrt(*h0_scale);
+    h = mu + (sigma * xi[0]) * root_c;
+    J[1] = xi[0] * root_c;
+    J[2] = 0;
+  }
   double c00 = 0, c10 = 0, c11 = 0, c20 = 0, c21 = 0, c22 = 0, c30 = 0, c31 = 0, c32 = 0, c33 = 0;
   for (int32_t t = 0;; ++t) {
     const double zt = z[t];
@@ -119,6 +128,14 @@ constexpr int n_coordinates = 4;
 using point4 = small_point<n_coordinates>;
 using matrix4 = small_matrix<n_coordinates>;
 
+// The held ones of x = (mu, sigma, phi, rho).
+void set_held(const held_parameters& h, held_coordinates<n_coordinates>& held) {
+  held[0] = h.mu.has_value();
+  held[1] = h.sigma.has_value();
+  held[2] = h.phi.has_value();
+  held[3] = h.rho.has_value();
+}
+
 leverage_parameters parameters_at(const point4& x) {
   return {x[0], x[1], x[2], x[3]};
 }
@@ -132,12 +149,16 @@ bool gradient_and_factor(const sampler_settings& st, const returns_model& model,
   const double mu = x[0], sigma = x[1], phi = x[2], rho = x[3];
   const double shape_term = st.sigma2_shape * 2 + 1;
   const double s2 = sigma * sigma;
+  const bool gamma_law = st.sigma2_law == sigma2_prior::gamma;
   gradient[0] = p.gradient[0] - (mu - st.mu_mean) / st.mu_var;
-  gradient[1] = p.gradient[1] - shape_term / sigma + (st.sigma2_rate * 2) / (s2 * sigma);
+  gradient[1] = gamma_law
+                    ? p.gradient[1] - sigma / st.sigma2_B
+                    : p.gradient[1] - shape_term / sigma + (st.sigma2_rate * 2) / (s2 * sigma);
   gradient[2] = p.gradient[2] + (st.phi_a - 1) / (1 + phi) - (st.phi_b - 1) / (1 - phi);
   gradient[3] = p.gradient[3] + ((model.rho_a - 1) / (1 + rho) - (model.rho_b - 1) / (1 - rho));
   const double prior[n_coordinates] = {
-      1 / st.mu_var, (st.sigma2_rate * 6) / (s2 * s2) - shape_term / s2,
+      1 / st.mu_var,
+      gamma_law ? 1 / st.sigma2_B : (st.sigma2_rate * 6) / (s2 * s2) - shape_term / s2,
       (st.phi_a - 1) / ((1 + phi) * (1 + phi)) + (st.phi_b - 1) / ((1 - phi) * (1 - phi)),
       (model.rho_a - 1) / ((1 + rho) * (1 + rho)) + (model.rho_b - 1) / ((1 - rho) * (1 - rho))};
   matrix4 P;
@@ -147,6 +168,9 @@ bool gradient_and_factor(const sampler_settings& st, const returns_model& model,
     }
     P[i][i] += std::max(0.0, prior[i]);
   }
+  held_coordinates<n_coordinates> held;
+  set_held(st.held, held);
+  hold_coordinates(held, gradient, P);
   return cholesky(P, factor);
 }
 
@@ -180,7 +204,8 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
                               const returns_model& model, model_state& state, double& rho,
                               arma::vec& e, stream& chain_rng, phi_noncentred_workspace& ws) {
   const int32_t T = series_length(z);
-  if (T <= 0) {
+  const held_parameters& held = s.held;
+  if (T <= 0 || (held.mu && held.sigma && held.phi && held.rho)) {
     return false;
   }
   double* h = state.h.memptr();
@@ -188,9 +213,10 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   double* rebuilt = ws.proposal.data();
   double* rebuilt_e = ws.proposal_obs.data();
   const point4 current = {state.mu, state.sigma, state.phi, rho};
-  set_error_free_innovations(h, e.memptr(), T, parameters_at(current), xi);
+  set_error_free_innovations(h, e.memptr(), T, parameters_at(current), xi, s.h0_scale);
   const leverage_noncentred_pass here =
-      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(current), rebuilt, rebuilt_e);
+      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(current), rebuilt, rebuilt_e,
+                                 s.h0_scale);
   point4 m;
   matrix4 L;
   const bool forward = newton_proposal(s, model, here, current, m, L);
@@ -198,6 +224,9 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   for (double& v : normals) {
     v = draw_normal(chain_rng);
   }
+  held_coordinates<n_coordinates> held_ones;
+  set_held(held, held_ones);
+  hold_normals(held_ones, normals);
   const double log_u = std::log(draw_uniform(chain_rng));
   if (!forward) {
     return false;
@@ -209,7 +238,7 @@ bool interweave_with_leverage(const arma::vec& z, const sampler_settings& s,
   }
   // The reverse proposal's law, from x; its pass keeps the path rebuilt at x.
   const leverage_noncentred_pass there =
-      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(x), rebuilt, rebuilt_e);
+      rebuild_path_with_leverage(z.memptr(), xi, T, parameters_at(x), rebuilt, rebuilt_e, s.h0_scale);
   point4 m_back;
   matrix4 L_back;
   if (!newton_proposal(s, model, there, x, m_back, L_back)) {

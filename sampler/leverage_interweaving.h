@@ -20,6 +20,7 @@
 // the returns alone, and a change of rho moves the path with it.
 
 #include <cstdint>
+#include <optional>
 
 #include <armadillo>
 
@@ -55,14 +56,18 @@ struct leverage_noncentred_pass {
 };
 
 // The innovations xi of the path h with errors e at x, into xi[0..T-1].
+// Under a given law of h_0 (h0_scale), xi_0 = (h_0 - mu) / (sigma sqrt(h0_scale)).
 void set_error_free_innovations(const double* h, const double* e, int32_t T,
-                                const leverage_parameters& x, double* xi);
+                                const leverage_parameters& x, double* xi,
+                                const std::optional<double>& h0_scale = {});
 
 // The path rebuilt at x from xi and the z-scores, with its standardised
-// errors (NaN on a missing day), into h and e.
+// errors (NaN on a missing day), into h and e; h_0 = mu + sigma xi_0
+// sqrt(h0_scale) under a given law of h_0.
 leverage_noncentred_pass rebuild_path_with_leverage(const double* z, const double* xi, int32_t T,
                                                     const leverage_parameters& x, double* h,
-                                                    double* e);
+                                                    double* e,
+                                                    const std::optional<double>& h0_scale = {});
 
 // The step. Its proposal from the current x is the normal law centred one
 // Newton step from x for the conditional's log-density, with the Gauss-Newton

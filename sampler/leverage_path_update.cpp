@@ -159,7 +159,7 @@ block_sweep_acceptance update_path_in_blocks_with_leverage(const double* z, int3
       const block_conditional<leverage_return_observations> b =
           make_block_conditional(model, layout.begin(block), layout.end(block), T, state, inv_s2);
       double* c = scratch[k].prior.data();
-      fill_prior_coefficients(b.a, b.n, T, state.phi, c);
+      fill_prior_coefficients(b.a, b.n, T, state.phi, ws.h0_scale, c);
       // The block's current values are h + a: the days' terms read them there.
       const leverage_block lb{model, b.a, b.n, h, e};
       block_stream rng = block_stream_of(key, block);
@@ -178,7 +178,7 @@ block_mode_search find_block_mode_with_leverage(const double* z, int32_t T, doub
   const block_conditional<leverage_return_observations> b =
       make_block_conditional(model, a, end, T, state, 1 / state.sigma2);
   block_scratch& scratch = ws.scratch.front();
-  fill_prior_coefficients(a, b.n, T, state.phi, scratch.prior.data());
+  fill_prior_coefficients(a, b.n, T, state.phi, ws.h0_scale, scratch.prior.data());
   const leverage_block lb{model, a, b.n, state.h.memptr(), nullptr};
   const bool converged = find_leverage_block_mode(b, lb, scratch.prior.data(), scratch, tolerance);
   return {std::vector<double>(scratch.mode.begin(), scratch.mode.begin() + b.n), converged};

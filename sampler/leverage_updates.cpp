@@ -81,11 +81,14 @@ double leverage_centred_log_target(const sampler_settings& settings, const retur
   const double s2 = sigma * sigma;
   const double psi = sigma * rho;
   const double omega2 = s2 * (1 - rho * rho);
-  const double b = 1 - phi * phi;
+  const double b = first_point_precision(phi, settings.h0_scale);
+  const double sigma_prior =
+      settings.sigma2_law == sigma2_prior::gamma
+          ? -s2 / (settings.sigma2_B * 2)
+          : -(settings.sigma2_shape * 2 + 1) * std::log(sigma) - settings.sigma2_rate / s2;
   const double priors =
       ((settings.phi_a - 1) * std::log1p(phi) + (settings.phi_b - 1) * std::log1p(-phi)) +
-      (-(settings.sigma2_shape * 2 + 1) * std::log(sigma) - settings.sigma2_rate / s2) +
-      ((model.rho_a - 1) * std::log1p(rho) + (model.rho_b - 1) * std::log1p(-rho));
+      sigma_prior + ((model.rho_a - 1) * std::log1p(rho) + (model.rho_b - 1) * std::log1p(-rho));
   const double first = std::log(b) * 0.5 - std::log(sigma) - (b * (s.first * s.first)) / (s2 * 2);
   const double observed_rss =
       ((s.yy - (phi * 2) * s.y1) - (psi * 2) * s.ye) +
@@ -161,9 +164,71 @@ double proposal_log_density(const regression_posterior& post, double phi, double
 
 }  // namespace
 
+namespace {
+
+// One slice-sampling update (stepping out by `width`, at most 32 steps each
+// way, then shrinking) of the coordinate x of the log-density f: exact for
+// any width, which only sets how many evaluations it takes.
+template <typename LogDensity>
+double slice_update(double x, double width, LogDensity&& f, stream& chain_rng) {
+  const double level = f(x) + std::log(draw_uniform(chain_rng));
+  double lower = x - width * draw_uniform(chain_rng);
+  double upper = lower + width;
+  for (int i = 0; i < 32 && f(lower) > level; ++i) {
+    lower -= width;
+  }
+  for (int i = 0; i < 32 && f(upper) > level; ++i) {
+    upper += width;
+  }
+  for (;;) {
+    const double proposal = lower + (upper - lower) * draw_uniform(chain_rng);
+    if (f(proposal) > level) {
+      return proposal;
+    }
+    if (proposal < x) {
+      lower = proposal;
+    } else {
+      upper = proposal;
+    }
+  }
+}
+
+// The free ones of (phi, sigma, rho), one at a time, from the exact
+// conditional when some of them are held: the joint proposal cannot hold a
+// coordinate. sigma is moved on log(sigma), its Jacobian sigma in the density.
+void draw_free_of_phi_sigma_rho(const sampler_settings& settings, const returns_model& model,
+                                const leverage_transition_sums& sums, model_state& state,
+                                double& rho, stream& chain_rng) {
+  const auto target = [&](double phi, double sigma, double r) {
+    return leverage_centred_log_target(settings, model, sums, phi, sigma, r);
+  };
+  if (!settings.held.phi) {
+    state.phi = slice_update(
+        state.phi, 0.1, [&](double p) { return target(p, state.sigma, rho); }, chain_rng);
+  }
+  if (!settings.held.sigma) {
+    const double log_sigma = slice_update(
+        std::log(state.sigma), 0.5,
+        [&](double l) { return target(state.phi, std::exp(l), rho) + l; }, chain_rng);
+    state.sigma = std::exp(log_sigma);
+    state.sigma2 = state.sigma * state.sigma;
+  }
+  if (!settings.held.rho) {
+    rho = slice_update(
+        rho, 0.2, [&](double r) { return target(state.phi, state.sigma, r); }, chain_rng);
+  }
+}
+
+}  // namespace
+
 bool draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
                                       const leverage_transition_sums& sums, model_state& state,
                                       double& rho, stream& chain_rng) {
+  const held_parameters& held = settings.held;
+  if (held.phi || held.sigma || held.rho) {
+    draw_free_of_phi_sigma_rho(settings, model, sums, state, rho, chain_rng);
+    return !(held.phi && held.sigma && held.rho);
+  }
   const regression_posterior post = regression_posterior_of(settings, model, sums);
   if (!post.proper) {
     return false;  // nothing drawn: the chain stays where it is
@@ -201,7 +266,7 @@ void draw_mu_with_leverage(const sampler_settings& settings, const leverage_tran
   const double psi = state.sigma * rho;
   const double omega2 = s2 * (1 - rho * rho);
   const double a = 1 - phi;
-  const double b = 1 - phi * phi;
+  const double b = first_point_precision(phi, settings.h0_scale);
   const double precision =
       ((1 / settings.mu_var + b / s2) + (s.n * (a * a)) / omega2) + (s.m * (a * a)) / s2;
   const double observed = (s.y - phi * s.x1) - psi * s.e;

@@ -49,7 +49,7 @@ leverage_transition_sums sum_leverage_transitions(const arma::vec& h, const arma
 
 // The log-density of the conditional of (phi, sigma, rho) given the sums'
 // path at mu = sums.centre, up to a constant: the priors (phi's Beta law cut
-// to (0, 1), sigma's from 1/sigma^2 ~ Gamma(shape, rate), rho's Beta law of
+// to (0, 1), sigma's from sigma^2's law (sampler_settings), rho's Beta law of
 // (rho + 1)/2), h_0's stationary law and the transitions' normal laws.
 // -infinity outside 0 < phi < 1, sigma > 0, -1 < rho < 1.
 double leverage_centred_log_target(const sampler_settings& settings, const returns_model& model,
@@ -66,6 +66,9 @@ double leverage_centred_log_target(const sampler_settings& settings, const retur
 // mode of sigma^2: omega2 from its inverse-gamma law, then (phi, psi). The
 // map to (phi, sigma, rho) has Jacobian 2 sigma^2. A gamma, two normals and a
 // uniform. Returns whether the proposal was accepted (false when none is made).
+// When any of phi, sigma and rho is held, the free ones are drawn one at a
+// time by slice sampling from the same conditional instead (returns true
+// then, unless all three are held).
 bool draw_phi_sigma_rho_with_leverage(const sampler_settings& settings, const returns_model& model,
                                       const leverage_transition_sums& sums, model_state& state,
                                       double& rho, stream& chain_rng);

@@ -11,24 +11,25 @@
 
 namespace svmh {
 
-void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng) {
+void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, stream& chain_rng,
+             const std::optional<double>& h0_scale) {
   const arma::vec& h = state.h;
   const double phi = state.phi;
   double S1 = 0;
   for (int32_t t = 0; t < T - 1; ++t) {
     S1 += h(t + 1) - phi * h(t);
   }
-  draw_mu(state, T, mu_mean, mu_var, S1, chain_rng);
+  draw_mu(state, T, mu_mean, mu_var, S1, chain_rng, h0_scale);
 }
 
 void draw_mu(model_state& state, int32_t T, double mu_mean, double mu_var, double S1,
-             stream& chain_rng) {
+             stream& chain_rng, const std::optional<double>& h0_scale) {
   const arma::vec& h = state.h;
   const double phi = state.phi;
   // The square of sqrt(sigma2), which can differ from sigma2 in the last bit.
   const double s2 = state.sigma * state.sigma;
   const double a = 1 - phi;
-  const double b = 1 - phi * phi;
+  const double b = first_point_precision(phi, h0_scale);
   const double P = a * (T - 1) * a / s2 + b / s2 + 1 / mu_var;
   const double sd = 1 / std::sqrt(P);
   const double c0 = b * h(0) / s2;
@@ -84,9 +85,10 @@ double sum_mu_innovations(const arma::vec& h, int32_t T, double phi, worker_pool
 }
 
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
-                const path_deviation_sums& sums, stream& chain_rng) {
+                const path_deviation_sums& sums, stream& chain_rng,
+                const std::optional<double>& h0_scale) {
   const double alpha = T * 0.5 + sigma2_shape;
-  const double b = 1 - state.phi * state.phi;
+  const double b = first_point_precision(state.phi, h0_scale);
   const double d0 = state.h(0) - state.mu;
   const double R0 = d0 * 0.5 * d0 * b + sigma2_rate;
   const double theta = 1 / (sums.SS * 0.5 + R0);
@@ -96,19 +98,71 @@ void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma
 }
 
 void draw_sigma(model_state& state, int32_t T, double sigma2_shape, double sigma2_rate,
-                stream& chain_rng) {
+                stream& chain_rng, const std::optional<double>& h0_scale) {
   draw_sigma(state, T, sigma2_shape, sigma2_rate,
-             sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng);
+             sum_path_deviations(state.h, T, state.mu, state.phi), chain_rng, h0_scale);
+}
+
+bool draw_sigma_gamma_prior(model_state& state, int32_t T, double B,
+                            const path_deviation_sums& sums, stream& chain_rng,
+                            const std::optional<double>& h0_scale) {
+  const double alpha = T * 0.5 - 0.5;
+  const double b = first_point_precision(state.phi, h0_scale);
+  const double d0 = state.h(0) - state.mu;
+  const double R = sums.SS * 0.5 + d0 * 0.5 * d0 * b;
+  const double proposal = 1 / draw_gamma(chain_rng, alpha, 1 / R);
+  const double log_u = std::log(draw_uniform(chain_rng));
+  if (!(log_u < (state.sigma2 - proposal) / (B * 2))) {
+    return false;
+  }
+  state.sigma = std::sqrt(proposal);
+  state.sigma2 = state.sigma * state.sigma;
+  return true;
+}
+
+void draw_sigma_step(const sampler_settings& settings, model_state& state, int32_t T,
+                     const path_deviation_sums& sums, stream& chain_rng) {
+  if (settings.held.sigma) {
+    return;
+  }
+  if (settings.sigma2_law == sigma2_prior::gamma) {
+    draw_sigma_gamma_prior(state, T, settings.sigma2_B, sums, chain_rng, settings.h0_scale);
+    return;
+  }
+  draw_sigma(state, T, settings.sigma2_shape, settings.sigma2_rate, sums, chain_rng,
+             settings.h0_scale);
+}
+
+void set_iteration_sigma(const sampler_settings& settings, model_state& state) {
+  state.sigma = settings.held.sigma ? *settings.held.sigma : std::sqrt(state.sigma2);
+}
+
+void hold_parameters(const held_parameters& held, model_state& state) {
+  if (held.mu) {
+    state.mu = *held.mu;
+  }
+  if (held.phi) {
+    state.phi = *held.phi;
+  }
+  if (held.sigma) {
+    state.sigma = *held.sigma;
+    state.sigma2 = state.sigma * state.sigma;
+  }
 }
 
 namespace {
 
 // Log prior density of phi = p, up to a constant: the Beta law of (p+1)/2 and
-// the stationary normal law of h_0.
-double phi_log_density(double p, double phi_a, double phi_b, double hh, double sigma2) {
+// the stationary normal law of h_0 (which a given law of h_0 replaces by one
+// free of phi).
+double phi_log_density(double p, double phi_a, double phi_b, double hh, double sigma2,
+                       bool stationary) {
   const double L = std::log(2);
-  return (std::log(p + 1) - L) * (phi_a - 1) + (std::log(1 - p) - L) * (phi_b - 1) +
-         std::log(1 - p * p) * 0.5 - hh * (1 - p * p) / sigma2;
+  const double beta = (std::log(p + 1) - L) * (phi_a - 1) + (std::log(1 - p) - L) * (phi_b - 1);
+  if (!stationary) {
+    return beta;
+  }
+  return beta + std::log(1 - p * p) * 0.5 - hh * (1 - p * p) / sigma2;
 }
 
 [[noreturn]] void throw_phi_proposals_exhausted(double phi_hat, double sd) {
@@ -126,7 +180,8 @@ double phi_log_density(double p, double phi_a, double phi_b, double hh, double s
 namespace {
 
 bool phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
-              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
+              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll,
+              bool stationary) {
   const arma::vec& h = state.h;
   const double mu = state.mu;
   const double d0 = h(0) - mu;
@@ -148,8 +203,8 @@ bool phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
   }
 
   const double hh = d0 * 0.5 * d0;
-  const double log_ratio = phi_log_density(x, phi_a, phi_b, hh, state.sigma2) -
-                           phi_log_density(state.phi, phi_a, phi_b, hh, state.sigma2);
+  const double log_ratio = phi_log_density(x, phi_a, phi_b, hh, state.sigma2, stationary) -
+                           phi_log_density(state.phi, phi_a, phi_b, hh, state.sigma2, stationary);
   const double u = draw_uniform(chain_rng);
   if (std::log(u) < log_ratio) {
     state.phi = x;
@@ -161,14 +216,15 @@ bool phi_step(model_state& state, int32_t T, double phi_a, double phi_b,
 }  // namespace
 
 bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b,
-              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll) {
-  return phi_step(state, T, phi_a, phi_b, sums, chain_rng, poll);
+              const path_deviation_sums& sums, stream& chain_rng, const iteration_hook& poll,
+              const std::optional<double>& h0_scale) {
+  return phi_step(state, T, phi_a, phi_b, sums, chain_rng, poll, !h0_scale);
 }
 
 bool draw_phi(model_state& state, int32_t T, double phi_a, double phi_b, stream& chain_rng,
-              const iteration_hook& poll) {
+              const iteration_hook& poll, const std::optional<double>& h0_scale) {
   return draw_phi(state, T, phi_a, phi_b, sum_path_deviations(state.h, T, state.mu, state.phi),
-                  chain_rng, poll);
+                  chain_rng, poll, h0_scale);
 }
 
 }  // namespace svmh

@@ -32,7 +32,7 @@ double normal_term(double x, double M, const normal_scale& s, double half_log_tw
 path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, const arma::vec& h) {
   const int32_t T = series_length(y);
   const auto n = static_cast<std::size_t>(T > 0 ? T : 0);
-  path_sweep_workspace ws{std::vector<double>(n), std::vector<double>(n)};
+  path_sweep_workspace ws{std::vector<double>(n), std::vector<double>(n), std::nullopt};
   const double half_k = k * 0.5;
   for (int32_t t = 0; t < T; ++t) {
     ws.ey[static_cast<std::size_t>(t)] = std::exp(y(t));
@@ -109,11 +109,21 @@ int32_t update_path(const arma::vec& y, double k, model_state& state, stream& ch
 
   // The first point: its prior centre has an auxiliary predecessor drawn from
   // the transition out of its current value, and h_1 from before the sweep.
+  // Under a given law of h_0, N(mu, h0_scale sigma2), its prior given h_1 is
+  // normal with precision (1/h0_scale + phi^2) / sigma2 instead; the normal
+  // is drawn all the same, so that the stream stays in step.
   int32_t accepted = 0;
   const double z0 = draw_normal(chain_rng);
-  const double h_prev = ((hp[0] - mu) * phi + mu) + z0 * sigma;
-  double left = step_point(((h_prev + h1) - two_mu) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0],
-                           c, chain_rng, accepted);
+  double left = 0;
+  if (ws.h0_scale) {
+    const double w0 = 1 / *ws.h0_scale + phi * phi;
+    left = step_point((h1 - mu) * (phi / w0) + mu, scale_of(sigma / std::sqrt(w0)), ey[0], yp[0],
+                      hp[0], obs[0], c, chain_rng, accepted);
+  } else {
+    const double h_prev = ((hp[0] - mu) * phi + mu) + z0 * sigma;
+    left = step_point(((h_prev + h1) - two_mu) * E + mu, c.inner, ey[0], yp[0], hp[0], obs[0], c,
+                      chain_rng, accepted);
+  }
   hp[0] = left;
   // Interior points: the left neighbour is this sweep's result, carried here;
   // the right one is from before the sweep.

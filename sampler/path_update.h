@@ -1,6 +1,7 @@
 #ifndef SVMH_SAMPLER_PATH_UPDATE_H
 #define SVMH_SAMPLER_PATH_UPDATE_H
 
+#include <optional>
 #include <vector>
 
 #include <armadillo>
@@ -17,6 +18,7 @@ namespace svmh {
 struct path_sweep_workspace {
   std::vector<double> ey;           // exp(y_t)
   std::vector<double> current_obs;  // observation term of the current h_t
+  std::optional<double> h0_scale;   // the law of h_0 (sampler_settings), set by the iteration
 };
 
 path_sweep_workspace make_path_sweep_workspace(const arma::vec& y, double k, const arma::vec& h);

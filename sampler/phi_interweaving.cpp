@@ -34,6 +34,10 @@ double phi_noncentred_log_prior(const sampler_settings& s, double mu, double sig
     return -std::numeric_limits<double>::infinity();
   }
   const double dm = mu - s.mu_mean;
+  if (s.sigma2_law == sigma2_prior::gamma) {
+    return (((dm * (-0.5)) * dm) / s.mu_var - (sigma * sigma) / (s.sigma2_B * 2)) +
+           ((s.phi_a - 1) * std::log(1 + phi) + (s.phi_b - 1) * std::log(1 - phi));
+  }
   return (((dm * (-0.5)) * dm) / s.mu_var - (s.sigma2_shape * 2 + 1) * std::log(sigma) -
           s.sigma2_rate / (sigma * sigma)) +
          ((s.phi_a - 1) * std::log(1 + phi) + (s.phi_b - 1) * std::log(1 - phi));
@@ -99,7 +103,7 @@ bool conditional_slope(const Model& model, const double* u, int32_t T, const sam
                        const point3& x, point3& gradient, matrix3& factor, path_record* record,
                        phi_noncentred_workspace& ws) {
   const double mu = x[0], sigma = x[1], phi = x[2];
-  const innovation_state first = first_state(u[0], phi);
+  const innovation_state first = first_state(u[0], phi, s.h0_scale);
   if (chunk_count(T) > 1) {
     find_chunk_ends(u, T, phi, first, ws.chunk_ends, ws.workers);
   }
@@ -145,21 +149,28 @@ bool conditional_slope(const Model& model, const double* u, int32_t T, const sam
   }
   const double shape_term = s.sigma2_shape * 2 + 1;
   const double s2 = sigma * sigma;
+  const bool gamma_law = s.sigma2_law == sigma2_prior::gamma;
   gradient[0] = g0 - (mu - s.mu_mean) / s.mu_var;
-  gradient[1] = g1 - shape_term / sigma + (s.sigma2_rate * 2) / (s2 * sigma);
+  gradient[1] = gamma_law ? g1 - sigma / s.sigma2_B
+                          : g1 - shape_term / sigma + (s.sigma2_rate * 2) / (s2 * sigma);
   gradient[2] = g2 + (s.phi_a - 1) / (1 + phi) - (s.phi_b - 1) / (1 - phi);
-  const double prior_sigma = (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2;
+  const double prior_sigma =
+      gamma_law ? 1 / s.sigma2_B : (s.sigma2_rate * 6) / (s2 * s2) - shape_term / s2;
   const double prior_phi =
       (s.phi_a - 1) / ((1 + phi) * (1 + phi)) + (s.phi_b - 1) / ((1 - phi) * (1 - phi));
+  const held_coordinates<n_coordinates> held = {s.held.mu.has_value(), s.held.sigma.has_value(),
+                                                s.held.phi.has_value()};
   matrix3 P = {{c00 + 1 / s.mu_var, 0, 0},
                {c01, c11 + prior_sigma, 0},
                {c02, c12 - r12, c22 - r22 + prior_phi}};
+  hold_coordinates(held, gradient, P);
   if (cholesky(P, factor)) {
     return true;
   }
   P[1][1] = c11 + std::max(0.0, prior_sigma);
   P[2][1] = c12;
   P[2][2] = c22 + std::max(0.0, prior_phi);
+  hold_coordinates(held, gradient, P);
   return cholesky(P, factor);
 }
 
@@ -183,13 +194,13 @@ bool newton_proposal(const Model& model, const double* u, int32_t T, const sampl
 template <typename Model>
 bool interweave(const Model& model, int32_t T, const sampler_settings& s, model_state& state,
                 stream& chain_rng, std::vector<double>& current_obs, phi_noncentred_workspace& ws) {
-  if (T <= 0) {
+  if (T <= 0 || (s.held.mu && s.held.sigma && s.held.phi)) {
     return false;
   }
   double* h = state.h.memptr();
   double* u = ws.u.data();
   const double mu = state.mu, sigma = state.sigma, phi = state.phi;
-  set_innovations(h, T, mu, sigma, phi, u, ws.workers);
+  set_innovations(h, T, mu, sigma, phi, u, ws.workers, s.h0_scale);
 
   const point3 current = {mu, sigma, phi};
   point3 m;
@@ -201,6 +212,7 @@ bool interweave(const Model& model, int32_t T, const sampler_settings& s, model_
   for (double& v : z) {
     v = draw_normal(chain_rng);
   }
+  hold_normals({s.held.mu.has_value(), s.held.sigma.has_value(), s.held.phi.has_value()}, z);
   const double log_u = std::log(draw_uniform(chain_rng));
   if (!forward) {
     return false;

@@ -5,6 +5,7 @@
 #include "leverage_path_update.h"
 #include "leverage_scales.h"
 #include "leverage_updates.h"
+#include "parameter_updates.h"
 
 namespace svmh {
 
@@ -39,9 +40,10 @@ void run_leverage_iteration(const arma::vec& r, const returns_model& model,
                             returns_chain_state& chain, stream& chain_rng) {
   const int32_t T = series_length(r);
   returns_state& rs = chain.returns;
-  state.sigma = std::sqrt(state.sigma2);
+  set_iteration_sigma(settings, state);
   arma::vec& e = chain.standardised;
   iteration_acceptance accepted;
+  chain.blocks.sweep.h0_scale = settings.h0_scale;
   const block_sweep_acceptance sweep = update_path_in_blocks_with_leverage(
       rs.z.memptr(), T, rs.rho, state, e.memptr(), chain_rng, chain.blocks.sweep);
   accepted.path_accepted = sweep.accepted;
@@ -50,13 +52,15 @@ void run_leverage_iteration(const arma::vec& r, const returns_model& model,
       state.h, e, state.mu, chain.blocks.sweep.workers.get(), chain.blocks.phi_noncentred.partials);
   accepted.phi_sigma_rho =
       draw_phi_sigma_rho_with_leverage(settings, model, sums, state, rs.rho, chain_rng);
-  draw_mu_with_leverage(settings, sums, state, rs.rho, chain_rng);
+  if (!settings.held.mu) {
+    draw_mu_with_leverage(settings, sums, state, rs.rho, chain_rng);
+  }
   accepted.interweave = interweave_with_leverage(rs.z, settings, model, state, rs.rho, e, chain_rng,
                                                  chain.blocks.phi_noncentred);
   set_leverage_means(state, rs);
   if (model.errors == return_errors::student_t) {
     set_errors(e, rs);
-    accepted.nu = draw_nu_with_scales(model, rs, chain_rng);
+    accepted.nu = !settings.held.nu && draw_nu_with_scales(model, rs, chain_rng);
     const scale_steps scales = draw_scales_with_leverage(rs, chain_rng);
     accepted.scales_accepted = scales.accepted;
     accepted.scales_proposed = scales.proposed;
@@ -87,7 +91,7 @@ void run_returns_iteration(const arma::vec& r, const returns_model& model,
   run_block_iteration(z, T, settings, state, chain_rng, chain.blocks, poll);
   const bool t_errors = model.errors == return_errors::student_t;
   if (t_errors) {
-    state.accepted.nu = draw_nu(model, state.h, rs, chain_rng);
+    state.accepted.nu = !settings.held.nu && draw_nu(model, state.h, rs, chain_rng);
     draw_scales(state.h, rs, chain_rng);
   }
   if (model.regressors.n_cols > 0) {

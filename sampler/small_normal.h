@@ -112,6 +112,40 @@ double normal_log_density(const small_matrix<N>& L, const small_point<N>& m,
   return log_det - form * 0.5;
 }
 
+// Which coordinates a step holds where they are.
+template <int N>
+using held_coordinates = bool[N];
+
+// The gradient and precision of a Newton proposal that leaves the held
+// coordinates where they are: their gradient 0, their rows and columns of P
+// those of the identity. P's factor then keeps those rows and columns, so
+// the step, a draw with hold_normals and the log-density move and weigh the
+// free coordinates alone (the held ones add log 1 and 0).
+template <int N>
+void hold_coordinates(const held_coordinates<N>& held, small_point<N>& g, small_matrix<N>& P) {
+  for (int i = 0; i < N; ++i) {
+    if (!held[i]) {
+      continue;
+    }
+    g[i] = 0;
+    for (int j = 0; j < N; ++j) {
+      P[i][j] = 0;
+      P[j][i] = 0;
+    }
+    P[i][i] = 1;
+  }
+}
+
+// The standard normals of a draw with the held coordinates' set to 0.
+template <int N>
+void hold_normals(const held_coordinates<N>& held, small_point<N>& z) {
+  for (int i = 0; i < N; ++i) {
+    if (held[i]) {
+      z[i] = 0;
+    }
+  }
+}
+
 }  // namespace svmh
 
 #endif

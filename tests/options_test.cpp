@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <svmh/number_text.h>
+#include <svmh/refusal.h>
 #include <svmh/settings_table.h>
 #include <svmh/shared_constants.h>
 #include <svmh/starting_values.h>
@@ -54,6 +55,92 @@ TEST(Options, OnlyWhatIsNotGivenIsTakenFromTheSeries) {
     const cli_options o = parse_options(static_cast<int>(r.args.size()), r.args.data());
     const prepared_fit f = prepare_fit(o.fit, y, {}, option_style::tool);
     EXPECT_EQ(f.request.settings.mu_init, r.mu_init) << r.args[1];
+  }
+}
+
+TEST(Options, HeldParametersAndTheLawOfSigma2ReachThePreparedRun) {
+  const char* on_y[] = {"svmh",       "--fix",         "mu=0.5,phi=0.9,sigma=0.2",
+                        "--sigma2-prior", "gamma",     "--sigma2-B",
+                        "0.3",        "--h0-scale", "4", "y.txt"};
+  const prepared_fit f = prepare_fit(parse_options(10, on_y).fit, {4.0, 5.0, 6.0}, {},
+                                     option_style::tool);
+  const sampler_settings& s = f.request.settings;
+  EXPECT_EQ(s.held.mu, 0.5);
+  EXPECT_EQ(s.held.phi, 0.9);
+  EXPECT_EQ(s.held.sigma, 0.2);
+  EXPECT_FALSE(s.held.nu || s.held.rho);
+  EXPECT_EQ(s.sigma2_law, sigma2_prior::gamma);
+  EXPECT_EQ(s.sigma2_B, 0.3);
+  EXPECT_EQ(s.h0_scale, 4);
+  // The chain starts at the held values, mu_init not from the series.
+  EXPECT_EQ(s.mu_init, 0.5);
+  EXPECT_EQ(s.phi01_init, 0.95);
+  EXPECT_EQ(s.sigma2_init, 0.2 * 0.2);
+
+  const char* on_returns[] = {"svmh",  "--returns", "--tails",           "t",
+                              "--leverage", "--fix", "nu=5,rho=-0.25", "r.txt"};
+  const prepared_fit g =
+      prepare_fit(parse_options(8, on_returns).fit, arma::linspace(-1, 1, 30), {},
+                  option_style::tool);
+  EXPECT_EQ(g.design->model.nu_init, 5);
+  EXPECT_EQ(g.design->model.rho_init, -0.25);
+  EXPECT_EQ(g.request.settings.held.rho, -0.25);
+  EXPECT_EQ(g.parameter_names, (std::vector<std::string>{"phi", "mu", "sigma", "nu", "rho"}));
+}
+
+TEST(Options, HeldParametersAreRefusedByNameWithTheLibrarysIdentifier) {
+  struct row {
+    std::vector<const char*> args;
+    std::string id, message;
+  };
+  const row rows[] = {
+      {{"--fix", "mu=0,mu=1"}, "svmh:badSetting", "--fix holds mu twice: give it once"},
+      {{"--fix", "mu=0", "--fix", "mu=1"}, "svmh:badSetting", "--fix holds mu twice: give it once"},
+      {{"--fix", "psi=1"},
+       "svmh:unknownSetting",
+       "--fix names 'psi', but holds mu, phi, sigma, nu and rho only"},
+      {{"--fix", "phi=1"},
+       "svmh:badSetting",
+       "--fix holds phi at 1, but it must lie in (0, 1), where phi's prior lies"},
+      {{"--fix", "sigma=0"}, "svmh:badSetting", "--fix holds sigma at 0, but it must be > 0"},
+      {{"--fix", "mu=inf"}, "svmh:badSetting", "--fix holds mu at inf, but it must be finite"},
+      {{"--fix", "mu"},
+       "svmh:badSetting",
+       "--fix has 'mu', but takes NAME=X items separated by commas, e.g. mu=0,phi=0.98"},
+      {{"--fix", "mu=0,"},
+       "svmh:badSetting",
+       "--fix has '', but takes NAME=X items separated by commas, e.g. mu=0,phi=0.98"},
+      {{"--fix", "nu=5"},
+       "svmh:badModel",
+       "--fix holds nu, which only a model on the returns with --tails t has"},
+      {{"--returns", "--tails", "t", "--fix", "nu=2"},
+       "svmh:badSetting",
+       "--fix holds nu at 2, but it must be > 2"},
+      {{"--returns", "--tails", "t", "--fix", "rho=0.2"},
+       "svmh:badModel",
+       "--fix holds rho, which only a model on the returns with --leverage has"},
+      {{"--fix", "phi=0.9", "--phi01-init", "0.8"},
+       "svmh:badSetting",
+       "--phi01-init with --fix: a held parameter starts at its value; drop one"},
+      {{"--sigma2-prior", "gamma", "--sigma2-rate", "0.1"},
+       "svmh:badSetting",
+       "--sigma2-rate belongs to the inverse-gamma law of sigma2, not to --sigma2-prior gamma: "
+       "give --sigma2-B instead"},
+  };
+  for (const row& r : rows) {
+    std::vector<const char*> args = {"svmh"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    args.push_back("y.txt");
+    std::string id, message;
+    try {
+      const cli_options o = parse_options(static_cast<int>(args.size()), args.data());
+      static_cast<void>(prepare_fit(o.fit, arma::linspace(-1, 1, 30), {}, option_style::tool));
+    } catch (const std::invalid_argument& e) {
+      id = refusal_id(e);
+      message = e.what();
+    }
+    EXPECT_EQ(id, r.id) << r.args[1];
+    EXPECT_EQ(message, r.message) << r.args[1];
   }
 }
 

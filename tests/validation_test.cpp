@@ -79,6 +79,26 @@ TEST(Validation, ReturnsModelsRanksAreUniformAllTogether) {
   expect_returns_ranks_uniform(4, 5);
 }
 
+TEST(Validation, ChosenLawsAndHeldParametersJointDistributionMatchesThePrior) {
+  expect_joint_distribution_matches(choice_joint_designs(false));
+}
+
+TEST(Validation, ChosenLawsAndHeldParametersRanksAreUniform) {
+  const std::vector<calibration_design> designs = choice_calibration_designs(false, 2);
+  std::vector<std::vector<rank_histogram>> hists;
+  std::size_t n = 0;
+  for (const calibration_design& d : designs) {
+    hists.push_back(run_calibration(d));
+    n += hists.back().size();
+  }
+  const double threshold = calibration_threshold(n, designs[0].bins, validation_alpha);
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    for (const rank_histogram& h : hists[i]) {
+      EXPECT_LT(h.chi_square, threshold) << designs[i].name << ": " << h.name;
+    }
+  }
+}
+
 TEST(Validation, CalibrationDoesNotDependOnTheNumberOfThreads) {
   calibration_design d = calibration_design_for(false, 1);
   d.replications = 40;

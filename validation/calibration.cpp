@@ -26,6 +26,12 @@ std::vector<std::string> ranked_names(const calibration_design& d) {
   return names;
 }
 
+bool is_held_parameter(const held_parameters& held, const std::string& name) {
+  return (name == "phi" && held.phi) || (name == "mu" && held.mu) ||
+         (name == "sigma" && held.sigma) || (name == "nu" && held.nu) ||
+         (name == "rho" && held.rho);
+}
+
 // The true values in the order of ranked_names, and the column of each in
 // the run's parameter draws (-1: the path at the time given).
 struct ranked_truth {
@@ -67,7 +73,7 @@ std::vector<int> rank_one(const calibration_design& d, int32_t replication) {
   arma::vec h, series;
   std::optional<returns_model> model = d.returns;
   if (d.returns) {
-    rp = draw_returns_prior(*d.returns, d.T, rng);
+    rp = draw_returns_prior(*d.returns, d.T, rng, d.settings.held);
     path_and_returns data =
         simulate_path_and_returns(d.T, truth, *d.returns, rp, d.missing, rng, d.mean_lags);
     h = std::move(data.h);
@@ -126,6 +132,9 @@ std::vector<rank_histogram> run_calibration(const calibration_design& d) {
   std::vector<rank_histogram> histograms;
   const std::vector<std::string> names = ranked_names(d);
   for (std::size_t q = 0; q < names.size(); ++q) {
+    if (is_held_parameter(d.settings.held, names[q])) {
+      continue;  // every draw is the true value: no rank to spread
+    }
     rank_histogram hist{names[q], std::vector<int>(static_cast<std::size_t>(d.bins)), 0};
     for (const auto& r : ranks) {
       ++hist.counts[static_cast<std::size_t>(r[q] / per_bin)];

@@ -43,6 +43,7 @@ struct rank_histogram {
 
 // Runs the replications (on `threads` threads; the result does not depend on
 // how many) and returns one histogram per ranked quantity.
+// A parameter the settings hold has no histogram.
 std::vector<rank_histogram> run_calibration(const calibration_design& design);
 
 // The chi-square value that a correct sampler exceeds, in any of `n_histograms`

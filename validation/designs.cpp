@@ -133,6 +133,109 @@ std::vector<joint_design> returns_joint_designs(bool long_run) {
   return designs;
 }
 
+namespace {
+
+// The persistent prior with sigma2 ~ Gamma(1/2, rate 1/(2 B)) of the same
+// mean as its inverse-gamma law, 0.0625.
+sampler_settings with_gamma_law(sampler_settings s) {
+  s.sigma2_law = sigma2_prior::gamma;
+  s.sigma2_B = 0.0625;
+  return s;
+}
+
+sampler_settings with_held(sampler_settings s, held_parameters held) {
+  s.held = held;
+  return s;
+}
+
+sampler_settings with_h0_scale(sampler_settings s, double h0_scale) {
+  s.h0_scale = h0_scale;
+  return s;
+}
+
+}  // namespace
+
+std::vector<joint_design> choice_joint_designs(bool long_run) {
+  const int64_t iterations = long_run ? 4000000 : 400000;
+  const int64_t prior_draws = long_run ? 4000000 : 1000000;
+  const int32_t T = 10;
+  const sampler_settings gamma_law = with_gamma_law(persistent);
+  std::vector<joint_design> designs = {
+      {"gamma law of sigma2, single kernel", gamma_law, T, iterations, prior_draws, 31},
+      {"gamma law of sigma2, block kernel", gamma_law, T, iterations, prior_draws, 32},
+      {"mu held at -1", with_held(persistent, {-1.0, {}, {}, {}, {}}), T, iterations, prior_draws,
+       33},
+      {"phi held at 0.8", with_held(persistent, {{}, 0.8, {}, {}, {}}), T, iterations, prior_draws,
+       34},
+      {"sigma held at 0.3", with_held(persistent, {{}, {}, 0.3, {}, {}}), T, iterations,
+       prior_draws, 35},
+      {"returns, Student-t errors, nu held at 6", with_held(persistent, {{}, {}, {}, 6.0, {}}), T,
+       iterations, prior_draws, 36},
+      {"returns, Student-t errors and leverage, gamma law of sigma2, nu held at 6",
+       with_held(gamma_law, {{}, {}, {}, 6.0, {}}), T, iterations, prior_draws, 37},
+      {"returns, leverage, rho held at -0.5, gamma law of sigma2",
+       with_held(gamma_law, {{}, {}, {}, {}, -0.5}), T, iterations, prior_draws, 38},
+      {"returns, leverage and Student-t errors, mu held at -1 and sigma at 0.3",
+       with_held(persistent, {-1.0, {}, 0.3, {}, {}}), T, iterations, prior_draws, 39},
+      {"returns, leverage, phi held at 0.8", with_held(persistent, {{}, 0.8, {}, {}, {}}), T,
+       iterations, prior_draws, 40},
+      {"h_0 ~ N(mu, 2 sigma2), single kernel", with_h0_scale(persistent, 2), T, iterations,
+       prior_draws, 41},
+      {"h_0 ~ N(mu, 2 sigma2), block kernel, gamma law of sigma2",
+       with_h0_scale(gamma_law, 2), T, iterations, prior_draws, 42},
+      {"returns, Student-t errors and leverage, h_0 ~ N(mu, 0.5 sigma2)",
+       with_h0_scale(persistent, 0.5), T, iterations, prior_draws, 43},
+  };
+  const returns_model normal;
+  const returns_model t_errors = with_t_errors(normal);
+  const std::optional<returns_model> models[] = {std::nullopt,
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 t_errors,
+                                                 with_leverage(t_errors),
+                                                 with_strong_leverage(normal),
+                                                 with_leverage(t_errors),
+                                                 with_leverage(normal),
+                                                 std::nullopt,
+                                                 std::nullopt,
+                                                 with_leverage(t_errors)};
+  for (std::size_t i = 0; i < designs.size(); ++i) {
+    designs[i].kernel = i == 0 || i == 10 ? chain_kernel::single : chain_kernel::block;
+    designs[i].block_length = 4;
+    designs[i].returns = models[i];
+  }
+  return designs;
+}
+
+std::vector<calibration_design> choice_calibration_designs(bool long_run, int threads) {
+  struct part {
+    const char* name;
+    sampler_settings settings;
+    std::optional<returns_model> returns;
+  };
+  const returns_model normal;
+  const part parts[] = {
+      {"gamma law of sigma2, T = 60", with_gamma_law(persistent), std::nullopt},
+      {"phi held at 0.8, T = 60", with_held(persistent, {{}, 0.8, {}, {}, {}}), std::nullopt},
+      {"returns, leverage, Student-t errors, gamma law of sigma2, mu held at -1, T = 60",
+       with_held(with_gamma_law(persistent), {-1.0, {}, {}, {}, {}}),
+       with_leverage(with_t_errors(normal))},
+      {"h_0 ~ N(mu, 4 sigma2), T = 60", with_h0_scale(persistent, 4), std::nullopt},
+  };
+  std::vector<calibration_design> designs;
+  uint32_t seed = 2031;
+  for (const part& p : parts) {
+    calibration_design d = {p.name, p.settings, 60,     long_run ? 10000 : 1000, 500, 10, 99,
+                            10,     seed++,     threads};
+    d.kernel = chain_kernel::block;
+    d.returns = p.returns;
+    designs.push_back(d);
+  }
+  return designs;
+}
+
 calibration_design calibration_design_for(bool long_run, int threads, chain_kernel kernel) {
   calibration_design d = {"persistent prior, k = 1, T = 60",
                           persistent,

@@ -34,6 +34,20 @@ calibration_design calibration_design_for(bool long_run, int threads,
 // with an AR(2) mean.
 std::vector<calibration_design> returns_calibration_designs(bool long_run, int threads);
 
+// The parameters' laws and held values of the user's choice, on the
+// persistent prior (T = 10, the block kernel's blocks of 4 points): the gamma
+// law of sigma2 under both kernels and with leverage, and mu, phi, sigma, nu
+// and rho each held, on y and on the returns; with leverage, holding any of
+// phi, sigma and rho moves the others one at a time; and a given law of h_0
+// under both kernels and with leverage.
+std::vector<joint_design> choice_joint_designs(bool long_run);
+
+// Simulation-based calibration of the same choices (block kernel, T = 60):
+// the gamma law of sigma2, phi held, on the returns with leverage and
+// Student-t errors the gamma law with mu held, and a given law of h_0. A held
+// parameter is not ranked.
+std::vector<calibration_design> choice_calibration_designs(bool long_run, int threads);
+
 // The family-wise probability that a correct sampler fails any check.
 constexpr double validation_alpha = 0.001;
 

@@ -140,6 +140,21 @@ moment_check compare(const std::string& name, const std::vector<double>& chain,
   return {name, chain_mean, prior_mean, (chain_mean - prior_mean) / se};
 }
 
+// Whether the quantity `name` is a held parameter's (sigma2 for sigma).
+bool is_held(const held_parameters& held, const std::string& name) {
+  return (name == "phi" && held.phi) || (name == "mu" && held.mu) ||
+         (name == "sigma2" && held.sigma) || (name == "nu" && held.nu) ||
+         (name == "rho" && held.rho);
+}
+
+// A held parameter has no spread to compare: every draw of the chain must
+// be its value, bit for bit (z 0), else z is infinite.
+moment_check held_check(const std::string& name, const std::vector<double>& chain, double value) {
+  const bool all_held =
+      std::all_of(chain.begin(), chain.end(), [value](double x) { return x == value; });
+  return {name + " held", value, value, all_held ? 0.0 : HUGE_VAL};
+}
+
 // One iteration of the sampler's own kernel on data simulated from the state:
 // the model on y.
 void alternate_on_y(const joint_design& d, model_state& state, stream& chain_rng,
@@ -195,9 +210,11 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
     const arma::vec h =
         d.returns
             ? simulate_path(d.T, p, prior_rng)
-            : arma::vec{p.mu + std::sqrt(p.sigma2 / (1 - p.phi * p.phi)) * draw_normal(prior_rng)};
+            : arma::vec{p.mu + (p.h0_scale ? first_point_sd(p)
+                                           : std::sqrt(p.sigma2 / (1 - p.phi * p.phi))) *
+                                   draw_normal(prior_rng)};
     const returns_parameters rp =
-        draw_returns_prior(d.returns ? *d.returns : no_returns, 0, prior_rng);
+        draw_returns_prior(d.returns ? *d.returns : no_returns, 0, prior_rng, d.prior.held);
     record(prior, d, p.phi, p.mu, p.sigma2, h, rp.nu, rp.rho, rp.beta);
   }
 
@@ -207,7 +224,7 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
                     simulate_path(d.T, start, chain_rng)};
   returns_parameters extra;
   if (d.returns) {
-    extra = draw_returns_prior(*d.returns, d.T, chain_rng);
+    extra = draw_returns_prior(*d.returns, d.T, chain_rng, d.prior.held);
   }
   quantity_draws chain = quantities_of(d);
   for (int64_t it = 0; it < d.iterations; ++it) {
@@ -222,6 +239,10 @@ std::vector<moment_check> run_joint_distribution_check(const joint_design& d) {
   std::vector<moment_check> checks;
   for (std::size_t q = 0; q < chain.names.size(); ++q) {
     const std::string& name = chain.names[q];
+    if (is_held(d.prior.held, name)) {
+      checks.push_back(held_check(name, chain.draws[q], prior.draws[q].front()));
+      continue;
+    }
     checks.push_back(
         compare(name + " mean", chain.draws[q], prior.draws[q], [](double x) { return x; }));
     checks.push_back(

@@ -22,14 +22,26 @@ model_parameters draw_from_prior(const sampler_settings& prior, stream& rng) {
     p.phi = 2 * draw_beta(rng, prior.phi_a, prior.phi_b) - 1;
   } while (!(p.phi > 0 && p.phi < 1));
   p.mu = prior.mu_mean + std::sqrt(prior.mu_var) * draw_normal(rng);
-  p.sigma2 = 1 / draw_gamma(rng, prior.sigma2_shape, 1 / prior.sigma2_rate);
+  p.sigma2 = prior.sigma2_law == sigma2_prior::gamma
+                 ? draw_gamma(rng, 0.5, prior.sigma2_B * 2)
+                 : 1 / draw_gamma(rng, prior.sigma2_shape, 1 / prior.sigma2_rate);
+  const held_parameters& held = prior.held;
+  p.phi = held.phi.value_or(p.phi);
+  p.mu = held.mu.value_or(p.mu);
+  p.sigma2 = held.sigma ? *held.sigma * *held.sigma : p.sigma2;
+  p.h0_scale = prior.h0_scale;
   return p;
+}
+
+double first_point_sd(const model_parameters& p) {
+  const double sigma = std::sqrt(p.sigma2);
+  return p.h0_scale ? std::sqrt(*p.h0_scale) * sigma : sigma / std::sqrt(1 - p.phi * p.phi);
 }
 
 arma::vec simulate_path(int32_t T, const model_parameters& p, stream& rng) {
   arma::vec h(static_cast<arma::uword>(T));
   const double sigma = std::sqrt(p.sigma2);
-  h(0) = p.mu + sigma / std::sqrt(1 - p.phi * p.phi) * draw_normal(rng);
+  h(0) = p.mu + first_point_sd(p) * draw_normal(rng);
   for (arma::uword t = 1; t < h.n_elem; ++t) {
     h(t) = p.mu + p.phi * (h(t - 1) - p.mu) + sigma * draw_normal(rng);
   }
@@ -44,15 +56,16 @@ arma::vec simulate_observations(const arma::vec& h, double k, stream& rng) {
   return y;
 }
 
-returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng) {
+returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng,
+                                      const held_parameters& held) {
   returns_parameters p;
   p.scales = arma::vec(static_cast<arma::uword>(T), arma::fill::ones);
   if (model.errors == return_errors::student_t) {
-    p.nu = 2 + draw_gamma(rng, 1.0, 1 / model.nu_rate);
+    p.nu = held.nu.value_or(2 + draw_gamma(rng, 1.0, 1 / model.nu_rate));
     draw_scales_from_prior(model, p, rng);
   }
   if (model.leverage) {
-    p.rho = 2 * draw_beta(rng, model.rho_a, model.rho_b) - 1;
+    p.rho = held.rho.value_or(2 * draw_beta(rng, model.rho_a, model.rho_b) - 1);
   }
   p.beta = arma::vec(model.regressors.n_cols);
   for (arma::uword j = 0; j < p.beta.n_elem; ++j) {
@@ -129,7 +142,7 @@ path_and_returns simulate_path_and_returns(int32_t T, const model_parameters& ar
   const double rho = model.leverage ? p.rho : 0.0;
   const double spread = std::sqrt(1 - rho * rho);
   path_and_returns out{arma::vec(n), arma::vec(n)};
-  out.h(0) = ar.mu + sigma / std::sqrt(1 - ar.phi * ar.phi) * draw_normal(rng);
+  out.h(0) = ar.mu + first_point_sd(ar) * draw_normal(rng);
   for (arma::uword t = 0; t < n; ++t) {
     double z = draw_normal(rng);
     if (t + 1 < n) {

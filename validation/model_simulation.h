@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
+
 #include <armadillo>
 
 #include <svmh/returns_model.h>
@@ -19,10 +21,16 @@ struct model_parameters {
   double phi;
   double mu;
   double sigma2;
+  std::optional<double> h0_scale = std::nullopt;  // the law of h_0, as sampler_settings has it
 };
 
+// The standard deviation of h_0: sigma / sqrt(1 - phi^2), or sqrt(h0_scale) sigma.
+double first_point_sd(const model_parameters& p);
+
 // (phi, mu, sigma2) from the priors of `prior`: (phi+1)/2 Beta(phi_a, phi_b)
-// restricted to 0 < phi < 1, mu normal, 1/sigma2 gamma with the given rate.
+// restricted to 0 < phi < 1, mu normal, 1/sigma2 gamma with the given rate
+// (or sigma2 Gamma(1/2, rate 1/(2 B)) under that law); a held parameter at
+// its value.
 model_parameters draw_from_prior(const sampler_settings& prior, stream& rng);
 
 // A path from the stationary autoregression: h_0 from N(mu, sigma2/(1-phi^2)).
@@ -43,7 +51,9 @@ struct returns_parameters {
 // nu - 2 exponential with rate nu_rate, each l_t inverse-gamma(nu/2, (nu-2)/2)
 // (all 1 under normal errors), with leverage (rho + 1)/2 Beta(rho_a, rho_b),
 // each beta_j normal: T scales.
-returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng);
+// nu and rho at their values where `held` holds them.
+returns_parameters draw_returns_prior(const returns_model& model, int32_t T, stream& rng,
+                                      const held_parameters& held = {});
 
 // l_t given nu, from its prior.
 void draw_scales_from_prior(const returns_model& model, returns_parameters& p, stream& rng);

@@ -3,7 +3,9 @@
 //
 //   svmh_validate [--long] [--plots DIR] [--threads N] [--kernel single|block]
 //   svmh_validate [--long] [--plots DIR] [--threads N] --returns
-// --returns checks the models on the returns instead.
+//   svmh_validate [--long] [--plots DIR] [--threads N] --choices
+// --returns checks the models on the returns instead; --choices the gamma law
+// of sigma2 and the held parameters.
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +77,7 @@ bool report_calibration(const calibration_design& d, const std::string& plots) {
 int main(int argc, char** argv) {
   bool long_run = false;
   bool returns = false;
+  bool choices = false;
   chain_kernel kernel = chain_kernel::single;
   std::string plots;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
       long_run = true;
     } else if (arg == "--returns") {
       returns = true;
+    } else if (arg == "--choices") {
+      choices = true;
     } else if (arg == "--plots" && i + 1 < argc) {
       plots = argv[++i];
     } else if (arg == "--threads" && i + 1 < argc) {
@@ -95,14 +100,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: svmh_validate [--long] [--plots DIR] [--threads N] "
                    "[--kernel single|block]\n"
-                   "       svmh_validate [--long] [--plots DIR] [--threads N] --returns\n");
+                   "       svmh_validate [--long] [--plots DIR] [--threads N] --returns\n"
+                   "       svmh_validate [--long] [--plots DIR] [--threads N] --choices\n");
       return 2;
     }
   }
-  if (returns) {
-    const bool joint = report_joint(returns_joint_designs(long_run));
+  if (returns || choices) {
+    const bool joint =
+        report_joint(choices ? choice_joint_designs(long_run) : returns_joint_designs(long_run));
     bool calibration = true;
-    for (const calibration_design& d : returns_calibration_designs(long_run, threads)) {
+    for (const calibration_design& d : choices ? choice_calibration_designs(long_run, threads)
+                                               : returns_calibration_designs(long_run, threads)) {
       calibration = report_calibration(d, plots) && calibration;
     }
     std::printf("%s\n", joint && calibration ? "all checks passed" : "SOME CHECKS FAILED");

@@ -371,6 +371,7 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         tails: str | None = None, leverage: bool | None = None, mean: str | None = None,
         regressors: ArrayLike | pd.DataFrame | None = None, thin_paths: int = 1,
         paths: str = "all", keep: str | Sequence[str] | None = None,
+        sigma2_prior: str | None = None, fix: dict[str, float] | None = None,
         **setting_names: float) -> Fit:
     """Fits the model to a series with defaults for everything; returns a Fit.
 
@@ -419,6 +420,11 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
               beta_0, ... (Fit.parameter_names); mu_init starts from the log
               squares of the days that keep a return. Each beta_j ~
               N(beta_mean, beta_var).
+    sigma2_prior, fix, sigma2_B, h0_scale
+              the law of sigma2 ("inverse_gamma" or "gamma", B by
+              sigma2_B=), parameters held at values, a dict such as
+              fix={"mu": 0, "phi": 0.98}, and the law of h_0 (a number):
+              see the library's table below
     The fit's options, as svmh and svmh_fit take them (the library's table):
       input     what the series holds: returns (in percent for the default
                 priors), prices (made scale * diff(log p)) or y itself
@@ -456,6 +462,20 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
       rho_init   starting rho, in (-1, 1) [0]
       beta_mean  prior mean of each beta_j [0]
       beta_var   prior variance of each beta_j (> 0) [100]
+    The law of sigma2 and held parameters, of any model (the library's table):
+      sigma2_prior   the law of sigma2: inverse_gamma, 1/sigma2 ~
+                     Gamma(sigma2_shape, rate sigma2_rate), or gamma, sigma2 ~
+                     Gamma(1/2, rate 1/(2 sigma2_B)), under which sigma is
+                     half-normal of scale sqrt(sigma2_B) [inverse_gamma]
+      sigma2_B       B of the gamma law of sigma2, its mean (> 0; with
+                     sigma2_prior gamma) [1]
+      h0_scale       the law of h_0, the first day's log-volatility: N(mu,
+                     h0_scale sigma2) (> 0); by default the stationary N(mu,
+                     sigma2 / (1 - phi^2)) [stationary]
+      fix            parameters held at values, e.g. mu=0,phi=0.98: mu; phi in
+                     (0, 1); sigma > 0; nu > 2 (t tails); rho in (-1, 1)
+                     (leverage). Each starts there, no step moves it, and its
+                     column of the draws holds the value [none]
     Any other name is a setting for settings(y, ...), so mu_init starts from
     the data's level unless given. Ctrl-C stops every chain at once. The
     defaults are those of svmh and svmh_fit: the library's shared table.
@@ -482,7 +502,7 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
                           model=None if model is None else
                           _returns.for_library(model, regressor_matrix),
                           setting_names=setting_names, thin_paths=thin_paths, paths=paths,
-                          keep=keep)
+                          keep=keep, sigma2_prior=sigma2_prior, fix=fix)
     texts = [] if all_dates is None else _dates.as_text(all_dates, len(all_dates))
     shown = _progress.shown(progress)
     try:
@@ -510,7 +530,8 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
 
 
 def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, kernel=None,
-                model=None, horizon=0, setting_names=None, thin_paths=1, paths="all", keep=None):
+                model=None, horizon=0, setting_names=None, thin_paths=1, paths="all", keep=None,
+                sigma2_prior=None, fix=None):
     """The library's fit request (a dict of the fit options' names) from
     svmh.fit's arguments, each of the type the library takes: the words as
     texts, the controls truncated to 32 bits, chains and threads whole
@@ -521,7 +542,8 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
             raise _draws.InputError("svmh:badArgument",
                                     f"keep is {keep!r}, but must be a text or a list of texts")
         keep = ",".join(keep)
-    for what, word in (("input", input), ("kernel", kernel), ("paths", paths)):
+    for what, word in (("input", input), ("kernel", kernel), ("paths", paths),
+                       ("sigma2_prior", sigma2_prior)):
         if word is not None and not isinstance(word, str):
             raise _draws.InputError("svmh:badArgument", f"{what} is {word!r}, but must be a text")
     counts = {what: None if v is None else _draws._fit_count(what, v)
@@ -531,13 +553,22 @@ def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, k
         if not _draws._is_real_scalar(value):
             raise _draws.InputError("svmh:badSetting", f"{name} must be a finite real number")
         values.append((name, float(np.asarray(value).reshape(()))))
+    if fix is not None and not isinstance(fix, dict):
+        raise _draws.InputError("svmh:badSetting",
+                                f"fix is {fix!r}, but must be a dict of names and values")
+    held = []
+    for name, value in (fix or {}).items():
+        if not _draws._is_real_scalar(value):
+            raise _draws.InputError("svmh:badSetting", f"fix's {name} must be a real number")
+        held.append((str(name), float(np.asarray(value).reshape(()))))
     return {"input": input, "scale": _draws._real("scale", scale),
             "iter": _draws._control("iter", iter), "burn": _draws._control("burn", burn),
             "thin": _draws._control("thin", thin), "seed": _draws._control("seed", seed),
             "chains": counts["chains"], "threads": counts["threads"], "kernel": kernel,
             "model": model, "horizon": horizon, "values": values,
             "thin_paths": _draws._fit_count("thin_paths", thin_paths), "paths": paths,
-            "keep": keep or ""}
+            "keep": keep or "",
+            "sigma2_prior": sigma2_prior, "fix": held}
 
 
 def to_xarray(fit_record: Fit, *, volatility: bool = True) -> xr.Dataset:

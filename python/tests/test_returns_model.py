@@ -77,6 +77,11 @@ CASES = [
      dict(tails="t", mean="ar1"), 3),
     ("prices, constant", ["--mean", "constant"], dict(mean="constant"), 1),
     ("t, leverage, regressors", ["--tails", "t", "--leverage"], dict(tails="t", leverage=True), 2),
+    ("t, leverage, held nu and mu, gamma law, regressors",
+     ["--tails", "t", "--leverage", "--fix", "nu=6,mu=-0.5", "--sigma2-prior", "gamma",
+      "--sigma2-B", "0.2"],
+     dict(tails="t", leverage=True, fix={"nu": 6, "mu": -0.5}, sigma2_prior="gamma",
+          sigma2_B=0.2), 2),
 ]
 
 
@@ -167,6 +172,12 @@ def test_refusals_name_what_the_model_cannot_take():
         (dict(nu_rate=1), "svmh:badArgument", "nu_rate belongs to a model on the returns"),
         (dict(tails="t", nu_rate=0), "svmh:badModel", "nu_rate is 0, but must be a finite number > 0"),
         (dict(tails="t", nu_rte=1), "svmh:unknownSetting", "unknown setting 'nu_rte'"),
+        (dict(fix={"rho": 0.1}), "svmh:badModel",
+         "fix holds rho, which only a model on the returns with leverage has"),
+        (dict(tails="t", fix={"nu": 2}), "svmh:badSetting", "fix holds nu at 2, but it must be > 2"),
+        (dict(fix={"eta": 1}), "svmh:unknownSetting", "fix names 'eta'"),
+        (dict(fix="mu=0"), "svmh:badSetting", "fix is 'mu=0', but must be a dict"),
+        (dict(fix={"mu": "0"}), "svmh:badSetting", "fix's mu must be a real number"),
     ]
     for options, identifier, words in cases:
         with pytest.raises(svmh.InputError) as refused:

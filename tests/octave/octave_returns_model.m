@@ -55,6 +55,17 @@ fit_l = svmh_fit(r, 'dates', dates, 'leverage', true, 'mean', 'constant', 'chain
 assert(fit_l.parameter_names, {'phi', 'mu', 'sigma', 'rho', 'beta_0'});
 same_draws_as_tool(fit_l, tool, 2);
 assert(all(abs(fit_l.param_draws(:, 4)) < 1));
+% Held parameters and the gamma law of sigma2, given as texts: the tool's
+% draws, the held columns at their values.
+tool = run_tool(svmh_binary, folder, ['--returns --tails t --leverage --fix nu=6,mu=-0.5 ' ...
+                '--sigma2-prior gamma --sigma2-B 0.2 --seed 6 --iter 80 --burn 10 --thin 2'], series);
+fit_h = svmh_fit(r, 'dates', dates, 'tails', 't', 'leverage', true, 'fix', 'nu=6,mu=-0.5', ...
+                 'sigma2_prior', 'gamma', 'sigma2_B', 0.2, 'seed', 6, 'iter', 80, 'burn', 10, ...
+                 'thin', 2, 'quiet', true);
+same_draws_as_tool(fit_h, tool, 1);
+assert(all(fit_h.param_draws(:, 2) == -0.5) && all(fit_h.param_draws(:, 4) == 6));
+check_refusal(@() svmh_fit(r, 'fix', 'mu=0,mu=1', 'quiet', true), 'svmh:badSetting', ...
+              'svmh_fit: ''fix'' holds mu twice: give it once');
 
 % The missing days of prices: a missing price leaves both its returns
 % missing, and under an AR(1) mean the day after each missing return has none.

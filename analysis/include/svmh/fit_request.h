@@ -54,6 +54,7 @@ struct fit_request {
   sampler_settings settings;                  // the settings table's defaults
   std::array<bool, n_settings> given{};       // set by the caller, not defaulted
   std::array<bool, n_priors> priors_given{};  // the model's priors given
+  std::array<bool, n_choices> choices_given{};  // choice_table's, in the settings once set
   run_controls controls;                      // its seed is chain 1's; its threads are set here
   int32_t chains = 1;
   int32_t threads = 0;                   // the most threads; 0: one a chain

@@ -84,6 +84,37 @@ inline constexpr prior_spec prior_table[] = {
 
 constexpr std::size_t n_priors = sizeof prior_table / sizeof prior_table[0];
 
+// The choices of every model past the settings and the priors: the law of
+// sigma2, its B, the law of h_0, and the parameters held at values of the
+// user's. A held
+// parameter keeps its column in the draws, its value in every row, so that
+// the tables, forecasts and readers of a model are the same with it held.
+struct choice_spec {
+  const char* name;    // as svmh_fit and svmh.fit name it
+  const char* option;  // the tool's option
+  const char* value;   // the tool's value, as --help shows it
+  const char* default_word;
+  const char* meaning;  // one line
+};
+
+inline constexpr choice_spec choice_table[] = {
+    {"sigma2_prior", "--sigma2-prior", "inverse_gamma|gamma", "inverse_gamma",
+     "the law of sigma2: inverse_gamma, 1/sigma2 ~ Gamma(sigma2_shape, rate sigma2_rate), or "
+     "gamma, sigma2 ~ Gamma(1/2, rate 1/(2 sigma2_B)), under which sigma is half-normal of "
+     "scale sqrt(sigma2_B)"},
+    {"sigma2_B", "--sigma2-B", "X", "1",
+     "B of the gamma law of sigma2, its mean (> 0; with sigma2_prior gamma)"},
+    {"h0_scale", "--h0-scale", "X", "stationary",
+     "the law of h_0, the first day's log-volatility: N(mu, h0_scale sigma2) (> 0); by default "
+     "the stationary N(mu, sigma2 / (1 - phi^2))"},
+    {"fix", "--fix", "NAME=X,...", "none",
+     "parameters held at values, e.g. mu=0,phi=0.98: mu; phi in (0, 1); sigma > 0; nu > 2 (t "
+     "tails); rho in (-1, 1) (leverage). Each starts there, no step moves it, and its column "
+     "of the draws holds the value"},
+};
+
+constexpr std::size_t n_choices = sizeof choice_table / sizeof choice_table[0];
+
 }  // namespace svmh
 
 #endif

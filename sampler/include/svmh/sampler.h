@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include <armadillo>
 
@@ -15,7 +16,19 @@
 
 namespace svmh {
 
-// Prior hyperparameters and starting values, in the host's slot order 0..9.
+// The parameters a run holds at values of the user's: their steps are
+// skipped (the centred ones and the re-draws given the innovations alike) and
+// the chain starts at them. nu and rho belong to a model on the returns.
+struct held_parameters {
+  std::optional<double> mu, phi, sigma, nu, rho;
+};
+
+// The law of sigma2: inverse-gamma(sigma2_shape, sigma2_rate), or
+// Gamma(1/2, rate 1/(2 B)), under which sigma is half-normal of scale sqrt(B).
+enum class sigma2_prior { inverse_gamma, gamma };
+
+// Prior hyperparameters and starting values, in the host's slot order 0..9,
+// then the choices past the slots: sigma2's law and the held parameters.
 // The initial values are the defaults for daily returns in percent; the
 // settings table (settings_table.h) takes its defaults from them.
 struct sampler_settings {
@@ -29,7 +42,19 @@ struct sampler_settings {
   double phi01_init = 0.95;    // 7: starting value of (phi+1)/2, not of phi
   double mu_init = 0.0;        // 8: starting mu
   double sigma2_init = 0.05;   // 9: starting sigma2
+  sigma2_prior sigma2_law = sigma2_prior::inverse_gamma;
+  double sigma2_B = 1.0;  // the gamma law's B = E(sigma2)
+  held_parameters held{};
+  // The law of h_0, the first day's log-volatility: none, the stationary
+  // N(mu, sigma2 / (1 - phi^2)); else N(mu, h0_scale * sigma2).
+  std::optional<double> h0_scale{};
 };
+
+// The first point's precision factor b of h_0 ~ N(mu, sigma2 / b): 1 - phi^2
+// for the stationary law, 1 / h0_scale for the given one. Throws nothing.
+inline double first_point_precision(double phi, const std::optional<double>& h0_scale) {
+  return h0_scale ? 1 / *h0_scale : 1 - phi * phi;
+}
 
 constexpr int n_settings = 10;
 
