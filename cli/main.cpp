@@ -18,6 +18,7 @@
 #include <svmh/error_ids.h>
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/frozen_points.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
@@ -282,7 +283,7 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     std::string forecast_table;
     if (o.fit.horizon > 0) {
       forecast = forecast_of_fit(f, run.chains);
-      forecast_table = forecast_table_csv(forecast, o.annualize);
+      forecast_table = forecast_table_csv(forecast_table_of_fit(f, run.chains, forecast, o.annualize));
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {

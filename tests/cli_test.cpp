@@ -596,7 +596,8 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
   EXPECT_EQ(std::count(vol.begin(), vol.end(), '\n'), 60);  // header and 59 returns
   const std::string f = contents_of(dir.path + "/f.csv");
   EXPECT_EQ(f.substr(0, f.find('\n')),
-            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95");
+            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95,var_0.01,es_0.01,"
+            "var_0.05,es_0.05");
   EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 5);
   const std::string fd = contents_of(dir.path + "/fd.csv");
   EXPECT_EQ(fd.substr(0, fd.find('\n')), "h_T+1,h_T+2,h_T+3,h_T+4");

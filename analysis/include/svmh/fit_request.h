@@ -25,6 +25,7 @@
 #include <svmh/input_check.h>
 #include <svmh/model_spec.h>
 #include <svmh/returns_design.h>
+#include <svmh/risk_measures.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -44,6 +45,9 @@ struct fit_request {
   std::optional<chain_kernel> kernel;    // none: single, or block for a model on the returns
   int32_t horizon = 0;                   // days to forecast; 0: none
   std::optional<int32_t> forecast_seed;  // none: default_forecast_seed of chain 1's
+  // The levels of the value at risk and expected shortfall of a forecast's
+  // and a roll's days (risk_measures.h); none: no risk measures.
+  std::vector<double> risk_levels = default_risk_levels();
 };
 
 // The request's defaults: those of the shared table and the settings table.
