@@ -117,7 +117,7 @@ inline constexpr library_operation library_operations[] = {
     {"roll_table", roll_table_operation, 1},
     {"roll_progress_text", roll_progress_text_operation, 1},
     {"read_roll_table", read_roll_table_operation, 1},
-    {"compare_rolls", compare_rolls_operation, 3},
+    {"compare_rolls", compare_rolls_operation, 4},
     {"cumulative_difference", cumulative_difference_operation, 1},
     {"pit_uniformity", pit_uniformity_operation, 1},
 };

@@ -165,7 +165,11 @@
 %       thread of its own; progress 0 shows nothing, 1 a line each origin
 %       done, 2 one line redrawn ("svmh_roll: origins done 5/172, about 3 min
 %       left"); Ctrl-C stops it as it stops svmh. table is the text of svmh
-%       --roll-out (header origin,step,log_score,crps,pit,covered[,date]).
+%       --roll-out (header origin,step,log_score,crps,pit,covered, its risk
+%       columns, [,date]). Where the fit has risk levels (fit.risk_levels,
+%       [] for none; 0.01 and 0.05 unless given) and the law is of a
+%       return, rows also hold realised, risk_levels and var, es, tail_sd
+%       and hit (a row a day, a column a level).
 %   o = svmh_library('roll_origin', series, fit, request, t)
 %       Origin t alone, the bits it gives in a roll: its rows (origin,
 %       step, log_score, crps, pit, covered), seed (its first chain's) and
@@ -181,12 +185,17 @@
 %       is done and once all is.
 %   rows = svmh_library('read_roll_table', text, name)
 %       A roll's table as the tool writes it, as rows with date (a cell of
-%       texts; {} without); name is for the messages (svmh:badTable).
-%   [rows, table] = svmh_library('compare_rolls', tables, names)
+%       texts; {} without) and its risk columns as 'roll' gives them; name
+%       is for the messages (svmh:badTable).
+%   [rows, table, text, backtests] = svmh_library('compare_rolls', tables, names)
 %       The models' rows (a cell) compared, a row a model and day ahead:
 %       model, step, scored, log_score_sum, crps_mean, coverage, and
 %       against the first model log_score_diff, diff_se, dm_statistic and
-%       p_value (NaN for the first); table its CSV text (svmh:badComparison).
+%       p_value (NaN for the first); table its CSV text, text the aligned
+%       table (svmh:badComparison); backtests, of the rows with risk
+%       columns, a row a model, day ahead and level: model, step, level,
+%       days, hits, hit_rate, kupiec_lr, kupiec_p, independence_lr,
+%       independence_p, conditional_lr, conditional_p, z2, z2_p.
 %   d = svmh_library('cumulative_difference', rows_a, rows_b, step)
 %       b's log score less a's on day step ahead, summed over the origins
 %       both scored, in their order: d.origin and d.sum.
