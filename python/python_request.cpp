@@ -4,9 +4,12 @@
 
 #include <string>
 #include <utility>
+#include <stdexcept>
 #include <vector>
 
+#include <svmh/error_ids.h>
 #include <svmh/refusal.h>
+#include <svmh/risk_measures.h>
 #include "python_returns.h"
 
 namespace svmh {
@@ -32,6 +35,14 @@ fit_request request_of_dict(const py::dict& d) {
     r.model = choice_of(d["model"].cast<py::dict>());
   }
   r.horizon = d["horizon"].cast<int32_t>();
+  if (d.contains("risk_levels") && !d["risk_levels"].is_none()) {
+    r.risk_levels = d["risk_levels"].cast<std::vector<double>>();
+    try {
+      check_risk_levels(r.risk_levels, "risk_levels");
+    } catch (const std::invalid_argument& e) {
+      throw refusal(ids::bad_argument, e.what());
+    }
+  }
   for (const auto& [name, value] :
        d["values"].cast<std::vector<std::pair<std::string, double>>>()) {
     if (const auto problem = set_named_value(r, name, value, option_style::keyword)) {
