@@ -34,20 +34,38 @@ predictive_mixture forecast_day_law(const forecast_draws& forecast, const arma::
   return law;
 }
 
+predictive_family forecast_family(const model_spec& model) {
+  if (!model.on_returns) {
+    return predictive_family::chi_return;
+  }
+  return model.tails == return_errors::student_t ? predictive_family::student_t
+                                                 : predictive_family::normal;
+}
+
+std::vector<std::vector<tail_risk>> forecast_tails(const forecast_draws& forecast,
+                                                   const arma::mat& params,
+                                                   predictive_family family, double k,
+                                                   const std::vector<double>& levels) {
+  std::vector<std::vector<tail_risk>> tails;
+  if (!has_tail_risk(family) || levels.empty() || forecast.h.n_rows == 0) {
+    return tails;
+  }
+  check_risk_levels(levels, "the risk levels");
+  for (arma::uword j = 0; j < forecast.h.n_cols; ++j) {
+    tails.push_back(tail_risks_of(forecast_day_law(forecast, params, j, family, k), levels));
+  }
+  return tails;
+}
+
 std::vector<std::vector<tail_risk>> forecast_tails(const prepared_fit& fit,
                                                    const std::vector<chain_draws>& chains,
                                                    const forecast_draws& forecast) {
   const predictive_family family = forecast_family(fit);
-  std::vector<std::vector<tail_risk>> tails;
-  if (!has_tail_risk(family) || fit.request.risk_levels.empty() || forecast.h.n_rows == 0) {
-    return tails;
+  if (!has_tail_risk(family) || fit.request.risk_levels.empty()) {
+    return {};
   }
-  const arma::mat params = stacked_params(chains);
-  for (arma::uword j = 0; j < forecast.h.n_cols; ++j) {
-    tails.push_back(tail_risks_of(forecast_day_law(forecast, params, j, family, fit.request.settings.k),
-                                  fit.request.risk_levels));
-  }
-  return tails;
+  return forecast_tails(forecast, stacked_params(chains), family, fit.request.settings.k,
+                        fit.request.risk_levels);
 }
 
 forecast_table forecast_table_of_fit(const prepared_fit& fit, const std::vector<chain_draws>& chains,

@@ -137,8 +137,15 @@
 %       chain i with seed + i - 1: the same draws, bit for bit; progress in
 %       the console, Ctrl-C stops it as it stops svmh. threads (1 when left
 %       out) are its path step's, the draws the same for any number.
-%   [h, returns] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
+%   [h, returns, mean] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
 %       The forecast stream of svmh --predict for that model (SVMH_PREDICT).
+%       mean is each draw's mean of each day's return.
+%   r = svmh_library('forecast_risk', h, mean, param_draws, model, k, levels)
+%       Each forecast day's value at risk and expected shortfall, exact from
+%       the draws' mixture (the model on the returns' laws; model [] the
+%       model on y's of the demeaned return, with k): risk_levels (0.01 and
+%       0.05 without levels, [] none), var and es (a row a day, a column a
+%       level; a loss negative).
 %   t = svmh_library('regressor_table', file)
 %       A CSV table of regressors as svmh --regressors reads it: names,
 %       values (a row a day) and dates (texts; {} without a date column).

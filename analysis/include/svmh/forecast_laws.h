@@ -22,12 +22,24 @@ namespace svmh {
 // returns (of the demeaned return), log_chi_square for it fitted to y.
 [[nodiscard]] predictive_family forecast_family(const prepared_fit& fit);
 
+// The same from a model: on the returns, its tails' family; else (the
+// model on y fitted to returns) chi_return.
+[[nodiscard]] predictive_family forecast_family(const model_spec& model);
+
 // The law of day `step` ahead (from 0): each draw's h of the day, with the
 // draw's mean of the day (normal, student_t), its nu (student_t: `params`'
 // column 3, the first past sigma) or k (the chi families).
 [[nodiscard]] predictive_mixture forecast_day_law(const forecast_draws& forecast,
                                                   const arma::mat& params, arma::uword step,
                                                   predictive_family family, double k);
+
+// The tails of each day of a forecast of `family` at `levels`: [day][level];
+// none for a family without tail risk, without a level or a stored draw.
+// Throws as forecast_day_law reads (armadillo's errors for a mean or params
+// too small) and as tail_risks_of.
+[[nodiscard]] std::vector<std::vector<tail_risk>> forecast_tails(
+    const forecast_draws& forecast, const arma::mat& params, predictive_family family, double k,
+    const std::vector<double>& levels);
 
 // The tails of each day of the fit's forecast at the request's risk levels:
 // [day][level]; none for a family without tail risk or without a level.
