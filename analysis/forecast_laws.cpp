@@ -9,8 +9,7 @@ predictive_family forecast_family(const prepared_fit& fit) {
     return fit.design->model.errors == return_errors::student_t ? predictive_family::student_t
                                                                 : predictive_family::normal;
   }
-  return fit.request.input == series_kind::y ? predictive_family::log_chi_square
-                                             : predictive_family::chi_return;
+  return predictive_family::chi_return;  // the demeaned return d, fitted to y or not
 }
 
 predictive_mixture forecast_day_law(const forecast_draws& forecast, const arma::mat& params,

@@ -17,9 +17,10 @@
 
 namespace svmh {
 
-// The family of a fit's predictive laws: normal or student_t for a model on
-// the returns (its errors), chi_return for the model on y fitted to
-// returns (of the demeaned return), log_chi_square for it fitted to y.
+// The family of a fit's forecast of the return: normal or student_t for a
+// model on the returns (its errors), chi_return for the model on y, whose
+// forecast draws the demeaned return d whether it was fitted to returns or
+// to y.
 [[nodiscard]] predictive_family forecast_family(const prepared_fit& fit);
 
 // The same from a model: on the returns, its tails' family; else (the
