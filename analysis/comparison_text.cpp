@@ -103,8 +103,8 @@ const char* const backtest_legend =
 // for each model whose roll has no risk columns.
 std::string backtest_section(const std::vector<comparison_row>& rows,
                              const std::vector<std::string>& names) {
-  std::vector<table_row> table = {{"model", "step", "level", "days", "hits", "rate", "kupiec",
-                                   "ind", "cc", "z2", "z2_p"}};
+  std::vector<table_row> table = {
+      {"model", "step", "level", "days", "hits", "rate", "kupiec", "ind", "cc", "z2", "z2_p"}};
   std::vector<bool> has_risk(names.size(), false);
   for (const comparison_row& row : rows) {
     for (const risk_backtest& b : row.risk) {
@@ -122,10 +122,11 @@ std::string backtest_section(const std::vector<comparison_row>& rows,
   }
   for (std::size_t m = 0; m < names.size(); ++m) {
     if (!has_risk[m]) {
-      out += wrapped_row("", "model '" + printable_text(names[m]) +
-                                 "' has no risk columns in its roll: the backtests need rolls "
-                                 "with risk columns (a roll of a model of the returns writes "
-                                 "them)",
+      out += wrapped_row("",
+                         "model '" + printable_text(names[m]) +
+                             "' has no risk columns in its roll: the backtests need rolls "
+                             "with risk columns (a roll of a model of the returns writes "
+                             "them)",
                          "", legend_width);
     }
   }

@@ -67,7 +67,8 @@ std::vector<std::vector<tail_risk>> forecast_tails(const prepared_fit& fit,
                         fit.request.risk_levels);
 }
 
-forecast_table forecast_table_of_fit(const prepared_fit& fit, const std::vector<chain_draws>& chains,
+forecast_table forecast_table_of_fit(const prepared_fit& fit,
+                                     const std::vector<chain_draws>& chains,
                                      const forecast_draws& forecast, double annualize) {
   forecast_table table = forecast_quantiles(forecast, annualize);
   table.risk = forecast_tails(fit, chains, forecast);

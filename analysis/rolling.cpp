@@ -309,7 +309,8 @@ origin_result score_origin(const roll_series& s, const fit_request& fit, const r
   }
   for (arma::uword j = 0; j < static_cast<arma::uword>(r.horizon) && origin + j < T; ++j) {
     const double realised = s.values(origin + j) - centre;
-    const predictive_mixture law = forecast_day_law(f.forecast, f.params, j, family, fit.settings.k);
+    const predictive_mixture law =
+        forecast_day_law(f.forecast, f.params, j, family, fit.settings.k);
     result.days.push_back(score_day(law, realised));
     if (!result.risk_levels.empty()) {
       result.realised.push_back(realised);

@@ -561,7 +561,8 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     if (lines[l].empty()) {
       refuse(where + " is blank, but every line after the header is a forecast's row");
     }
-    const std::vector<std::string> f = row_fields(lines[l], 6 + risk_fields + (dated ? 1 : 0), where);
+    const std::vector<std::string> f =
+        row_fields(lines[l], 6 + risk_fields + (dated ? 1 : 0), where);
     unsigned long long origin = 0, step = 0;
     if (!positive_integer(f[0], std::numeric_limits<arma::uword>::max(), origin)) {
       refuse(where + " column origin '" + printable_text(f[0]) +
@@ -722,7 +723,7 @@ std::vector<double> backtest_levels(const std::vector<comparison_row>& rows) {
 namespace {
 
 const char* const backtest_columns[] = {
-    "var_days",     "hits",          "hit_rate",       "kupiec_lr", "kupiec_p", "independence_lr",
+    "var_days",       "hits",           "hit_rate",      "kupiec_lr", "kupiec_p", "independence_lr",
     "independence_p", "conditional_lr", "conditional_p", "z2",        "z2_p"};
 
 // A row's backtest fields at each level, empty where it has no such level.
@@ -736,9 +737,9 @@ void append_backtests(std::string& out, const comparison_row& row,
       continue;
     }
     out += ',' + std::to_string(b->days) + ',' + std::to_string(b->hits);
-    for (const double v : {b->hit_rate, b->kupiec_lr, b->kupiec_p, b->independence_lr,
-                           b->independence_p, b->conditional_lr, b->conditional_p, b->z2,
-                           b->z2_p}) {
+    for (const double v :
+         {b->hit_rate, b->kupiec_lr, b->kupiec_p, b->independence_lr, b->independence_p,
+          b->conditional_lr, b->conditional_p, b->z2, b->z2_p}) {
       out += ',';
       append_number(out, v);
     }

@@ -283,7 +283,8 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     std::string forecast_table;
     if (o.fit.horizon > 0) {
       forecast = forecast_of_fit(f, run.chains);
-      forecast_table = forecast_table_csv(forecast_table_of_fit(f, run.chains, forecast, o.annualize));
+      forecast_table =
+          forecast_table_csv(forecast_table_of_fit(f, run.chains, forecast, o.annualize));
     }
     std::string vol_table;
     if (!o.vol_out.empty()) {

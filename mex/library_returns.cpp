@@ -311,10 +311,10 @@ void forecast_risk_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs
   const model_spec model = on_returns ? choice_of(prhs[4]) : model_spec{};
   const predictive_family family = forecast_family(model);
   const double k = scalar_of(prhs[5], "'k'");
-  const std::vector<double> levels =
-      nrhs < 7                              ? default_risk_levels()
-      : mxGetNumberOfElements(prhs[6]) == 0 ? std::vector<double>{}
-                                            : values_of(prhs[6], "the risk levels");
+  const std::vector<double> levels = nrhs < 7 ? default_risk_levels()
+                                     : mxGetNumberOfElements(prhs[6]) == 0
+                                         ? std::vector<double>{}
+                                         : values_of(prhs[6], "the risk levels");
   const bool reads_mean = family != predictive_family::chi_return;
   const arma::uword least_columns = family == predictive_family::student_t ? 4 : 0;
   if (params.n_rows != f.h.n_rows || params.n_cols < least_columns ||
@@ -334,9 +334,8 @@ void forecast_risk_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs
       es(j, l) = tails[j][l].expected_shortfall;
     }
   }
-  plhs[0] = struct_array({{"risk_levels", row_array(levels)},
-                          {"var", matrix_array(var)},
-                          {"es", matrix_array(es)}});
+  plhs[0] = struct_array(
+      {{"risk_levels", row_array(levels)}, {"var", matrix_array(var)}, {"es", matrix_array(es)}});
 }
 
 // t = svmh_library('regressor_table', file): names, values (a row a day) and

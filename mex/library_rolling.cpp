@@ -233,8 +233,7 @@ roll_scores scores_of_results(const std::vector<origin_result>& results) {
 
 // Rows' risk columns as fields: realised (a column), risk_levels (a row),
 // and var, es, tail_sd and hit, a row a day and a column a level.
-void add_risk_columns(std::vector<std::pair<const char*, mxArray*>>& fields,
-                      const roll_scores& s) {
+void add_risk_columns(std::vector<std::pair<const char*, mxArray*>>& fields, const roll_scores& s) {
   if (s.risk.empty()) {
     return;
   }

@@ -18,9 +18,9 @@
 #include <svmh/forecast.h>
 #include <svmh/forecast_laws.h>
 #include <svmh/memory_check.h>
+#include <svmh/refusal.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>
-#include <svmh/refusal.h>
 #include <svmh/returns_model.h>
 #include <svmh/risk_measures.h>
 #include "python_arrays.h"
@@ -101,7 +101,8 @@ py::dict forecast_risk(const matrix_in& h, const matrix_in& mean, const matrix_i
   const bool reads_mean = family != predictive_family::chi_return;
   if (p.n_rows != f.h.n_rows || (family == predictive_family::student_t && p.n_cols < 4) ||
       (reads_mean && (f.mean.n_rows != f.h.n_rows || f.mean.n_cols != f.h.n_cols))) {
-    throw py::value_error("give h and the mean of one forecast and the parameter draws it came from");
+    throw py::value_error(
+        "give h and the mean of one forecast and the parameter draws it came from");
   }
   std::vector<std::vector<tail_risk>> tails;
   try {

@@ -186,8 +186,8 @@ TEST(SvmhToolReturnsModel, ForecastIsTheLibrarysFromTheRunsDraws) {
   // The value at risk and shortfall of each day from the draws' mixture of t laws.
   forecast_table want = forecast_quantiles(f, 252);
   for (arma::uword j = 0; j < 4; ++j) {
-    want.risk.push_back(tail_risks_of(
-        forecast_day_law(f, p, j, predictive_family::student_t, 0), {0.01, 0.05}));
+    want.risk.push_back(
+        tail_risks_of(forecast_day_law(f, p, j, predictive_family::student_t, 0), {0.01, 0.05}));
   }
   EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(want));
 }

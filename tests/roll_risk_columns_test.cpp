@@ -116,9 +116,8 @@ TEST(RollRiskColumns, ComparisonBacktestsEachLevelAndNamesRollsWithout) {
   ASSERT_EQ(rows[0].risk.size(), 2u);
   EXPECT_TRUE(rows[1].risk.empty());
   // Level 0.25 over the three scored days: hits on the first and the last.
-  const risk_backtest want =
-      backtest_risk({{-3, -1, -1.75, 0.8125}, {0.5, -1, -1.75, 0.8125}, {-1.5, -1, -1.75, 0.8125}},
-                    0.25);
+  const risk_backtest want = backtest_risk(
+      {{-3, -1, -1.75, 0.8125}, {0.5, -1, -1.75, 0.8125}, {-1.5, -1, -1.75, 0.8125}}, 0.25);
   const risk_backtest& got = rows[0].risk[1];
   EXPECT_EQ(got.days, 3u);
   EXPECT_EQ(got.hits, 2u);

@@ -38,9 +38,10 @@ namespace svmh {
 // none for a family without tail risk, without a level or a stored draw.
 // Throws as forecast_day_law reads (armadillo's errors for a mean or params
 // too small) and as tail_risks_of.
-[[nodiscard]] std::vector<std::vector<tail_risk>> forecast_tails(
-    const forecast_draws& forecast, const arma::mat& params, predictive_family family, double k,
-    const std::vector<double>& levels);
+[[nodiscard]] std::vector<std::vector<tail_risk>> forecast_tails(const forecast_draws& forecast,
+                                                                 const arma::mat& params,
+                                                                 predictive_family family, double k,
+                                                                 const std::vector<double>& levels);
 
 // The tails of each day of the fit's forecast at the request's risk levels:
 // [day][level]; none for a family without tail risk or without a level.

@@ -89,7 +89,7 @@ struct origin_result {
   // on y fitted to y), and with them for each day the realised value the
   // scores score and its law's tail a level (NaN on a missing day).
   std::vector<double> risk_levels;
-  std::vector<double> realised;             // one a day, with risk_levels
+  std::vector<double> realised;              // one a day, with risk_levels
   std::vector<std::vector<tail_risk>> risk;  // [day][level], with risk_levels
 };
 

@@ -31,8 +31,8 @@ struct roll_scores {
   std::vector<arma::uword> origin;  // the fit's last day, 1-based
   std::vector<int32_t> step;        // the day ahead, from 1
   std::vector<double> log_score, crps, pit, covered;
-  std::vector<std::string> date;  // the scored day's date, where the series has dates
-  std::vector<double> realised;   // one a row where `risk` has a level, else none
+  std::vector<std::string> date;   // the scored day's date, where the series has dates
+  std::vector<double> realised;    // one a row where `risk` has a level, else none
   std::vector<risk_columns> risk;  // the levels increasing; none in a roll without risk columns
 };
 
@@ -112,8 +112,8 @@ struct uniformity_test {
 // A table of rolling forecasts as the roll writer writes it (roll_table_csv
 // in rolling.h): the header origin,step,log_score,crps,pit,covered,
 // optionally the risk columns (,realised and for each level A, increasing in
-// (0, 0.5), ,var_A,es_A,tail_sd_A,hit_A) and optionally ,date, then rows of as many fields, split as split_csv_fields
-// splits every CSV line (a date with a comma or a quote in double quotes, a
+// (0, 0.5), ,var_A,es_A,tail_sd_A,hit_A) and optionally ,date, then rows of as many fields, split
+// as split_csv_fields splits every CSV line (a date with a comma or a quote in double quotes, a
 // quote doubled; space around a field dropped). Rows go by origin, then by
 // step, each once; origin and step are whole numbers from 1; a row's four
 // scores are all NaN (a missing day) or numbers with pit in [0, 1], crps >= 0
