@@ -69,15 +69,8 @@ const char* const legend =
     "model), se its standard error, dm the Diebold-Mariano statistic and p its two-sided "
     "p-value.";
 
-}  // namespace
-
-std::string comparison_table_text(const std::vector<comparison_row>& rows,
-                                  const std::vector<std::string>& names) {
-  std::vector<table_row> table = {
-      {"model", "step", "scored", "log_score", "crps", "coverage", "diff", "se", "dm", "p"}};
-  for (const comparison_row& row : rows) {
-    table.push_back(cells_of(row, names));
-  }
+// The table's lines, columns two spaces apart, the first left-aligned.
+std::string aligned_lines(const std::vector<table_row>& table) {
   std::vector<std::size_t> width(table[0].size(), 0);
   for (const table_row& cells : table) {
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -93,7 +86,67 @@ std::string comparison_table_text(const std::vector<comparison_row>& rows,
     line.erase(line.find_last_not_of(' ') + 1);  // the first model's blank differences
     out += line + "\n";
   }
-  return out + "\n" + wrapped_row("", legend, "", legend_width);
+  return out;
+}
+
+const char* const backtest_legend =
+    "var and es are the forecasts' a-quantile and their mean below it, a loss negative; a hit is "
+    "a day whose realised value fell at or below the var. days: the days with a forecast; "
+    "rate: hits / days, a under the model; kupiec, ind and cc: the p-values of Kupiec's "
+    "unconditional coverage (chi-square, 1 degree), Christoffersen's independence (1) and "
+    "conditional coverage (2) likelihood-ratio tests; z2: the Acerbi-Szekely statistic of the "
+    "expected shortfall, 0 under the model, below 0 when the risk is under-stated, and z2_p "
+    "its one-sided p-value from the normal approximation with the variance of the forecasts' "
+    "tails.";
+
+// The backtests' section: a line a model, day ahead and level, and a line
+// for each model whose roll has no risk columns.
+std::string backtest_section(const std::vector<comparison_row>& rows,
+                             const std::vector<std::string>& names) {
+  std::vector<table_row> table = {
+      {"model", "step", "level", "days", "hits", "rate", "kupiec", "ind", "cc", "z2", "z2_p"}};
+  std::vector<bool> has_risk(names.size(), false);
+  for (const comparison_row& row : rows) {
+    for (const risk_backtest& b : row.risk) {
+      has_risk.at(row.model) = true;
+      table.push_back({printable_text(names.at(row.model)), std::to_string(row.scores.step),
+                       cell("%g", b.level), std::to_string(b.days), std::to_string(b.hits),
+                       cell("%.4f", b.hit_rate), p_value_cell(b.kupiec_p),
+                       p_value_cell(b.independence_p), p_value_cell(b.conditional_p),
+                       cell("%.3f", b.z2), p_value_cell(b.z2_p)});
+    }
+  }
+  std::string out = "\nValue at risk backtests\n";
+  if (table.size() > 1) {
+    out += aligned_lines(table);
+  }
+  for (std::size_t m = 0; m < names.size(); ++m) {
+    if (!has_risk[m]) {
+      out += wrapped_row("",
+                         "model '" + printable_text(names[m]) +
+                             "' has no risk columns in its roll: the backtests need rolls "
+                             "with risk columns (a roll of a model of the returns writes "
+                             "them)",
+                         "", legend_width);
+    }
+  }
+  if (table.size() > 1) {
+    out += "\n" + wrapped_row("", backtest_legend, "", legend_width);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string comparison_table_text(const std::vector<comparison_row>& rows,
+                                  const std::vector<std::string>& names) {
+  std::vector<table_row> table = {
+      {"model", "step", "scored", "log_score", "crps", "coverage", "diff", "se", "dm", "p"}};
+  for (const comparison_row& row : rows) {
+    table.push_back(cells_of(row, names));
+  }
+  return aligned_lines(table) + "\n" + wrapped_row("", legend, "", legend_width) +
+         backtest_section(rows, names);
 }
 
 std::string comparison_table_text(const std::vector<roll_scores>& models,

@@ -127,11 +127,24 @@ forecast_table forecast_quantiles(const forecast_draws& forecast, double annuali
 }
 
 std::string forecast_table_csv(const forecast_table& table) {
-  std::string out = "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95\n";
+  std::string out = "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95";
+  const bool risk = !table.risk.empty() && !table.risk.front().empty();
+  if (risk) {
+    for (const tail_risk& t : table.risk.front()) {
+      out += ",var_" + risk_level_text(t.level) + ",es_" + risk_level_text(t.level);
+    }
+  }
+  out += '\n';
   for (std::size_t j = 0; j < table.vol_mean.size(); ++j) {
-    append_row(out, std::to_string(j + 1),
-               {table.vol_mean[j], table.vol_q05[j], table.vol_q50[j], table.vol_q95[j],
-                table.return_q05[j], table.return_q95[j]});
+    std::vector<double> row = {table.vol_mean[j], table.vol_q05[j],    table.vol_q50[j],
+                               table.vol_q95[j],  table.return_q05[j], table.return_q95[j]};
+    if (risk) {
+      for (const tail_risk& t : table.risk.at(j)) {
+        row.push_back(t.value_at_risk);
+        row.push_back(t.expected_shortfall);
+      }
+    }
+    append_row(out, std::to_string(j + 1), row);
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include <svmh/chain_outputs.h>
 #include <svmh/draws_csv.h>
 #include <svmh/error_ids.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/input_check.h>
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
@@ -136,29 +137,61 @@ origin_result unforecastable_origin(arma::uword origin, int32_t seed, const roll
   return result;
 }
 
-// The predictive law of day `step` ahead (from 0) of a forecast.
-predictive_mixture law_of_day(const origin_fit& f, arma::uword step, predictive_family family,
-                              double k) {
-  predictive_mixture law;
-  law.family = family;
-  law.h = f.forecast.h.col(step);
-  switch (family) {
-    case predictive_family::normal:
-      law.mean = f.forecast.mean.col(step);
-      break;
-    case predictive_family::student_t:
-      law.mean = f.forecast.mean.col(step);
-      law.shape = f.params.col(3);  // nu, the first column past sigma
-      break;
-    case predictive_family::chi_return:
-    case predictive_family::log_chi_square:
-      law.shape = arma::vec(law.h.n_elem, arma::fill::value(k));
-      break;
+// A missing day's tails: its levels, every figure NaN.
+std::vector<tail_risk> missing_tails(const std::vector<double>& levels) {
+  const double nan = std::nan("");
+  std::vector<tail_risk> tails;
+  for (const double a : levels) {
+    tails.push_back({a, nan, nan, nan});
   }
-  return law;
+  return tails;
+}
+
+// Each day's realised value and tails, a missing day's NaN.
+void add_missing_risk(origin_result& result, const std::vector<double>& levels) {
+  result.risk_levels = levels;
+  for (std::size_t j = 0; j < result.days.size(); ++j) {
+    result.realised.push_back(std::nan(""));
+    result.risk.push_back(missing_tails(levels));
+  }
+}
+
+// A day's realised value and, a level each, its var, es, tail_sd and hit;
+// an origin without them (made elsewhere) gives NaN fields.
+void append_risk_fields(std::string& out, const origin_result& o, std::size_t day,
+                        std::size_t levels) {
+  const bool held = day < o.risk.size() && day < o.realised.size();
+  const double nan = std::nan("");
+  const double realised = held ? o.realised[day] : nan;
+  out += ',';
+  append_number(out, realised);
+  for (std::size_t l = 0; l < levels; ++l) {
+    const bool level_held = held && l < o.risk[day].size();
+    const tail_risk t = level_held ? o.risk[day][l] : tail_risk{nan, nan, nan, nan};
+    const double hit = std::isnan(realised) || std::isnan(t.value_at_risk)
+                           ? nan
+                           : (realised <= t.value_at_risk ? 1 : 0);
+    for (const double x : {t.value_at_risk, t.expected_shortfall, t.tail_sd, hit}) {
+      out += ',';
+      append_number(out, x);
+    }
+  }
 }
 
 }  // namespace
+
+std::string roll_risk_header(const std::vector<double>& levels) {
+  std::string out;
+  if (levels.empty()) {
+    return out;
+  }
+  out += ",realised";
+  for (const double a : levels) {
+    const std::string l = risk_level_text(a);
+    out += ",var_" + l + ",es_" + l + ",tail_sd_" + l + ",hit_" + l;
+  }
+  return out;
+}
 
 std::vector<arma::uword> roll_origins(const roll_request& r, arma::uword T) {
   if (T < 2) {
@@ -282,7 +315,9 @@ origin_result score_origin(const roll_series& s, const fit_request& fit, const r
       refuse(origin, e.what());
     }
     if (!can_forecast(design, fit.model)) {
-      return unforecastable_origin(origin, seed, r, T);
+      origin_result missing = unforecastable_origin(origin, seed, r, T);
+      add_missing_risk(missing, fit.risk_levels);
+      return missing;
     }
     family = design.model.errors == return_errors::student_t ? predictive_family::student_t
                                                              : predictive_family::normal;
@@ -296,9 +331,19 @@ origin_result score_origin(const roll_series& s, const fit_request& fit, const r
   result.origin = origin;
   result.seed = seed;
   result.health = f.health;
+  if (has_tail_risk(family)) {
+    result.risk_levels = fit.risk_levels;
+  }
   for (arma::uword j = 0; j < static_cast<arma::uword>(r.horizon) && origin + j < T; ++j) {
     const double realised = s.values(origin + j) - centre;
-    result.days.push_back(score_day(law_of_day(f, j, family, fit.settings.k), realised));
+    const predictive_mixture law =
+        forecast_day_law(f.forecast, f.params, j, family, fit.settings.k);
+    result.days.push_back(score_day(law, realised));
+    if (!result.risk_levels.empty()) {
+      result.realised.push_back(realised);
+      result.risk.push_back(std::isnan(realised) ? missing_tails(result.risk_levels)
+                                                 : tail_risks_of(law, result.risk_levels));
+    }
   }
   return result;
 }
@@ -363,7 +408,10 @@ bool roll_is_conditional(const fit_request& fit) {
 
 std::string roll_table_csv(const std::vector<origin_result>& results,
                            const std::vector<std::string>& dates, bool conditional) {
+  const std::vector<double> levels =
+      results.empty() ? std::vector<double>{} : results.front().risk_levels;
   std::string out = "origin,step,log_score,crps,pit,covered";
+  out += roll_risk_header(levels);
   out += dates.empty() ? "" : ",date";
   out += conditional ? ",conditional_on\n" : "\n";
   for (const origin_result& o : results) {
@@ -373,6 +421,9 @@ std::string roll_table_csv(const std::vector<origin_result>& results,
       for (const double x : {d.log_score, d.crps, d.pit, d.covered}) {
         out += ',';
         append_number(out, x);
+      }
+      if (!levels.empty()) {
+        append_risk_fields(out, o, j, levels.size());
       }
       if (!dates.empty()) {
         out += "," + csv_field(dates[o.origin + j]);

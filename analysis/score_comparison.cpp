@@ -14,6 +14,8 @@
 #include <svmh/message_text.h>
 #include <svmh/number_parse.h>
 #include <svmh/number_text.h>
+#include <svmh/risk_measures.h>
+#include <svmh/rolling.h>
 
 namespace svmh {
 
@@ -25,13 +27,29 @@ namespace {
 
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-void check_lengths(const roll_scores& s) {
+// Every column of the table as long as its origins.
+bool columns_agree(const roll_scores& s) {
   const std::size_t n = s.origin.size();
   if (s.step.size() != n || s.log_score.size() != n || s.crps.size() != n || s.pit.size() != n ||
       s.covered.size() != n || (!s.date.empty() && s.date.size() != n)) {
+    return false;
+  }
+  if (s.risk.empty()) {
+    return s.realised.empty();
+  }
+  if (s.realised.size() != n) {
+    return false;
+  }
+  return std::all_of(s.risk.begin(), s.risk.end(), [n](const risk_columns& c) {
+    return c.var.size() == n && c.es.size() == n && c.tail_sd.size() == n && c.hit.size() == n;
+  });
+}
+
+void check_lengths(const roll_scores& s) {
+  if (!columns_agree(s)) {
     refuse(
-        "a table of rolling forecasts must have its origins, steps, scores (and dates) of one "
-        "length");
+        "a table of rolling forecasts must have its origins, steps, scores (and dates and risk "
+        "columns) of one length");
   }
 }
 
@@ -345,12 +363,47 @@ void check_roll_record(const roll_scores& s, arma::uword o, int32_t j, const dou
   }
 }
 
+// Row i's risk fields against the rule of a roll table: all NaN with its
+// scores (a missing day), or the realised value, var and es finite with es
+// <= var, tail_sd finite and >= 0, and hit 1 exactly when realised <= var.
+void check_risk_record(const roll_scores& s, std::size_t i, const std::string& where) {
+  if (s.risk.empty()) {
+    return;
+  }
+  const bool missing = std::isnan(s.log_score[i]);
+  for (const risk_columns& c : s.risk) {
+    const std::string level = number_text(c.level);
+    const double fields[] = {s.realised[i], c.var[i], c.es[i], c.tail_sd[i], c.hit[i]};
+    for (const double v : fields) {
+      if (std::isnan(v) != missing) {
+        refuse(where + " has risk columns at level " + level +
+               (missing ? " that are not NaN on a missing day" : " that are NaN on a scored day"));
+      }
+    }
+    if (missing) {
+      continue;
+    }
+    if (!std::isfinite(s.realised[i]) || !std::isfinite(c.var[i]) || !std::isfinite(c.es[i]) ||
+        !(c.es[i] <= c.var[i])) {
+      refuse(where + " column es_" + level + " is " + number_text(c.es[i]) + " and var_" + level +
+             " " + number_text(c.var[i]) + ": both must be finite, the shortfall at most the VaR");
+    }
+    if (!(c.tail_sd[i] >= 0 && std::isfinite(c.tail_sd[i]))) {
+      refuse(where + " column tail_sd_" + level + " is " + number_text(c.tail_sd[i]) +
+             ", but must be finite and >= 0");
+    }
+    if (c.hit[i] != (s.realised[i] <= c.var[i] ? 1 : 0)) {
+      refuse(where + " column hit_" + level + " is " + number_text(c.hit[i]) +
+             ", but a hit is 1 exactly when the realised value is at or below the VaR");
+    }
+  }
+}
+
 }  // namespace
 
 void check_roll_scores(const roll_scores& s, const std::string& name) {
   const std::size_t n = s.origin.size();
-  if (s.step.size() != n || s.log_score.size() != n || s.crps.size() != n || s.pit.size() != n ||
-      s.covered.size() != n || (!s.date.empty() && s.date.size() != n)) {
+  if (!columns_agree(s)) {
     refuse(name + "'s columns differ in length");
   }
   if (n == 0) {
@@ -360,6 +413,7 @@ void check_roll_scores(const roll_scores& s, const std::string& name) {
   for (std::size_t i = 0; i < n; ++i) {
     const double v[4] = {s.log_score[i], s.crps[i], s.pit[i], s.covered[i]};
     check_roll_record(before, s.origin[i], s.step[i], v, name + " row " + std::to_string(i + 1));
+    check_risk_record(s, i, name + " row " + std::to_string(i + 1));
     before.origin.push_back(s.origin[i]);
     before.step.push_back(s.step[i]);
   }
@@ -437,29 +491,74 @@ std::string merge_roll_tables(const std::vector<std::string>& texts,
   return out;
 }
 
+namespace {
+
+// The levels of a header's risk columns from field `at` on (",realised"
+// then var_A,es_A,tail_sd_A,hit_A a level), and where they end; no level and
+// `at` where the header has none. Throws for risk columns out of that form.
+std::vector<double> header_risk_levels(const std::vector<std::string>& fields, std::size_t& at,
+                                       const std::string& where) {
+  std::vector<double> levels;
+  if (at >= fields.size() || fields[at] != "realised") {
+    return levels;
+  }
+  ++at;
+  while (at < fields.size() && fields[at].compare(0, 4, "var_") == 0) {
+    const std::string level = fields[at].substr(4);
+    const std::string expected[] = {"var_" + level, "es_" + level, "tail_sd_" + level,
+                                    "hit_" + level};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (at + k >= fields.size() || fields[at + k] != expected[k]) {
+        refuse(where + " names the risk columns of level " + printable_text(level) +
+               " otherwise than var_A,es_A,tail_sd_A,hit_A");
+      }
+    }
+    levels.push_back(parse_double(level, where + " risk level"));
+    at += 4;
+  }
+  if (levels.empty()) {
+    refuse(where + " has the column realised but no var_A,es_A,tail_sd_A,hit_A after it");
+  }
+  check_risk_levels(levels, where + "'s risk levels");
+  return levels;
+}
+
+}  // namespace
+
 roll_scores parse_roll_table(const std::string& raw_text, const std::string& name) {
   std::vector<std::string> lines = roll_table_lines(raw_text);
   if (lines.empty()) {
     refuse(name + " is empty, but a table of rolling forecasts begins with the header " +
            roll_header);
   }
-  // A roll conditional on the regressors ends in the column conditional_on.
-  const std::string condition = ",conditional_on";
-  const bool conditional =
-      lines[0].size() > condition.size() &&
-      lines[0].compare(lines[0].size() - condition.size(), condition.size(), condition) == 0;
-  const std::string header =
-      conditional ? lines[0].substr(0, lines[0].size() - condition.size()) : lines[0];
-  const bool dated = header == roll_header + ",date";
-  if (!dated && header != roll_header) {
-    refuse(name + " line 1 is '" + printable_text(lines[0]) +
-           "', but a table of rolling forecasts begins with the header " + roll_header +
-           " (and ,date, and ,conditional_on)");
+  const std::vector<std::string> header = split_csv_fields(lines[0], name + " line 1");
+  const std::string header_rule = "', but a table of rolling forecasts begins with the header " +
+                                  roll_header + " (then its risk columns, ,date and ,conditional_on)";
+  const std::vector<std::string> first_names = {"origin", "step", "log_score",
+                                                "crps",   "pit",  "covered"};
+  if (header.size() < 6 || !std::equal(first_names.begin(), first_names.end(), header.begin())) {
+    refuse(name + " line 1 is '" + printable_text(lines[0]) + header_rule);
   }
+  std::size_t at = 6;
+  const std::vector<double> levels = header_risk_levels(header, at, name + " line 1");
+  const bool dated = at < header.size() && header[at] == "date";
+  const std::size_t after_date = at + (dated ? 1 : 0);
+  // A roll conditional on the regressors ends in the column conditional_on.
+  const bool conditional = after_date < header.size() && header[after_date] == "conditional_on";
+  // The header as the roll writer writes it, to the character.
+  if (after_date + (conditional ? 1 : 0) != header.size() ||
+      lines[0] != roll_header + roll_risk_header(levels) + (dated ? ",date" : "") +
+                      (conditional ? ",conditional_on" : "")) {
+    refuse(name + " line 1 is '" + printable_text(lines[0]) + header_rule);
+  }
+  const std::size_t risk_fields = levels.empty() ? 0 : 1 + 4 * levels.size();
   if (lines.size() == 1) {
     refuse(name + " holds no forecast, only its header");
   }
   roll_scores s;
+  for (const double a : levels) {
+    s.risk.push_back({a, {}, {}, {}, {}});
+  }
   const char* const score_names[] = {"log_score", "crps", "pit", "covered"};
   for (std::size_t l = 1; l < lines.size(); ++l) {
     const std::string where = name + " line " + std::to_string(l + 1);
@@ -467,7 +566,7 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
       refuse(where + " is blank, but every line after the header is a forecast's row");
     }
     const std::vector<std::string> f =
-        row_fields(lines[l], (dated ? 7 : 6) + (conditional ? 1 : 0), where);
+        row_fields(lines[l], 6 + risk_fields + (dated ? 1 : 0) + (conditional ? 1 : 0), where);
     unsigned long long origin = 0, step = 0;
     if (!positive_integer(f[0], std::numeric_limits<arma::uword>::max(), origin)) {
       refuse(where + " column origin '" + printable_text(f[0]) +
@@ -489,8 +588,22 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
     s.crps.push_back(v[1]);
     s.pit.push_back(v[2]);
     s.covered.push_back(v[3]);
+    if (!levels.empty()) {
+      s.realised.push_back(parse_double(f[6], where + " column realised"));
+      for (std::size_t k = 0; k < levels.size(); ++k) {
+        risk_columns& c = s.risk[k];
+        const std::string level = number_text(c.level);
+        std::vector<double>* const columns[] = {&c.var, &c.es, &c.tail_sd, &c.hit};
+        const char* const names[] = {"var_", "es_", "tail_sd_", "hit_"};
+        for (std::size_t m = 0; m < 4; ++m) {
+          columns[m]->push_back(
+              parse_double(f[7 + 4 * k + m], where + " column " + names[m] + level));
+        }
+      }
+      check_risk_record(s, s.origin.size() - 1, where);
+    }
     if (dated) {
-      s.date.push_back(f[6]);
+      s.date.push_back(f[6 + risk_fields]);
     }
   }
   return s;
@@ -532,6 +645,28 @@ void check_same_days(const roll_scores& a, const roll_scores& b, const std::stri
   }
 }
 
+namespace {
+
+// The backtests of each level's risk columns, by day ahead: each over that
+// day ahead's rows in the origins' order.
+std::map<int32_t, std::vector<risk_backtest>> backtests_by_step(const roll_scores& s) {
+  std::map<int32_t, std::vector<risk_backtest>> out;
+  for (const int32_t step : steps_of(s)) {
+    for (const risk_columns& c : s.risk) {
+      std::vector<risk_day> days;
+      for (std::size_t i = 0; i < s.origin.size(); ++i) {
+        if (s.step[i] == step) {
+          days.push_back({s.realised[i], c.var[i], c.es[i], c.tail_sd[i]});
+        }
+      }
+      out[step].push_back(backtest_risk(days, c.level));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<comparison_row> compare_models(const std::vector<roll_scores>& models,
                                            const std::vector<std::string>& names) {
   if (models.size() < 2) {
@@ -562,10 +697,12 @@ std::vector<comparison_row> compare_models(const std::vector<roll_scores>& model
                "': " + e.what());
       }
     }
+    std::map<int32_t, std::vector<risk_backtest>> backtests = backtests_by_step(models[m]);
     for (const model_step_summary& s : summarize_scores(models[m])) {
       comparison_row row;
       row.model = m;
       row.scores = s;
+      row.risk = std::move(backtests[s.step]);
       if (m == 0) {
         row.against_first = {s.step, 0, not_a_number, not_a_number, not_a_number, not_a_number, 0};
       } else {
@@ -577,11 +714,56 @@ std::vector<comparison_row> compare_models(const std::vector<roll_scores>& model
   return rows;
 }
 
+std::vector<double> backtest_levels(const std::vector<comparison_row>& rows) {
+  std::set<double> levels;
+  for (const comparison_row& row : rows) {
+    for (const risk_backtest& b : row.risk) {
+      levels.insert(b.level);
+    }
+  }
+  return {levels.begin(), levels.end()};
+}
+
+namespace {
+
+const char* const backtest_columns[] = {
+    "var_days",       "hits",           "hit_rate",      "kupiec_lr", "kupiec_p", "independence_lr",
+    "independence_p", "conditional_lr", "conditional_p", "z2",        "z2_p"};
+
+// A row's backtest fields at each level, empty where it has no such level.
+void append_backtests(std::string& out, const comparison_row& row,
+                      const std::vector<double>& levels) {
+  for (const double a : levels) {
+    const auto b = std::find_if(row.risk.begin(), row.risk.end(),
+                                [a](const risk_backtest& t) { return t.level == a; });
+    if (b == row.risk.end()) {
+      out += std::string(std::size(backtest_columns), ',');
+      continue;
+    }
+    out += ',' + std::to_string(b->days) + ',' + std::to_string(b->hits);
+    for (const double v :
+         {b->hit_rate, b->kupiec_lr, b->kupiec_p, b->independence_lr, b->independence_p,
+          b->conditional_lr, b->conditional_p, b->z2, b->z2_p}) {
+      out += ',';
+      append_number(out, v);
+    }
+  }
+}
+
+}  // namespace
+
 std::string comparison_table_csv(const std::vector<comparison_row>& rows,
                                  const std::vector<std::string>& names) {
+  const std::vector<double> levels = backtest_levels(rows);
   std::string out =
       "model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,dm_statistic,"
-      "p_value\n";
+      "p_value";
+  for (const double a : levels) {
+    for (const char* column : backtest_columns) {
+      out += std::string(",") + column + "_" + risk_level_text(a);
+    }
+  }
+  out += '\n';
   for (const comparison_row& row : rows) {
     const model_step_summary& s = row.scores;
     out += csv_field(names.at(row.model));
@@ -591,14 +773,15 @@ std::string comparison_table_csv(const std::vector<comparison_row>& rows,
       append_number(out, v);
     }
     if (row.model == 0) {
-      out += ",,,,\n";
-      continue;
+      out += ",,,,";
+    } else {
+      const score_difference& d = row.against_first;
+      for (const double v : {d.sum, d.sum_se, d.statistic, d.p_value}) {
+        out += ',';
+        append_number(out, v);
+      }
     }
-    const score_difference& d = row.against_first;
-    for (const double v : {d.sum, d.sum_se, d.statistic, d.p_value}) {
-      out += ',';
-      append_number(out, v);
-    }
+    append_backtests(out, row, levels);
     out += '\n';
   }
   return out;

@@ -18,6 +18,7 @@
 #include <svmh/error_ids.h>
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/frozen_points.h>
 #include <svmh/future_regressors.h>
 #include <svmh/input_check.h>
@@ -322,7 +323,8 @@ int run_tool(const cli_options& o, const prepared_fit& f) {
     std::string forecast_table;
     if (o.fit.horizon > 0) {
       forecast = forecast_of_fit(f, run.chains);
-      forecast_table = forecast_table_csv(forecast, o.annualize);
+      forecast_table =
+          forecast_table_csv(forecast_table_of_fit(f, run.chains, forecast, o.annualize));
       if (!f.future_regressors.is_empty()) {
         forecast_table = conditional_forecast_csv(forecast_table);
       }

@@ -9,6 +9,7 @@
 #include <svmh/refusal.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns_design.h>
+#include <svmh/risk_measures.h>
 #include <svmh/rolling.h>
 #include <svmh/settings_table.h>
 #include <svmh/shared_constants.h>
@@ -284,8 +285,8 @@ const std::vector<tool_option> rows = {
      "--predict-out the table goes with the summary's output"},
     {"--predict-out", "FILE", option_group::forecast,
      [](cli_options& o, S, S v) { o.predict_out = v; }, nullptr,
-     "CSV, header \"step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95\": the "
-     "forecast a day at a time"},
+     "CSV, header \"step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95\" and, for "
+     "each of --risk-levels A, var_A,es_A: the forecast a day at a time"},
     {"--predict-draws", "FILE", option_group::forecast,
      [](cli_options& o, S, S v) { o.predict_draws_out = v; }, nullptr,
      "CSV, header \"h_T+1,...,h_T+H\": the forecast's draws"},
@@ -296,6 +297,15 @@ const std::vector<tool_option> rows = {
     {"--predict-regressors", "FILE", option_group::forecast,
      [](cli_options& o, S, S v) { o.predict_regressors_path = v; }, "predict_regressors",
      "--predict-out's table then ends in a column conditional_on"},
+    {"--risk-levels", "A,...", option_group::forecast,
+     [](cli_options& o, S n, S v) {
+       o.fit.risk_levels = parsed_as(ids::bad_argument, [&] { return parse_risk_levels(v, n); });
+     },
+     nullptr,
+     "levels of the value at risk and expected shortfall of each day of --predict and of a "
+     "roll, exact from the predictive law (the mixture over the stored draws): var_A is its "
+     "A-quantile, es_A the mean below it, both of the return (the demeaned one under the model "
+     "on y), a loss negative; each level in (0, 0.5), increasing, or none [0.01,0.05]"},
     {"--roll-from", "T0", option_group::roll, [](cli_options& o, S, S v) { o.roll_from = v; },
      nullptr,
      "rolling forecasts out of sample: for origins t = T0, T0 + S, ... (a date of the series "
@@ -321,10 +331,12 @@ const std::vector<tool_option> rows = {
      "days scored after each origin [1]"},
     {"--roll-out", "FILE", option_group::roll, [](cli_options& o, S, S v) { o.roll_out = v; },
      nullptr,
-     "CSV, header \"origin,step,log_score,crps,pit,covered\" (then date, the scored day's, where "
-     "the series has dates, and with --regressors conditional_on: each origin's days ahead are "
-     "forecast given the table's regressors of those days), a row an origin and day ahead "
-     "[standard output]"},
+     "CSV, header \"origin,step,log_score,crps,pit,covered\", then the realised value and for "
+     "each of --risk-levels A var_A,es_A,tail_sd_A,hit_A (the tail's standard deviation, and 1 "
+     "where the realised value fell at or below var_A; not for y itself), then date (the scored "
+     "day's, where the series has dates), and with --regressors conditional_on (each origin's "
+     "days ahead are forecast given the table's regressors of those days), a row an origin and "
+     "day ahead [standard output]"},
     {"--roll-share", "I/N", option_group::roll, set_share, nullptr,
      "only the I-th of every N origins (0 <= I < N), for a run split over machines: the shares' "
      "tables, their rows put in order (--merge, or scripts/merge_rolls.sh), are the whole run's"},
@@ -335,8 +347,11 @@ const std::vector<tool_option> rows = {
      "log scores, "
      "the mean CRPS, the band's coverage, and against the first table the difference of the log "
      "scores' sums with its standard error and the Diebold-Mariano statistic and p-value (HAC "
-     "variance where forecasts overlap). Tables whose rows both have dates must name the same "
-     "day by each origin and day ahead"},
+     "variance where forecasts overlap); then the value at risk backtests of each table with "
+     "risk columns, a row a table, day ahead and level: the hits, their rate, the p-values of "
+     "Kupiec's, Christoffersen's independence and conditional coverage tests, and the "
+     "expected shortfall's Z2 with its p-value. Tables whose rows both have dates must name the "
+     "same day by each origin and day ahead"},
     {"--names", "LIST", option_group::compare,
      [](cli_options& o, S, S v) {
        o.compare_names = split_names(v);

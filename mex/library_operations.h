@@ -55,6 +55,7 @@ void default_forecast_seed_operation(int nlhs, mxArray* plhs[], int nrhs, const 
 void returns_design_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void forecast_risk_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // The block kernel's chain on y given threads (library_chains.cpp).
 void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -105,7 +106,8 @@ inline constexpr library_operation library_operations[] = {
     {"default_forecast_seed", default_forecast_seed_operation, 1},
     {"returns_design", returns_design_operation, 1},
     {"returns_chain", returns_chain_operation, 2},
-    {"returns_forecast", returns_forecast_operation, 2},
+    {"returns_forecast", returns_forecast_operation, 3},
+    {"forecast_risk", forecast_risk_operation, 1},
     {"regressor_table", regressor_table_operation, 1},
     {"block_chain", block_chain_operation, 2},
     {"path_threads", path_threads_operation, 1},
@@ -117,7 +119,7 @@ inline constexpr library_operation library_operations[] = {
     {"roll_table", roll_table_operation, 1},
     {"roll_progress_text", roll_progress_text_operation, 1},
     {"read_roll_table", read_roll_table_operation, 1},
-    {"compare_rolls", compare_rolls_operation, 3},
+    {"compare_rolls", compare_rolls_operation, 4},
     {"cumulative_difference", cumulative_difference_operation, 1},
     {"pit_uniformity", pit_uniformity_operation, 1},
 };

@@ -15,12 +15,14 @@
 #include <svmh/fit_request.h>
 #include <svmh/forecast.h>
 #include <svmh/future_regressors.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/number_text.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
+#include <svmh/risk_measures.h>
 #include <svmh/run_failure.h>
 #include <svmh/run_health.h>
 #include <svmh/sampler.h>
@@ -319,6 +321,53 @@ void returns_forecast_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArr
   if (nlhs > 1) {
     plhs[1] = matrix_array(f.returns);
   }
+  if (nlhs > 2) {
+    plhs[2] = matrix_array(f.mean);
+  }
+}
+
+// r = svmh_library('forecast_risk', h, mean, param_draws, model, k[, levels]):
+// each forecast day's value at risk and expected shortfall from the draws'
+// mixture (the model on the returns' laws, or with model [] the model on y's
+// of the demeaned return with k): risk_levels (a row; 0.01 and 0.05 unless
+// given, [] for none), var and es (a row a day, a column a level).
+void forecast_risk_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 6 && nrhs != 7) {
+    refuse("'forecast_risk' takes h, the mean, the parameter draws, the model, k and the levels");
+  }
+  forecast_draws f;
+  f.h = matrix_of(prhs[1], "h");
+  f.mean = matrix_of(prhs[2], "the mean");
+  const arma::mat params = matrix_of(prhs[3], "the parameter draws");
+  const bool on_returns = mxIsStruct(prhs[4]);
+  const model_spec model = on_returns ? choice_of(prhs[4]) : model_spec{};
+  const predictive_family family = forecast_family(model);
+  const double k = scalar_of(prhs[5], "'k'");
+  const std::vector<double> levels = nrhs < 7 ? default_risk_levels()
+                                     : mxGetNumberOfElements(prhs[6]) == 0
+                                         ? std::vector<double>{}
+                                         : values_of(prhs[6], "the risk levels");
+  const bool reads_mean = family != predictive_family::chi_return;
+  const arma::uword least_columns = family == predictive_family::student_t ? 4 : 0;
+  if (params.n_rows != f.h.n_rows || params.n_cols < least_columns ||
+      (reads_mean && (f.mean.n_rows != f.h.n_rows || f.mean.n_cols != f.h.n_cols))) {
+    refuse("give h and the mean of one forecast and the parameter draws it came from");
+  }
+  std::vector<std::vector<tail_risk>> tails;
+  try {
+    tails = forecast_tails(f, params, family, k, levels);
+  } catch (const std::invalid_argument& e) {
+    refuse(e.what());
+  }
+  arma::mat var(f.h.n_cols, levels.size()), es(f.h.n_cols, levels.size());
+  for (std::size_t j = 0; j < tails.size(); ++j) {
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      var(j, l) = tails[j][l].value_at_risk;
+      es(j, l) = tails[j][l].expected_shortfall;
+    }
+  }
+  plhs[0] = struct_array(
+      {{"risk_levels", row_array(levels)}, {"var", matrix_array(var)}, {"es", matrix_array(es)}});
 }
 
 // t = svmh_library('regressor_table', file): names, values (a row a day) and

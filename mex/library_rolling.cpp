@@ -119,6 +119,15 @@ fit_request fit_of(const mxArray* f, const roll_series& s) {
   } catch (const refusal& e) {
     throw operation_error{e.id, e.what()};
   }
+  // The value at risk's levels, where the fit names them: [] for none.
+  if (const mxArray* levels = mxGetField(f, 0, "risk_levels")) {
+    fit.risk_levels = values_of(levels, "risk_levels");
+    try {
+      check_risk_levels(fit.risk_levels, "'risk_levels'");
+    } catch (const std::invalid_argument& e) {
+      throw operation_error{ids::bad_argument, e.what()};
+    }
+  }
   const mxArray* model = needed_field(f, "model", "the fit");
   if (mxGetNumberOfElements(model) > 0 || mxIsStruct(model)) {
     check_struct(model, "the model");
@@ -212,6 +221,42 @@ std::string origin_warning(const origin_result& o) {
   return "origin " + std::to_string(o.origin) + ": " + non_finite_draws_warning(o.health);
 }
 
+// The realised values and risk columns of a roll's rows, as its table
+// holds them (none where the roll has no risk levels).
+roll_scores scores_of_results(const std::vector<origin_result>& results) {
+  roll_scores s;
+  if (results.empty() || results.front().risk_levels.empty()) {
+    return s;
+  }
+  s = parse_roll_table(roll_table_csv(results, {}), "the roll");
+  return s;
+}
+
+// Rows' risk columns as fields: realised (a column), risk_levels (a row),
+// and var, es, tail_sd and hit, a row a day and a column a level.
+void add_risk_columns(std::vector<std::pair<const char*, mxArray*>>& fields, const roll_scores& s) {
+  if (s.risk.empty()) {
+    return;
+  }
+  const arma::uword n = s.realised.size();
+  const arma::uword levels = s.risk.size();
+  arma::rowvec level(levels);
+  arma::mat var(n, levels), es(n, levels), tail_sd(n, levels), hit(n, levels);
+  for (arma::uword l = 0; l < levels; ++l) {
+    level(l) = s.risk[l].level;
+    var.col(l) = arma::vec(s.risk[l].var);
+    es.col(l) = arma::vec(s.risk[l].es);
+    tail_sd.col(l) = arma::vec(s.risk[l].tail_sd);
+    hit.col(l) = arma::vec(s.risk[l].hit);
+  }
+  fields.emplace_back("realised", column_array(s.realised));
+  fields.emplace_back("risk_levels", matrix_array(arma::mat(level)));
+  fields.emplace_back("var", matrix_array(var));
+  fields.emplace_back("es", matrix_array(es));
+  fields.emplace_back("tail_sd", matrix_array(tail_sd));
+  fields.emplace_back("hit", matrix_array(hit));
+}
+
 // The columns of a roll's rows, a row an origin and day ahead.
 std::vector<std::pair<const char*, mxArray*>> row_columns(
     const std::vector<origin_result>& results) {
@@ -226,12 +271,48 @@ std::vector<std::pair<const char*, mxArray*>> row_columns(
       covered.push_back(o.days[j].covered);
     }
   }
-  return {{"origin", column_array(origin)},
-          {"step", column_array(step)},
-          {"log_score", column_array(log_score)},
-          {"crps", column_array(crps)},
-          {"pit", column_array(pit)},
-          {"covered", column_array(covered)}};
+  std::vector<std::pair<const char*, mxArray*>> columns = {{"origin", column_array(origin)},
+                                                           {"step", column_array(step)},
+                                                           {"log_score", column_array(log_score)},
+                                                           {"crps", column_array(crps)},
+                                                           {"pit", column_array(pit)},
+                                                           {"covered", column_array(covered)}};
+  add_risk_columns(columns, scores_of_results(results));
+  return columns;
+}
+
+// The risk columns of rows that have them (risk_levels not empty): realised,
+// and var, es, tail_sd, hit with a row a day and a column a level.
+void read_risk_columns(const mxArray* rows, const std::string& what, roll_scores& s) {
+  const mxArray* levels = mxGetField(rows, 0, "risk_levels");
+  if (levels == nullptr || mxGetNumberOfElements(levels) == 0) {
+    return;
+  }
+  const std::vector<double> level = values_of(levels, what + "'s risk_levels");
+  const std::size_t n = s.origin.size();
+  const auto column = [&](const char* name) {
+    const mxArray* a = mxGetField(rows, 0, name);
+    if (a == nullptr) {
+      refuse(what + " has risk_levels but no column '" + name + "'");
+    }
+    const arma::mat m = matrix_of(a, what + "'s " + name);
+    std::vector<double> v(m.begin(), m.end());  // column after column: a level after another
+    if (m.n_rows != n || m.n_cols != (std::string(name) == "realised" ? 1 : level.size())) {
+      refuse(what + "'s " + name + " must have a row a day" +
+             (std::string(name) == "realised" ? "" : " and a column a risk level"));
+    }
+    return v;
+  };
+  s.realised = column("realised");
+  const std::vector<double> var = column("var"), es = column("es"), tail_sd = column("tail_sd"),
+                            hit = column("hit");
+  for (std::size_t l = 0; l < level.size(); ++l) {
+    const auto part = [&](const std::vector<double>& v) {
+      return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(l * n),
+                                 v.begin() + static_cast<std::ptrdiff_t>((l + 1) * n));
+    };
+    s.risk.push_back({level[l], part(var), part(es), part(tail_sd), part(hit)});
+  }
 }
 
 // Rows as svmh_roll gives them (or as read from a table): origin, step,
@@ -278,6 +359,7 @@ roll_scores scores_of(const mxArray* rows, const std::string& what) {
   if (dates != nullptr && mxIsCell(dates)) {
     s.date = texts_of(dates, "the rows' dates");
   }
+  read_risk_columns(rows, what, s);
   return s;
 }
 
@@ -422,6 +504,19 @@ void roll_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[])
              std::to_string(dates.size()) + " dates");
     }
     o.days.push_back({rows.log_score[i], rows.crps[i], rows.pit[i], rows.covered[i]});
+    if (!rows.risk.empty()) {
+      for (const risk_columns& c : rows.risk) {
+        if (o.days.size() == 1) {
+          o.risk_levels.push_back(c.level);
+        }
+      }
+      o.realised.push_back(rows.realised[i]);
+      std::vector<tail_risk> tails;
+      for (const risk_columns& c : rows.risk) {
+        tails.push_back({c.level, c.var[i], c.es[i], c.tail_sd[i]});
+      }
+      o.risk.push_back(tails);
+    }
   }
   plhs[0] = text_array(roll_table_csv(results, dates));
 }
@@ -451,14 +546,61 @@ void read_roll_table_operation(int, mxArray* plhs[], int nrhs, const mxArray* pr
   }
   std::vector<double> origin(s.origin.begin(), s.origin.end());
   std::vector<double> step(s.step.begin(), s.step.end());
-  plhs[0] = struct_array({{"origin", column_array(origin)},
-                          {"step", column_array(step)},
-                          {"log_score", column_array(s.log_score)},
-                          {"crps", column_array(s.crps)},
-                          {"pit", column_array(s.pit)},
-                          {"covered", column_array(s.covered)},
-                          {"date", texts_array(s.date)}});
+  std::vector<std::pair<const char*, mxArray*>> fields = {{"origin", column_array(origin)},
+                                                          {"step", column_array(step)},
+                                                          {"log_score", column_array(s.log_score)},
+                                                          {"crps", column_array(s.crps)},
+                                                          {"pit", column_array(s.pit)},
+                                                          {"covered", column_array(s.covered)},
+                                                          {"date", texts_array(s.date)}};
+  add_risk_columns(fields, s);
+  plhs[0] = struct_array(fields);
 }
+
+namespace {
+
+// The backtests of a comparison's rows, a row a model, day ahead and level:
+// model, step, level, days, hits, hit_rate and the tests' figures.
+mxArray* backtest_columns(const std::vector<comparison_row>& rows,
+                          const std::vector<std::string>& names) {
+  std::vector<std::string> model;
+  std::vector<double> step, level, days, hits, rate, kupiec_lr, kupiec_p, ind_lr, ind_p, cc_lr,
+      cc_p, z2, z2_p;
+  for (const comparison_row& row : rows) {
+    for (const risk_backtest& b : row.risk) {
+      model.push_back(names[row.model]);
+      step.push_back(row.scores.step);
+      level.push_back(b.level);
+      days.push_back(static_cast<double>(b.days));
+      hits.push_back(static_cast<double>(b.hits));
+      rate.push_back(b.hit_rate);
+      kupiec_lr.push_back(b.kupiec_lr);
+      kupiec_p.push_back(b.kupiec_p);
+      ind_lr.push_back(b.independence_lr);
+      ind_p.push_back(b.independence_p);
+      cc_lr.push_back(b.conditional_lr);
+      cc_p.push_back(b.conditional_p);
+      z2.push_back(b.z2);
+      z2_p.push_back(b.z2_p);
+    }
+  }
+  return struct_array({{"model", texts_array(model)},
+                       {"step", column_array(step)},
+                       {"level", column_array(level)},
+                       {"days", column_array(days)},
+                       {"hits", column_array(hits)},
+                       {"hit_rate", column_array(rate)},
+                       {"kupiec_lr", column_array(kupiec_lr)},
+                       {"kupiec_p", column_array(kupiec_p)},
+                       {"independence_lr", column_array(ind_lr)},
+                       {"independence_p", column_array(ind_p)},
+                       {"conditional_lr", column_array(cc_lr)},
+                       {"conditional_p", column_array(cc_p)},
+                       {"z2", column_array(z2)},
+                       {"z2_p", column_array(z2_p)}});
+}
+
+}  // namespace
 
 // [rows, table, text] = svmh_library('compare_rolls', tables, names): the
 // models' tables (a cell of rows as svmh_roll gives them) compared, each
@@ -512,6 +654,9 @@ void compare_rolls_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
   }
   if (nlhs > 2) {
     plhs[2] = text_array(comparison_table_text(rows, names));
+  }
+  if (nlhs > 3) {
+    plhs[3] = backtest_columns(rows, names);
   }
 }
 

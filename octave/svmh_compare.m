@@ -29,8 +29,15 @@ function c = svmh_compare(varargin)
 %   rounded with a legend, what svmh --compare prints (disp(c.text));
 %   pit, a struct array of the Kolmogorov-Smirnov test of each model's PIT
 %   values against the uniform law, per day ahead (model, step, n,
-%   statistic, p_value); names; and rolls, the models' rolls, for
-%   SVMH_ROLL_PLOT. Every number is the library's.
+%   statistic, p_value); backtests, a struct array of the value at risk
+%   backtests of each model whose roll has risk columns, a row a model, day
+%   ahead and level (model, step, level, days, hits, hit_rate, kupiec_lr,
+%   kupiec_p, independence_lr, independence_p, conditional_lr,
+%   conditional_p, z2, z2_p: Kupiec's unconditional coverage,
+%   Christoffersen's independence and conditional coverage tests and the
+%   Acerbi-Szekely Z2 of the expected shortfall with its one-sided
+%   p-value), also in text and table; names; and rolls, the models' rolls,
+%   for SVMH_ROLL_PLOT. Every number is the library's.
 %
 %   See also SVMH_ROLL, SVMH_ROLL_PLOT.
 
@@ -51,7 +58,7 @@ if numel(rolls) < 2
 end
 columns = cellfun(@row_columns, rolls, 'UniformOutput', false);
 try
-  [rows, table, text] = svmh_library('compare_rolls', columns, names);
+  [rows, table, text, backtests] = svmh_library('compare_rolls', columns, names);
 catch err
   error(err.identifier, 'svmh_compare: %s', svmh_library_message(err.message));
 end
@@ -61,6 +68,10 @@ pairs = [fields'; values'];
 c.rows = struct(pairs{:});
 c.table = table;
 c.text = text;
+fields = fieldnames(backtests);
+values = cellfun(@(f) as_cells(backtests.(f)), fields, 'UniformOutput', false);
+pairs = [fields'; values'];
+c.backtests = struct(pairs{:});
 c.pit = struct('model', {}, 'step', {}, 'n', {}, 'statistic', {}, 'p_value', {});
 for m = 1:numel(rolls)
   for step = unique(rolls{m}.step(:))'
@@ -84,6 +95,11 @@ end
 function s = row_columns(r)
 s = struct('origin', r.origin, 'step', r.step, 'log_score', r.log_score, 'crps', r.crps, ...
            'pit', r.pit, 'covered', r.covered);
+if isfield(r, 'risk_levels') && ~isempty(r.risk_levels)
+  for name = {'realised', 'risk_levels', 'var', 'es', 'tail_sd', 'hit'}
+    s.(name{1}) = r.(name{1});
+  end
+end
 if isfield(r, 'date') && ~isempty(r.date)
   % The scored days as the tables write them, so that rolls of other days are told apart.
   if isnumeric(r.date)

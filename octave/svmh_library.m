@@ -142,8 +142,15 @@
 %       chain i with seed + i - 1: the same draws, bit for bit; progress in
 %       the console, Ctrl-C stops it as it stops svmh. threads (1 when left
 %       out) are its path step's, the draws the same for any number.
-%   [h, returns] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
+%   [h, returns, mean] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
 %       The forecast stream of svmh --predict for that model (SVMH_PREDICT).
+%       mean is each draw's mean of each day's return.
+%   r = svmh_library('forecast_risk', h, mean, param_draws, model, k, levels)
+%       Each forecast day's value at risk and expected shortfall, exact from
+%       the draws' mixture (the model on the returns' laws; model [] the
+%       model on y's of the demeaned return, with k): risk_levels (0.01 and
+%       0.05 without levels, [] none), var and es (a row a day, a column a
+%       level; a loss negative).
 %   t = svmh_library('regressor_table', file)
 %       A CSV table of regressors as svmh --regressors reads it: names,
 %       values (a row a day) and dates (texts; {} without a date column).
@@ -170,7 +177,11 @@
 %       thread of its own; progress 0 shows nothing, 1 a line each origin
 %       done, 2 one line redrawn ("svmh_roll: origins done 5/172, about 3 min
 %       left"); Ctrl-C stops it as it stops svmh. table is the text of svmh
-%       --roll-out (header origin,step,log_score,crps,pit,covered[,date]).
+%       --roll-out (header origin,step,log_score,crps,pit,covered, its risk
+%       columns, [,date]). Where the fit has risk levels (fit.risk_levels,
+%       [] for none; 0.01 and 0.05 unless given) and the law is of a
+%       return, rows also hold realised, risk_levels and var, es, tail_sd
+%       and hit (a row a day, a column a level).
 %   o = svmh_library('roll_origin', series, fit, request, t)
 %       Origin t alone, the bits it gives in a roll: its rows (origin,
 %       step, log_score, crps, pit, covered), seed (its first chain's) and
@@ -186,12 +197,17 @@
 %       is done and once all is.
 %   rows = svmh_library('read_roll_table', text, name)
 %       A roll's table as the tool writes it, as rows with date (a cell of
-%       texts; {} without); name is for the messages (svmh:badTable).
-%   [rows, table] = svmh_library('compare_rolls', tables, names)
+%       texts; {} without) and its risk columns as 'roll' gives them; name
+%       is for the messages (svmh:badTable).
+%   [rows, table, text, backtests] = svmh_library('compare_rolls', tables, names)
 %       The models' rows (a cell) compared, a row a model and day ahead:
 %       model, step, scored, log_score_sum, crps_mean, coverage, and
 %       against the first model log_score_diff, diff_se, dm_statistic and
-%       p_value (NaN for the first); table its CSV text (svmh:badComparison).
+%       p_value (NaN for the first); table its CSV text, text the aligned
+%       table (svmh:badComparison); backtests, of the rows with risk
+%       columns, a row a model, day ahead and level: model, step, level,
+%       days, hits, hit_rate, kupiec_lr, kupiec_p, independence_lr,
+%       independence_p, conditional_lr, conditional_p, z2, z2_p.
 %   d = svmh_library('cumulative_difference', rows_a, rows_b, step)
 %       b's log score less a's on day step ahead, summed over the origins
 %       both scored, in their order: d.origin and d.sum.

@@ -21,7 +21,14 @@ function f = svmh_predict(param_draws, path_draws, H, varargin)
 %   f is a struct: h and returns (n_keep x H draws), step (1:H), and, one
 %   value a step, vol_mean, vol_q05, vol_q50, vol_q95 (the volatility
 %   exp(h/2) times sqrt(annualize)) and return_q05, return_q95: the table
-%   of svmh --predict-out; seed and annualize.
+%   of svmh --predict-out; risk_levels, and var and es (a row a step, a
+%   column a level): each day's value at risk, the a-quantile of its
+%   predictive law (the mixture over the stored draws of each one's exact
+%   law of the return), and expected shortfall, that law's mean below it,
+%   both a loss negative, of the demeaned return under the model on y, as
+%   svmh --predict-out's var_A and es_A; seed and annualize. The option
+%   'risk_levels' gives the levels, each in (0, 0.5), increasing, [] for
+%   none [0.01 0.05].
 %
 %   A fit of a model on the returns (svmh_fit's 'tails', 'mean', ...) is
 %   forecast from its own law, as svmh --predict forecasts it: each draw's
@@ -59,7 +66,8 @@ if isstruct(param_draws)
   end
 end
 opts = svmh_options('svmh_predict', struct('seed', [], 'annualize', 1, 'k', k, ...
-                                          'predict_regressors', []), varargin);
+                                          'predict_regressors', [], 'risk_levels', 'default'), ...
+                    varargin);
 ahead = [];
 if ~isempty(opts.predict_regressors)
   if isempty(model) || ~isfield(model, 'regressors') || isempty(model.regressors)
@@ -90,21 +98,30 @@ try
   if isempty(model)
     [h, returns] = svmh_library('forecast', full(double(param_draws)), ...
                                 full(double(path_draws(:, end))), double(H), k, seed);
+    mean = [];
   else
     future = {};
     if ~isempty(ahead)
       future = {ahead, series_dates};
     end
-    [h, returns] = svmh_library('returns_forecast', returns, model, full(double(param_draws)), ...
-                                full(double(path_draws(:, end))), double(H), seed, future{:});
+    [h, returns, mean] = svmh_library('returns_forecast', returns, model, ...
+                                        full(double(param_draws)), ...
+                                        full(double(path_draws(:, end))), double(H), seed, ...
+                                        future{:});
   end
   f = svmh_library('forecast_table', h, returns, annualize);
+  risk_args = {h, mean, full(double(param_draws)), model, k};
+  if ~(ischar(opts.risk_levels) && strcmp(opts.risk_levels, 'default'))
+    risk_args{end + 1} = opts.risk_levels;  % else the library's levels
+  end
+  risk = svmh_library('forecast_risk', risk_args{:});
 catch err
   error(err.identifier, 'svmh_predict: %s', err.message);
 end
 f = struct('h', h, 'returns', returns, 'step', f.step, 'vol_mean', f.vol_mean, ...
            'vol_q05', f.vol_q05, 'vol_q50', f.vol_q50, 'vol_q95', f.vol_q95, ...
-           'return_q05', f.return_q05, 'return_q95', f.return_q95, 'seed', seed, ...
+           'return_q05', f.return_q05, 'return_q95', f.return_q95, ...
+           'risk_levels', risk.risk_levels, 'var', risk.var, 'es', risk.es, 'seed', seed, ...
            'annualize', annualize);
 if ~isempty(ahead)
   f.conditional_on = 'the given regressors';

@@ -34,6 +34,9 @@ function r = svmh_roll(data, varargin)
 %                same bits
 %     'out'      a file for the table, written whole or not at all, as the
 %                tool writes its files
+%     'risk_levels'  the levels of each day's value at risk and expected
+%                shortfall, each in (0, 0.5), increasing; [] for none
+%                [0.01 0.05, as svmh --risk-levels]
 %   and those of SVMH_FIT: 'input' ('returns', 'prices' or 'y'), 'scale',
 %   'dates', 'name', 'iter', 'burn', 'thin', 'seed', 'chains', 'kernel',
 %   'quiet', a model on the returns ('tails', 'leverage', 'mean',
@@ -47,8 +50,14 @@ function r = svmh_roll(data, varargin)
 %   r is a struct: the columns origin, step (the day ahead), log_score,
 %   crps, pit and covered, a row an origin and day ahead (NaN on a missing
 %   day), and date (the scored day's, from 'dates') where dates are given;
-%   table, the text of the table (header origin,step,log_score,crps,pit,
-%   covered[,date], as svmh --roll-out writes it); and what was asked: name,
+%   where the law is of a return and there are risk levels, realised (the
+%   value scored), risk_levels, and var, es, tail_sd and hit, a row a day
+%   and a column a level: the value at risk (the law's a-quantile, a loss
+%   negative), the expected shortfall (the law's mean below it), the
+%   standard deviation below it and 1 where the realised value fell at or
+%   below the var; table, the text of the table (header origin,step,
+%   log_score,crps,pit,covered, its risk columns, [,date], as svmh
+%   --roll-out writes it); and what was asked: name,
 %   input, dates, model ([] for the model on y), request (from, to, step,
 %   window, horizon as given, and origins), settings, n_iter, n_burn,
 %   n_thin, seed, chains, kernel, version and created. SVMH_COMPARE
@@ -62,7 +71,8 @@ refused_options = {'nu_rate', 'nu_init', 'rho_a', 'rho_b', 'rho_init', 'beta_mea
 defaults = struct('from', [], 'to', [], 'step', 1, 'window', 0, 'horizon', 1, 'threads', [], ...
                   'workers', 1, 'out', '', 'input', 'returns', 'scale', c.price_scale, ...
                   'iter', c.n_iter, 'burn', c.n_burn, 'thin', c.n_thin, 'seed', c.seed, ...
-                  'chains', c.chains, 'kernel', 'single', 'quiet', false, 'dates', [], 'name', '');
+                  'chains', c.chains, 'kernel', 'single', 'quiet', false, 'dates', [], 'name', '', ...
+                  'risk_levels', []);
 for name = [model_options, refused_options]
   defaults.(name{1}) = [];
 end
@@ -138,6 +148,9 @@ series = struct('values', values, 'values_are_y', strcmp(opts.input, 'y'), 'date
 fit = struct('settings', settings, 'given', {setting_args(1:2:end)}, 'n_iter', number(opts.iter), ...
              'n_burn', number(opts.burn), 'n_thin', number(opts.thin), 'seed', double(seed), ...
              'chains', chains, 'kernel', kernel, 'model', model);
+if given({'risk_levels'})  % else the library's levels
+  fit.risk_levels = opts.risk_levels;
+end
 request = struct('from', origin_text('from', opts.from, dates), ...
                  'to', origin_text('to', opts.to, dates), 'step', number(opts.step), ...
                  'window', number(opts.window), 'horizon', number(opts.horizon));
@@ -160,6 +173,11 @@ r = struct('name', opts.name, 'input', opts.input, 'origin', rows.origin, 'step'
            'log_score', rows.log_score, 'crps', rows.crps, 'pit', rows.pit, 'covered', rows.covered);
 if ~isempty(dates)
   r.date = dates(rows.origin + rows.step);  % the scored day's
+end
+for name = {'realised', 'risk_levels', 'var', 'es', 'tail_sd', 'hit'}
+  if isfield(rows, name{1})
+    r.(name{1}) = rows.(name{1});
+  end
 end
 r.table = table;
 if ~isempty(model) && isfield(model, 'regressors')
@@ -205,6 +223,12 @@ end
 rows = struct();
 for name = {'origin', 'step', 'log_score', 'crps', 'pit', 'covered'}
   rows.(name{1}) = vertcat(results.(name{1}));
+end
+if isfield(results, 'risk_levels')
+  rows.risk_levels = results(1).risk_levels;
+  for name = {'realised', 'var', 'es', 'tail_sd', 'hit'}
+    rows.(name{1}) = vertcat(results.(name{1}));
+  end
 end
 end
 

@@ -2,12 +2,15 @@
 
 #include <pybind11/stl.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <svmh/parameter_choices.h>
+#include <svmh/error_ids.h>
 #include <svmh/refusal.h>
+#include <svmh/risk_measures.h>
 #include "python_returns.h"
 
 namespace svmh {
@@ -39,6 +42,14 @@ fit_request request_of_dict(const py::dict& d) {
     if (const auto problem =
             set_kept_words(r.kept, d["keep"].cast<std::string>(), option_style::keyword)) {
       throw refusal_of(*problem);
+    }
+  }
+  if (d.contains("risk_levels") && !d["risk_levels"].is_none()) {
+    r.risk_levels = d["risk_levels"].cast<std::vector<double>>();
+    try {
+      check_risk_levels(r.risk_levels, "risk_levels");
+    } catch (const std::invalid_argument& e) {
+      throw refusal(ids::bad_argument, e.what());
     }
   }
   for (const auto& [name, value] :

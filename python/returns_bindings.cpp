@@ -9,16 +9,21 @@
 
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <svmh/error_ids.h>
 #include <svmh/forecast.h>
 #include <svmh/future_regressors.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/memory_check.h>
+#include <svmh/refusal.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>
 #include <svmh/returns_model.h>
+#include <svmh/risk_measures.h>
 #include "python_arrays.h"
 #include "python_bindings.h"
 #include "python_returns.h"
@@ -92,7 +97,46 @@ py::tuple returns_forecast(const matrix_in& params, const vector_in& last_h, int
                           std::to_string(returns_parameter_names(d.model).size()) + " parameters");
   }
   const forecast_draws f = draw_returns_forecasts(p, vector_of(last_h), horizon, m, seed);
-  return py::make_tuple(matrix_array(f.h), matrix_array(f.returns));
+  return py::make_tuple(matrix_array(f.h), matrix_array(f.returns), matrix_array(f.mean));
+}
+
+// Each forecast day's value at risk and expected shortfall from the draws'
+// mixture: the model on the returns' laws (model a dict), or with None the
+// model on y's of the demeaned return with k. levels None: the library's.
+py::dict forecast_risk(const matrix_in& h, const matrix_in& mean, const matrix_in& params,
+                       const py::object& model, double k, const py::object& levels) {
+  forecast_draws f;
+  f.h = matrix_of(h);
+  f.mean = matrix_of(mean);
+  const arma::mat p = matrix_of(params);
+  const model_spec choice = model.is_none() ? model_spec{} : choice_of(model.cast<py::dict>());
+  const predictive_family family = forecast_family(choice);
+  const std::vector<double> a =
+      levels.is_none() ? default_risk_levels() : levels.cast<std::vector<double>>();
+  const bool reads_mean = family != predictive_family::chi_return;
+  if (p.n_rows != f.h.n_rows || (family == predictive_family::student_t && p.n_cols < 4) ||
+      (reads_mean && (f.mean.n_rows != f.h.n_rows || f.mean.n_cols != f.h.n_cols))) {
+    throw py::value_error(
+        "give h and the mean of one forecast and the parameter draws it came from");
+  }
+  std::vector<std::vector<tail_risk>> tails;
+  try {
+    tails = forecast_tails(f, p, family, k, a);
+  } catch (const std::invalid_argument& e) {
+    throw refusal(ids::bad_argument, e.what());
+  }
+  arma::mat var(f.h.n_cols, a.size()), es(f.h.n_cols, a.size());
+  for (std::size_t j = 0; j < tails.size(); ++j) {
+    for (std::size_t l = 0; l < a.size(); ++l) {
+      var(j, l) = tails[j][l].value_at_risk;
+      es(j, l) = tails[j][l].expected_shortfall;
+    }
+  }
+  py::dict out;
+  out["risk_levels"] = a;
+  out["var"] = matrix_array(var);
+  out["es"] = matrix_array(es);
+  return out;
 }
 
 }  // namespace
@@ -134,6 +178,8 @@ void add_returns_bindings(py::module_& m) {
   m.def("returns_forecast", &returns_forecast, py::arg("params"), py::arg("last_h"),
         py::arg("horizon"), py::arg("returns"), py::arg("model"), py::arg("seed"),
         py::arg("future") = py::none(), py::arg("dates") = std::vector<std::string>{});
+  m.def("forecast_risk", &forecast_risk, py::arg("h"), py::arg("mean"), py::arg("params"),
+        py::arg("model"), py::arg("k"), py::arg("levels"));
 }
 
 }  // namespace svmh

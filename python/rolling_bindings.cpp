@@ -20,6 +20,7 @@
 #include <svmh/comparison_text.h>
 #include <svmh/error_ids.h>
 #include <svmh/refusal.h>
+#include <svmh/risk_measures.h>
 #include <svmh/rolling.h>
 #include <svmh/run_error.h>
 #include <svmh/run_failure.h>
@@ -178,6 +179,23 @@ py::dict scores_dict(const roll_scores& s) {
     dates.append(text_of_bytes(d));
   }
   out["date"] = dates;
+  // The risk columns, where the table has them: realised, the levels, and
+  // var, es, tail_sd and hit a list of columns, one a level.
+  std::vector<double> levels;
+  py::list var, es, tail_sd, hit;
+  for (const risk_columns& c : s.risk) {
+    levels.push_back(c.level);
+    var.append(vector_array(c.var));
+    es.append(vector_array(c.es));
+    tail_sd.append(vector_array(c.tail_sd));
+    hit.append(vector_array(c.hit));
+  }
+  out["realised"] = vector_array(s.realised);
+  out["risk_levels"] = levels;
+  out["var"] = var;
+  out["es"] = es;
+  out["tail_sd"] = tail_sd;
+  out["hit"] = hit;
   return out;
 }
 
@@ -221,7 +239,30 @@ py::dict compare_rolls(const py::list& texts, const py::list& sources,
     }
     rows.append(row);
   }
+  // The backtests, a row a model, day ahead and level of its risk columns.
+  py::list backtests;
+  for (const comparison_row& r : compared) {
+    for (const risk_backtest& b : r.risk) {
+      py::dict row;
+      row["model"] = r.model;
+      row["step"] = r.scores.step;
+      row["level"] = b.level;
+      row["days"] = b.days;
+      row["hits"] = b.hits;
+      row["hit_rate"] = b.hit_rate;
+      row["kupiec_lr"] = b.kupiec_lr;
+      row["kupiec_p"] = b.kupiec_p;
+      row["independence_lr"] = b.independence_lr;
+      row["independence_p"] = b.independence_p;
+      row["conditional_lr"] = b.conditional_lr;
+      row["conditional_p"] = b.conditional_p;
+      row["z2"] = b.z2;
+      row["z2_p"] = b.z2_p;
+      backtests.append(row);
+    }
+  }
   py::dict out;
+  out["backtests"] = backtests;
   out["csv"] = comparison_table_csv(compared, names);
   out["text"] = comparison_table_text(compared, names);
   out["rows"] = rows;
@@ -279,6 +320,7 @@ void add_rolling_bindings(py::module_& m) {
         py::arg("threads"), py::arg("progress"));
   m.def("roll_origin", &roll_origin, py::arg("values"), py::arg("dates"), py::arg("fit"),
         py::arg("request"), py::arg("origin"));
+  m.def("risk_level_text", &risk_level_text, py::arg("level"));
   m.def("roll_progress_text", &roll_progress_text, py::arg("done"), py::arg("total"),
         py::arg("seconds"));
   m.def(

@@ -10,6 +10,7 @@
 
 #include <svmh/draws_output.h>
 #include <svmh/forecast.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/result_tables.h>
 #include <svmh/returns.h>
 #include <svmh/returns_design.h>
@@ -191,7 +192,13 @@ TEST(SvmhToolReturnsModel, ForecastIsTheLibrarysFromTheRunsDraws) {
   const arma::mat h = loaded(d + "/h.csv");
   const forecast_draws f =
       draw_returns_forecasts(p, h.col(h.n_cols - 1), 4, model, default_forecast_seed(5));
-  EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(f, 252));
+  // The value at risk and shortfall of each day from the draws' mixture of t laws.
+  forecast_table want = forecast_quantiles(f, 252);
+  for (arma::uword j = 0; j < 4; ++j) {
+    want.risk.push_back(
+        tail_risks_of(forecast_day_law(f, p, j, predictive_family::student_t, 0), {0.01, 0.05}));
+  }
+  EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(want));
 }
 
 // Given the regressors' values on the days ahead, each draw's forecast mean
@@ -502,7 +509,8 @@ TEST(SvmhToolReturnsModel, RollsOfOtherDaysAreNotComparedAndNoOriginIsLost) {
   ASSERT_EQ(with_index.status, 0) << with_index.err;
   EXPECT_EQ(with_index.out, without.out);
   EXPECT_EQ(with_index.out.substr(0, with_index.out.find('\n')),
-            "origin,step,log_score,crps,pit,covered");
+            "origin,step,log_score,crps,pit,covered,realised,var_0.01,es_0.01,tail_sd_0.01,"
+            "hit_0.01,var_0.05,es_0.05,tail_sd_0.05,hit_0.05");
 }
 
 }  // namespace

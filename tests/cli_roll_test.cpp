@@ -76,7 +76,9 @@ TEST(SvmhToolRoll, TableIsTheLibrarysOnAnyThreadsAndInShares) {
   scratch_dir dir;
   const std::string series = dir.file("r.csv", returns_table(fixture_returns()));
   const std::string want = library_table();
-  ASSERT_EQ(want.substr(0, want.find('\n')), "origin,step,log_score,crps,pit,covered,date");
+  ASSERT_EQ(want.substr(0, want.find('\n')),
+            "origin,step,log_score,crps,pit,covered,realised,var_0.01,es_0.01,tail_sd_0.01,"
+            "hit_0.01,var_0.05,es_0.05,tail_sd_0.05,hit_0.05,date");
   // Origins 33, 36, ..., 48 (6), two days each: 12 rows.
   EXPECT_EQ(std::count(want.begin(), want.end(), '\n'), 13);
   EXPECT_NE(want.find("\n33,1,"), std::string::npos);

@@ -15,6 +15,7 @@
 
 #include <svmh/draws_output.h>
 #include <svmh/forecast.h>
+#include <svmh/forecast_laws.h>
 #include <svmh/result_tables.h>
 #include <svmh/starting_values.h>
 #include "file_support.h"
@@ -529,7 +530,11 @@ TEST(SvmhTool, ForecastAndVolatilityTablesAreThoseOfTheRunsOwnDraws) {
     }
     const forecast_draws f = draw_forecasts(params, last, 3, typical_settings().k, r.seed_used);
     EXPECT_EQ(contents_of(d + "/fd.csv"), draws_csv(forecast_header(3), f.h)) << chains;
-    EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(f, 252)) << chains;
+    // The forecast of the demeaned return's value at risk from the draws' chi laws.
+    forecast_table table = forecast_quantiles(f, 252);
+    table.risk = forecast_tails(f, params, predictive_family::chi_return, typical_settings().k,
+                                {0.01, 0.05});
+    EXPECT_EQ(contents_of(d + "/f.csv"), forecast_table_csv(table)) << chains;
     std::vector<const arma::mat*> all;
     for (const arma::mat& h : paths) {
       all.push_back(&h);
@@ -596,7 +601,8 @@ TEST(SvmhTool, PricesInATableGiveVolatilityAndForecastTables) {
   EXPECT_EQ(std::count(vol.begin(), vol.end(), '\n'), 60);  // header and 59 returns
   const std::string f = contents_of(dir.path + "/f.csv");
   EXPECT_EQ(f.substr(0, f.find('\n')),
-            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95");
+            "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95,var_0.01,es_0.01,"
+            "var_0.05,es_0.05");
   EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 5);
   const std::string fd = contents_of(dir.path + "/fd.csv");
   EXPECT_EQ(fd.substr(0, fd.find('\n')), "h_T+1,h_T+2,h_T+3,h_T+4");

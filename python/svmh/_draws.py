@@ -371,7 +371,8 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
 
 def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = None,
             horizon: int | None = None, *, seed: int | None = None, k: float | None = None,
-            annualize: float = 1, predict_regressors: Any = None) -> dict[str, Any]:
+            annualize: float = 1, predict_regressors: Any = None,
+            risk_levels: Sequence[float] | None = None) -> dict[str, Any]:
     """Forecasts of the next `horizon` days from every stored draw.
 
     predict(fit, horizon) for a Fit, or predict(param_draws, path_draws,
@@ -391,8 +392,15 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
     when the fit's dates are those of a daily series (the business days
     after a series of weekdays, the calendar days after one with weekends);
     and the same columns as arrays under their names,
-    with step. Raises InputError naming a bad horizon, k, seed or annualize
-    or draws of the wrong shape, ImportError when pandas cannot be imported.
+    with step. Each day's value at risk and expected shortfall, exact from
+    its predictive law (the mixture over the stored draws of each one's law
+    of the return; of the demeaned return under the model on y): the table's
+    columns var_A and es_A for each level A of risk_levels (None: 0.01 and
+    0.05, svmh --risk-levels'; () for none), the A-quantile and the mean
+    below it, a loss negative, as svmh --predict-out writes them; and
+    "risk_levels", "var" and "es" (horizon x levels arrays). Raises
+    InputError naming a bad horizon, k, seed, annualize or risk level or
+    draws of the wrong shape, ImportError when pandas cannot be imported.
 
     For a Fit of a model on the returns themselves the returns are drawn by
     that model, each draw with its own nu, rho and mean (the constant and
@@ -447,18 +455,32 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
     seed = _svmh.default_forecast_seed(run_seed) if seed is None else _control("seed", seed)
     _tables.pandas_for(what)
     last_h = np.ascontiguousarray(h[:, -1])
+    if risk_levels is not None:
+        if isinstance(risk_levels, (str, bytes)) or not all(
+                _is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
+            raise InputError("svmh:badArgument",
+                             f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
+        risk_levels = [float(a) for a in np.atleast_1d(risk_levels)]
     if model is None:
         fh, fr = _svmh.forecast(p, last_h, H, k, seed)
+        fm, law = np.zeros((0, 0), order="F"), None
     else:  # each draw's nu, rho and mean, from the last days' returns
         returns = np.asarray(fit_record.returns, dtype=np.float64)
         future = None
         if predict_regressors is not None:
             future = _returns.days_ahead(predict_regressors)
         series_dates = [] if dates is None else _dates.as_text(dates, returns.size)
-        fh, fr = _svmh.returns_forecast(p, last_h, H, returns,
-                                        _returns.for_library(model, fit_record.regressors), seed,
-                                        future, series_dates)
+        law = _returns.for_library(model, fit_record.regressors)
+        fh, fr, fm = _svmh.returns_forecast(p, last_h, H, returns, law, seed, future,
+                                            series_dates)
     table = _svmh.forecast_table(fh, fr, annualize)
-    return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table,
-            "table": _tables.forecast_frame(table, H, dates, what),
+    risk = _svmh.forecast_risk(fh, fm, p, law, k, risk_levels)
+    frame = _tables.forecast_frame(table, H, dates, what)
+    if frame.shape[0] == H:
+        for i, level in enumerate(risk["risk_levels"]):
+            text = _svmh.risk_level_text(level)
+            frame[f"var_{text}"] = risk["var"][:, i]
+            frame[f"es_{text}"] = risk["es"][:, i]
+    return {"h": fh, "returns": fr, "step": np.arange(1, H + 1), **table, **risk,
+            "table": frame,
             "conditional_on": None if predict_regressors is None else "the given regressors"}

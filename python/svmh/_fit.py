@@ -146,17 +146,19 @@ class Fit:
         return _draws.summary(self, times=times, print=print, quiet=quiet)
 
     def predict(self, horizon: int, *, seed: int | None = None, k: float | None = None,
-                annualize: float = 1, predict_regressors: Any = None) -> dict[str, Any]:
+                annualize: float = 1, predict_regressors: Any = None,
+                risk_levels: Sequence[float] | None = None) -> dict[str, Any]:
         """Forecasts of the next `horizon` days from every stored draw, with the
         fit's k and by default the forecast seed of the tool (-seed - 1 of the
         fit's first seed): svmh.predict(fit, horizon, ...), which see for the
-        options (seed, k, annualize). Returns a dict of the draws (h, returns)
+        options (seed, k, annualize, risk_levels). Returns a dict of the draws
+        (h, returns), each day's value at risk and expected shortfall (var, es)
         and the forecast table ("table", a DataFrame indexed by step, dated
         where the fit's dates are daily: the days after the last). A model with regressors
         needs predict_regressors, their values on the days ahead (svmh.predict). Raises
         InputError for a bad horizon or option, ImportError when pandas cannot be imported."""
         return _draws.predict(self, horizon, seed=seed, k=k, annualize=annualize,
-                              predict_regressors=predict_regressors)
+                              predict_regressors=predict_regressors, risk_levels=risk_levels)
 
     def vol_table(self, annualize: float = 1) -> pd.DataFrame:
         """The volatility exp(h_t/2) times sqrt(annualize): its 5/50/95%

@@ -39,6 +39,10 @@ ROLL_COLUMNS = ["origin", "step", "log_score", "crps", "pit", "covered"]
 COMPARISON_COLUMNS = ["model", "step", "scored", "log_score_sum", "crps_mean", "coverage",
                       "log_score_diff", "diff_se", "dm_statistic", "p_value", "origins",
                       "hac_lags"]
+# The value at risk backtests' columns, a row a model, day ahead and level.
+BACKTEST_COLUMNS = ["model", "step", "level", "days", "hits", "hit_rate", "kupiec_lr",
+                    "kupiec_p", "independence_lr", "independence_p", "conditional_lr",
+                    "conditional_p", "z2", "z2_p"]
 _SHARED = _fit._SHARED
 
 
@@ -53,8 +57,12 @@ class Roll:
               last day, from 1), step (the day ahead, from 1), log_score (the
               log predictive density of the realised value), crps, pit (the
               predictive distribution function at it), covered (1 when it lay
-              in the 5-95% band, else 0); and date, the scored day's, where
-              the data had dates. A missing day's scores are NaN.
+              in the 5-95% band, else 0); where the law is of a return and
+              there are risk levels, realised (the value scored) and for each
+              level A var_A (the law's A-quantile, a loss negative), es_A (its
+              mean below var_A), tail_sd_A (the sd below it) and hit_A (1 when
+              the realised value fell at or below var_A); and date, the scored
+              day's, where the data had dates. A missing day's scores are NaN.
     text      the same table as the library writes it (svmh --roll-out)
     conditional_on   "the fit's regressors" for a roll of a mean with
               regressors, whose days ahead are forecast given the regressors'
@@ -127,6 +135,12 @@ def _roll_frame(text, dates, what, source="the roll's table"):
     frame = pd.DataFrame({"origin": np.asarray(parsed["origin"], dtype=np.int64),
                           "step": np.asarray(parsed["step"], dtype=np.int64),
                           **{c: parsed[c] for c in ROLL_COLUMNS[2:]}}, columns=ROLL_COLUMNS)
+    if parsed["risk_levels"]:
+        frame["realised"] = parsed["realised"]
+        for k, level in enumerate(parsed["risk_levels"]):
+            text = _svmh.risk_level_text(level)
+            for column in ("var", "es", "tail_sd", "hit"):
+                frame[f"{column}_{text}"] = parsed[column][k]
     if dates is not None:
         scored = frame["origin"].to_numpy() + frame["step"].to_numpy() - 1  # 0-based
         frame["date"] = np.asarray(dates)[scored]
@@ -300,6 +314,7 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
          seed: int = int(_SHARED["seed"]), chains: int = int(_SHARED["chains"]),
          kernel: str | None = None, quiet: bool = False,
          progress: Callable[[int, int, float], Any] | None = None,
+         risk_levels: Sequence[float] | None = None,
          **setting_names: float) -> Roll:
     """Rolling out-of-sample forecasts: for origins t = roll_from, roll_from +
     step, ... up to `to`, a fit on the days up to t, a forecast of the next
@@ -326,6 +341,9 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
     quiet     no progress on standard error
     progress  a callable of (done, total, seconds), called as origins end, in
               place of the printed progress
+    risk_levels   the levels of each day's value at risk and expected
+              shortfall, each in (0, 0.5), increasing; () for none; None: the
+              library's, 0.01 and 0.05 (svmh --risk-levels)
     Any other name is a setting (svmh.settings); mu_init, unless given, comes
     from each origin's window.
 
@@ -343,6 +361,11 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
                             chains=chains, kernel=kernel, setting_names=setting_names,
                             what="svmh.roll")
     request = _request(series, roll_from, to, step, window, horizon)
+    if risk_levels is not None:
+        if isinstance(risk_levels, (str, bytes)) or not all(
+                _draws._is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
+            raise _error(f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
+        fit["request"]["risk_levels"] = [float(a) for a in np.atleast_1d(risk_levels)]
     n_threads = 0 if threads is None else _draws._fit_count("threads", threads)
     origins = _svmh.roll_origins(request, series["values"].size)
     if progress is not None and not callable(progress):
@@ -402,6 +425,14 @@ class Comparison:
     pit       pandas DataFrame, a row a model and day ahead: n, ks_statistic
               and p_value of the Kolmogorov-Smirnov test of the PIT values
               against the uniform law
+    backtests pandas DataFrame, a row a model, day ahead and level of each
+              roll with risk columns: days, hits, hit_rate, the likelihood
+              ratios and p-values of Kupiec's unconditional coverage
+              (kupiec_), Christoffersen's independence (independence_) and
+              conditional coverage (conditional_) tests, and the
+              Acerbi-Szekely z2 of the expected shortfall with its one-sided
+              p-value z2_p (0 under the model, below 0 when the risk is
+              under-stated); also in report and text
     text      the comparison as the library writes its CSV (the table's
               first ten columns), what svmh --compare-out writes for the
               same tables and names; to_csv(path) writes it
@@ -427,6 +458,8 @@ class Comparison:
         for c in ("origins", "hac_lags"):
             self.table[c] = self.table[c].astype("Int64")
         self.pit = pd.DataFrame(pit, columns=["model", "step", "n", "ks_statistic", "p_value"])
+        backtests = [{**b, "model": names[b["model"]]} for b in result["backtests"]]
+        self.backtests = pd.DataFrame(backtests, columns=BACKTEST_COLUMNS)
 
     def _repr_html_(self) -> str:
         """The comparison in a notebook: its models and tables."""

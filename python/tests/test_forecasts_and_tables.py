@@ -37,8 +37,10 @@ def tool(tmp_path, *args):
 def assert_the_tools_forecast(f, tmp_path):
     assert same_bits(f["h"], np.loadtxt(tmp_path / "fd.csv", delimiter=",", skiprows=1))
     table = np.loadtxt(tmp_path / "f.csv", delimiter=",", skiprows=1)
+    # var_A and es_A a level after the quantiles.
+    risk = np.stack([f["var"], f["es"]], axis=2).reshape(len(f["step"]), -1)
     mine = np.c_[f["step"], f["vol_mean"], f["vol_q05"], f["vol_q50"], f["vol_q95"],
-                 f["return_q05"], f["return_q95"]]
+                 f["return_q05"], f["return_q95"], risk]
     assert same_bits(mine, table)
     tools = pd.read_csv(tmp_path / "f.csv", index_col=0, float_precision="round_trip")
     frame = f["table"].drop(columns="date", errors="ignore")

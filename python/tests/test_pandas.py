@@ -263,10 +263,13 @@ def test_the_forecast_keeps_its_draws_and_gives_the_tools_table():
     assert f["h"].shape == (3, 4) and f["returns"].shape == (3, 4)
     frame = f["table"]
     assert list(frame.columns) == ["vol_mean", "vol_q05", "vol_q50", "vol_q95", "return_q05",
-                                   "return_q95"]
+                                   "return_q95", "var_0.01", "es_0.01", "var_0.05", "es_0.05"]
     assert frame.index.name == "step" and list(frame.index) == [1, 2, 3, 4]
-    for column in frame.columns:
+    for column in frame.columns[:6]:
         assert same_bits(frame[column], f[column]), column
+    assert list(f["risk_levels"]) == [0.01, 0.05] and f["var"].shape == (4, 2)
+    assert same_bits(frame["es_0.05"], f["es"][:, 1])
+    assert (f["es"] < f["var"]).all()
 
 
 def test_no_stored_draw_gives_tables_of_no_rows_with_their_columns():

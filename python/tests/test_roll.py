@@ -110,13 +110,14 @@ def test_the_table_is_the_tools_roll_out_and_the_frame_its_numbers(tmp_path, wha
     # datetime64, a row an origin and day ahead.
     theirs = pd.read_csv(tool, float_precision="round_trip")
     table = r.table
+    risk = [f"{c}_{a}" for a in ("0.01", "0.05") for c in ("var", "es", "tail_sd", "hit")]
     assert list(table.columns) == ["origin", "step", "log_score", "crps", "pit", "covered",
-                                   "date"]
+                                   "realised", *risk, "date"]
     assert table["date"].dtype.kind == "M"
     assert list(table["date"].dt.strftime("%Y-%m-%d")) == list(theirs["date"])
     assert list(table["origin"]) == list(theirs["origin"]) and \
         list(table["step"]) == list(theirs["step"])
-    for c in ["log_score", "crps", "pit", "covered"]:
+    for c in ["log_score", "crps", "pit", "covered", "realised", *risk]:
         assert same_numbers(table[c], theirs[c]), c
     assert sorted(set(table["origin"])) == r.origins
     if kind == "returns_gap":  # the missing day (origin 39's next) is scored as NaN
@@ -191,9 +192,15 @@ def test_the_comparisons_numbers_are_the_librarys_csv(tmp_path, two_models):
     csv = pd.read_csv(io.StringIO(c.text), float_precision="round_trip", keep_default_na=False,
                       na_values=["nan", ""])
     assert list(csv["model"]) == ["normal", "normal", HOSTILE, HOSTILE]
-    assert list(c.table.columns[:10]) == list(csv.columns)
+    assert list(c.table.columns[:10]) == list(csv.columns[:10])
+    # The backtests of each roll and level, the CSV's columns after the scores'.
+    assert list(c.backtests["model"]) == ["normal"] * 4 + [HOSTILE] * 4
+    for _, b in c.backtests.iterrows():
+        row = csv[(csv["model"] == b["model"]) & (csv["step"] == b["step"])].iloc[0]
+        for column in ("hits", "kupiec_p", "independence_p", "conditional_p", "z2", "z2_p"):
+            assert same_numbers([b[column]], [row[f"{column}_{b['level']:g}"]]), column
     assert list(c.table["model"]) == list(csv["model"])
-    for column in csv.columns[1:]:
+    for column in csv.columns[1:10]:
         assert same_numbers(c.table[column].astype(np.float64), csv[column]), column
     # Forecasts two days ahead from origins a day apart overlap: one lag.
     assert list(c.table["hac_lags"].iloc[2:]) == [0, 1]

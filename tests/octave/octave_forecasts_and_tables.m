@@ -123,6 +123,10 @@ same = @(a, b) isequal(size(a), size(b)) && isequal(typecast(a(:), 'uint64'), ty
 assert(same(f.h, dlmread(fullfile(work, 'fd.csv'), ',', 1, 0)), 'the draws of h differ from the tool''s');
 t = dlmread(fullfile(work, 'f.csv'), ',', 1, 0);
 mine = [f.step; f.vol_mean; f.vol_q05; f.vol_q50; f.vol_q95; f.return_q05; f.return_q95]';
+risk = zeros(size(f.var, 1), 2 * size(f.var, 2));  % var_A, es_A a level
+risk(:, 1:2:end) = f.var;
+risk(:, 2:2:end) = f.es;
+mine = [mine, risk];
 assert(same(mine, t), 'the forecast table differs from the tool''s');
 end
 

@@ -94,7 +94,15 @@ loaded = load(saved);
 assert(isequaln(loaded.fit, fit));  % NaN on the missing days
 f = svmh_predict(loaded.fit, 4, 'annualize', 252);
 [~, csv] = svmh_library('forecast_table', f.h, f.returns, 252);
-assert(csv, fileread(fullfile(folder, 'f.csv')));
+% The tool's table is the library's, then var_A and es_A a level.
+written = strsplit(fileread(fullfile(folder, 'f.csv')), "\n");
+assert(written{1}, ['step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95,' ...
+                    'var_0.01,es_0.01,var_0.05,es_0.05']);
+assert(strjoin(regexprep(written(2:end), '(,[^,]*){4}$', ''), "\n"), ...
+       regexprep(csv, '^[^\n]*\n', ''));
+t = dlmread(fullfile(folder, 'f.csv'), ',', 1, 0);
+assert(typecast(reshape(t(:, 8:end), [], 1), 'uint64'), ...
+       typecast(reshape([f.var(:, 1), f.es(:, 1), f.var(:, 2), f.es(:, 2)], [], 1), 'uint64'));
 assert(f.seed, -6);
 
 % An AR(2) mean beside the regressors, forecast given their values on the

@@ -120,8 +120,9 @@ for k = 1:4
 end
 % Its table says those numbers, the names quoted as CSV fields.
 lines = strsplit(c.table, "\n");
-assert(lines{1}, ['model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,' ...
-                  'dm_statistic,p_value']);
+assert(strsplit(lines{1}, ',var_days_'){1}, ...
+       ['model,step,scored,log_score_sum,crps_mean,coverage,log_score_diff,diff_se,' ...
+        'dm_statistic,p_value']);
 assert(numel(lines), 6);
 assert(isempty(lines{end}));
 for k = 1:4

@@ -26,6 +26,7 @@
 #include <svmh/model_spec.h>
 #include <svmh/regressor_table.h>
 #include <svmh/returns_design.h>
+#include <svmh/risk_measures.h>
 #include <svmh/sampler.h>
 
 namespace svmh {
@@ -65,6 +66,9 @@ struct fit_request {
   // The regressors' values on the days forecast (future_regressors.h): a
   // forecast conditional on them; none: no regressors' forecast.
   std::optional<regressor_table> future_regressors;
+  // The levels of the value at risk and expected shortfall of a forecast's
+  // and a roll's days (risk_measures.h); none: no risk measures.
+  std::vector<double> risk_levels = default_risk_levels();
 };
 
 // The request's defaults: those of the shared table and the settings table.

@@ -7,6 +7,7 @@
 #include <armadillo>
 
 #include <svmh/forecast.h>
+#include <svmh/risk_measures.h>
 
 namespace svmh {
 
@@ -37,16 +38,19 @@ std::string volatility_table_csv(const std::vector<const arma::mat*>& path_draws
 
 // A forecast day by day: the mean and the 5/50/95% quantiles of the
 // volatility exp(h_{T+j}/2) times sqrt(annualize), and the 5/95% quantiles
-// of the return.
+// of the return; where the forecast has them, its days' exact tails at
+// their levels (forecast_laws.h), each day's levels the same.
 struct forecast_table {
   std::vector<double> vol_mean, vol_q05, vol_q50, vol_q95, return_q05, return_q95;  // one a day
+  std::vector<std::vector<tail_risk>> risk;  // [day][level], or none
 };
 
 // Throws std::invalid_argument for a bad annualize or draws of h and of the
 // returns of different shapes. No stored draw gives no day.
 forecast_table forecast_quantiles(const forecast_draws& forecast, double annualize);
 
-// "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95", a line for each day.
+// "step,vol_mean,vol_q05,vol_q50,vol_q95,return_q05,return_q95" and, where
+// the table has tails, ",var_A,es_A" for each level A; a line for each day.
 std::string forecast_table_csv(const forecast_table& table);
 
 // A forecast table's CSV with a last column conditional_on, "given

@@ -20,6 +20,7 @@
 #include <svmh/fit_request.h>
 #include <svmh/predictive_scores.h>
 #include <svmh/returns_design.h>
+#include <svmh/risk_measures.h>
 #include <svmh/run_progress.h>
 #include <svmh/sampler.h>
 
@@ -84,6 +85,12 @@ struct origin_result {
   int32_t seed = 0;             // of its first chain
   std::vector<day_score> days;  // steps 1..H; a day past the series' end is not scored
   run_health health;            // of the first chain that lost finiteness, else of chain 1
+  // The fit's risk levels where the law is of a return (none for the model
+  // on y fitted to y), and with them for each day the realised value the
+  // scores score and its law's tail a level (NaN on a missing day).
+  std::vector<double> risk_levels;
+  std::vector<double> realised;              // one a day, with risk_levels
+  std::vector<std::vector<tail_risk>> risk;  // [day][level], with risk_levels
 };
 
 // Fits origin t and scores its forecast, its chains one after another: the
@@ -112,9 +119,15 @@ using roll_progress = progress_report;
                                                   const roll_progress& progress = {},
                                                   const stop_request& should_stop = {});
 
+// The risk columns of a roll table at `levels`, each name after a comma
+// (",realised,var_0.01,es_0.01,tail_sd_0.01,hit_0.01"); "" without a level.
+[[nodiscard]] std::string roll_risk_header(const std::vector<double>& levels);
+
 // The table of a roll, a row an origin and day ahead in that order:
-// origin,step,log_score,crps,pit,covered and, where the series has dates,
-// date (the scored day's), and for a roll of a mean with regressors
+// origin,step,log_score,crps,pit,covered; where the first origin has risk
+// levels, realised and for each level A var_A,es_A,tail_sd_A,hit_A (hit 1
+// when the realised value is at or below the VaR); where the series has
+// dates, date (the scored day's); and for a roll of a mean with regressors
 // (`conditional`) conditional_on, "the fit's regressors" on every row: each
 // origin's days ahead forecast given the table's regressors of those days;
 // numbers in their shortest round-trip form.

@@ -13,15 +13,27 @@
 
 #include <armadillo>
 
+#include <svmh/risk_backtests.h>
+
 namespace svmh {
 
 // The rows of a table of rolling forecasts: one an origin and day ahead, in
 // the order of the origins, then of the days.
+// Where the roll wrote risk columns: the realised value of each row and, a
+// level each, its forecast's var, es and tail_sd and the hit (1 when the
+// realised value is at or below the var), all NaN on a missing day.
+struct risk_columns {
+  double level = 0;
+  std::vector<double> var, es, tail_sd, hit;  // one a row
+};
+
 struct roll_scores {
   std::vector<arma::uword> origin;  // the fit's last day, 1-based
   std::vector<int32_t> step;        // the day ahead, from 1
   std::vector<double> log_score, crps, pit, covered;
-  std::vector<std::string> date;  // the scored day's date, where the series has dates
+  std::vector<std::string> date;   // the scored day's date, where the series has dates
+  std::vector<double> realised;    // one a row where `risk` has a level, else none
+  std::vector<risk_columns> risk;  // the levels increasing; none in a roll without risk columns
 };
 
 // One model's scores on one day ahead, over the rows with a score (not NaN);
@@ -98,13 +110,17 @@ struct uniformity_test {
 [[nodiscard]] double kolmogorov_tail(double lambda);
 
 // A table of rolling forecasts as the roll writer writes it (roll_table_csv
-// in rolling.h): the header origin,step,log_score,crps,pit,covered and
-// optionally ,date, then rows of as many fields, split as split_csv_fields
-// splits every CSV line (a date with a comma or a quote in double quotes, a
+// in rolling.h): the header origin,step,log_score,crps,pit,covered,
+// optionally the risk columns (,realised and for each level A, increasing in
+// (0, 0.5), ,var_A,es_A,tail_sd_A,hit_A) and optionally ,date, then rows of as many fields, split
+// as split_csv_fields splits every CSV line (a date with a comma or a quote in double quotes, a
 // quote doubled; space around a field dropped). Rows go by origin, then by
 // step, each once; origin and step are whole numbers from 1; a row's four
 // scores are all NaN (a missing day) or numbers with pit in [0, 1], crps >= 0
-// and covered 0 or 1. `name` is for the messages, which give the line.
+// and covered 0 or 1; a row's risk fields are all NaN (a missing day, whose
+// scores are NaN) or numbers: the realised value, var and es finite with es
+// <= var, tail_sd >= 0, and hit 1 exactly when the realised value is at or
+// below the var. `name` is for the messages, which give the line.
 // Throws std::invalid_argument with a one-line reason for a header or row
 // that is not of that form, or for a table with no row.
 [[nodiscard]] roll_scores parse_roll_table(const std::string& text, const std::string& name);
@@ -138,6 +154,10 @@ struct comparison_row {
   std::size_t model = 0;  // its place among the models, from 0
   model_step_summary scores;
   score_difference against_first;
+  // The model's backtests on this day ahead, one a level of its risk
+  // columns (none for a roll without them): backtest_risk over its rows of
+  // this day ahead in the origins' order.
+  std::vector<risk_backtest> risk;
 };
 
 // The comparison of the models, each against the first, a row a model and
@@ -152,10 +172,17 @@ struct comparison_row {
 
 // The comparison as a CSV table, a row a model and day ahead: model, step,
 // scored, log_score_sum, crps_mean, coverage, then against the first model
-// log_score_diff, diff_se, dm_statistic, p_value (empty for the first).
+// log_score_diff, diff_se, dm_statistic, p_value (empty for the first); then,
+// where some model has risk columns, for each level A of any model (in
+// increasing order) var_days_A, hits_A, hit_rate_A, kupiec_lr_A, kupiec_p_A,
+// independence_lr_A, independence_p_A, conditional_lr_A, conditional_p_A,
+// z2_A, z2_p_A (empty for a model without that level).
 // `names` one a model, each written as a CSV field (quoted when it needs to
 // be). Numbers as number_text writes them (shortest round-trip form; nan for
 // a NaN). Throws std::invalid_argument as compare_models does.
+// The levels of the rows' backtests, of every model, increasing.
+[[nodiscard]] std::vector<double> backtest_levels(const std::vector<comparison_row>& rows);
+
 [[nodiscard]] std::string comparison_table_csv(const std::vector<roll_scores>& models,
                                                const std::vector<std::string>& names);
 [[nodiscard]] std::string comparison_table_csv(const std::vector<comparison_row>& rows,
