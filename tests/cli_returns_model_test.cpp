@@ -216,8 +216,8 @@ TEST(SvmhToolReturnsModel, ForecastWithKnownRegressorsTakesTheirMeanTerm) {
   const outcome o = run_svmh(dir, "--quiet --returns --mean constant --regressors " + x +
                                       " --seed 5 --iter 90 --burn 10 --thin 2 --params-out " + d +
                                       "/p.csv --paths-out " + d + "/h.csv --predict 3 " +
-                                      "--predict-regressors " + ahead + " --predict-out " + d +
-                                      "/f.csv " + series);
+                                      "--predict-regressors " + ahead + " --risk-levels none --predict-out " +
+                                      d + "/f.csv " + series);
   ASSERT_EQ(o.status, 0) << o.err;
   model_spec choice;
   choice.on_returns = true;

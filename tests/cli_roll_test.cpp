@@ -198,7 +198,8 @@ TEST(SvmhToolRoll, RollWithRegressorsIsConditionalOnTheTablesDaysAhead) {
   const std::vector<origin_result> results = run_roll({fixture_returns(), false, dates}, fit, r, 2);
   EXPECT_EQ(o.out, roll_table_csv(results, dates, true));
   EXPECT_EQ(o.out.substr(0, o.out.find('\n')),
-            "origin,step,log_score,crps,pit,covered,date,conditional_on");
+            "origin,step,log_score,crps,pit,covered,realised,var_0.01,es_0.01,tail_sd_0.01,"
+            "hit_0.01,var_0.05,es_0.05,tail_sd_0.05,hit_0.05,date,conditional_on");
   EXPECT_NE(o.out.find("\n48,2,"), std::string::npos);
   EXPECT_EQ(o.out.find("\n48,3,"), std::string::npos);  // past the series' end
   ASSERT_EQ(results.size(), 3u);

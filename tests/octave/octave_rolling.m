@@ -57,7 +57,9 @@ for i = 1:rows(cases)
 end
 % A roll with regressors forecasts given the table's days ahead, and says so.
 assert(rolls{4}.conditional_on, 'the fit''s regressors');
-assert(strncmp(rolls{4}.table, "origin,step,log_score,crps,pit,covered,date,conditional_on\n", 59));
+header = ["origin,step,log_score,crps,pit,covered,realised,var_0.01,es_0.01,tail_sd_0.01," ...
+          "hit_0.01,var_0.05,es_0.05,tail_sd_0.05,hit_0.05,date,conditional_on\n"];
+assert(strncmp(rolls{4}.table, header, numel(header)));
 assert(~isfield(rolls{1}, 'conditional_on'));
 % The columns are the table's rows, and the request what was asked.
 a = rolls{1};
