@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <svmh/shared_constants.h>
 
@@ -140,14 +141,18 @@ std::string level_text(const char* constant) {
 
 }  // namespace
 
-summary_warnings warnings_of(const std::vector<summary_row>& rows) {
+summary_warnings warnings_of(const std::vector<summary_row>& rows,
+                             const std::vector<std::string>& held) {
   const double ess_level = shared_constant_value("ess_warning");
   const double rhat_level = shared_constant_value("rhat_warning");
+  const auto is_held = [&](const summary_row& r) {
+    return std::find(held.begin(), held.end(), r.name) != held.end();
+  };
   // NaN (draws too few or all alike to judge) warns too.
   const std::string low =
-      names_of(rows, [&](const summary_row& r) { return !(r.ess >= ess_level); });
+      names_of(rows, [&](const summary_row& r) { return !is_held(r) && !(r.ess >= ess_level); });
   const std::string high = names_of(rows, [&](const summary_row& r) {
-    return r.chains > 1 && !(r.diagnostics.rhat <= rhat_level);
+    return !is_held(r) && r.chains > 1 && !(r.diagnostics.rhat <= rhat_level);
   });
   summary_warnings w;
   if (!low.empty()) {
@@ -159,6 +164,21 @@ summary_warnings warnings_of(const std::vector<summary_row>& rows) {
                   ": the chains disagree; run longer, or start them nearer the data";
   }
   return w;
+}
+
+std::vector<std::string> held_parameter_names(const held_parameters& held) {
+  std::vector<std::string> names;
+  const std::pair<const char*, const std::optional<double>*> parameters[] = {{"phi", &held.phi},
+                                                                             {"mu", &held.mu},
+                                                                             {"sigma", &held.sigma},
+                                                                             {"nu", &held.nu},
+                                                                             {"rho", &held.rho}};
+  for (const auto& [name, value] : parameters) {
+    if (value->has_value()) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 std::string summary_rows_text(const std::vector<summary_row>& rows) {
@@ -187,8 +207,9 @@ std::string summary_rows_text(const std::vector<summary_row>& rows) {
   return out;
 }
 
-std::string summary_table(const std::vector<summary_row>& rows) {
-  const summary_warnings w = warnings_of(rows);
+std::string summary_table(const std::vector<summary_row>& rows,
+                          const std::vector<std::string>& held) {
+  const summary_warnings w = warnings_of(rows, held);
   std::string out = summary_rows_text(rows);
   for (const std::string& warning : {w.low_ess, w.high_rhat}) {
     if (!warning.empty()) {

@@ -227,7 +227,8 @@ std::string summary_text(const std::vector<chain_draws>& chains,
   if (chains[0].params.n_rows == 0) {
     return "no draws were stored (n_keep = 0), so there is nothing to summarise\n";
   }
-  return summary_table(summarize_chains(chains, times, f.parameter_names)) +
+  return summary_table(summarize_chains(chains, times, f.parameter_names),
+                       held_parameter_names(f.request.settings.held)) +
          (f.design ? mean_terms_line(f.design->beta_terms) : "");
 }
 

@@ -144,18 +144,20 @@ void summary_times_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs
   plhs[0] = column_array(times);
 }
 
-// [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names):
-// params a cell of each chain's n x P draws (phi, mu, sigma, or the parameters
-// `names` gives, a column each); columns a cell of each chain's n x J draws of
-// h at the 1-based `times` (J of them, which name the rows vol(t)).
+// [rows, table, low_ess, high_rhat] =
+//     svmh_library('summary', params, columns, times, names, held):
+// held the names of the parameters held at a value (no warning of theirs); params a cell of each
+// chain's n x P draws (phi, mu, sigma, or the parameters `names` gives, a column each); columns a
+// cell of each chain's n x J draws of h at the 1-based `times` (J of them, which name the rows
+// vol(t)).
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 4 && nrhs != 5) {
+  if (nrhs < 4 || nrhs > 6) {
     refuse(
         "'summary' takes the chains' parameter draws, their columns of h, the times and "
-        "(optionally) the parameters' names");
+        "(optionally) the parameters' names and the names of those held at a value");
   }
   std::vector<std::string> names = {"phi", "mu", "sigma"};
-  if (nrhs == 5) {
+  if (nrhs >= 5) {
     names = texts_of(prhs[4], "the parameters' names");
     if (names.size() < 3) {
       refuse("the parameters' names must name phi, mu, sigma and any further columns");
@@ -187,7 +189,9 @@ void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
     }
   }
   const std::vector<summary_row> rows = summarize_chain_draws(params, path_columns, times, names);
-  const summary_warnings w = warnings_of(rows);
+  const summary_warnings w =
+      warnings_of(rows, nrhs == 6 ? texts_of(prhs[5], "the held parameters' names")
+                                  : std::vector<std::string>{});
   mxArray* outputs[] = {rows_array(rows), text_array(summary_rows_text(rows)),
                         text_array(w.low_ess), text_array(w.high_rhat)};
   for (int i = 0; i < 4; ++i) {

@@ -177,7 +177,8 @@ py::dict row_dict(const summary_row& r) {
 // low effective sample sizes, that of high R-hat), each warning "" when
 // there is none.
 py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix_in>& columns,
-                  const std::vector<arma::uword>& times, const std::vector<std::string>& names) {
+                  const std::vector<arma::uword>& times, const std::vector<std::string>& names,
+                  const std::vector<std::string>& held) {
   std::vector<arma::mat> p, c;
   for (const auto& a : params) {
     p.push_back(matrix_of(a));
@@ -196,7 +197,7 @@ py::tuple summary(const std::vector<matrix_in>& params, const std::vector<matrix
   for (const summary_row& r : rows) {
     out.append(row_dict(r));
   }
-  const summary_warnings w = warnings_of(rows);
+  const summary_warnings w = warnings_of(rows, held);
   return py::make_tuple(out, summary_rows_text(rows), w.low_ess, w.high_rhat);
 }
 
@@ -403,7 +404,8 @@ void add_analysis_bindings(py::module_& m) {
       },
       py::arg("T"));
   m.def("summary", &summary, py::arg("params"), py::arg("columns"), py::arg("times"),
-        py::arg("names") = std::vector<std::string>{"phi", "mu", "sigma"});
+        py::arg("names") = std::vector<std::string>{"phi", "mu", "sigma"},
+        py::arg("held") = std::vector<std::string>{});
   m.def("forecast", &forecast);
   m.def("forecast_table", &forecast_columns, py::arg("h"), py::arg("returns"),
         py::arg("annualize"));

@@ -277,4 +277,18 @@ TEST(Summary, WarningsAtTheSharedLevelsAndForWhatCannotBeJudged) {
   EXPECT_TRUE(warnings_of({r}).high_rhat.empty());
   const summary_warnings two = warnings_of({r, r});
   EXPECT_EQ(two.low_ess, "effective sample size below 100 for x, x: run longer or thin less");
+  // A parameter held at a value has draws all alike and warns of nothing;
+  // the others warn as before.
+  held_parameters held;
+  held.mu = 0;
+  held.nu = 8;
+  ASSERT_EQ(held_parameter_names(held), (std::vector<std::string>{"mu", "nu"}));
+  summary_row mu = r, sigma = r;
+  mu.name = "mu";
+  mu.chains = sigma.chains = 2;
+  sigma.name = "sigma";
+  const summary_warnings some = warnings_of({mu, sigma}, held_parameter_names(held));
+  EXPECT_EQ(some.low_ess, "effective sample size below 100 for sigma: run longer or thin less");
+  EXPECT_EQ(some.high_rhat.find("for sigma:"), some.high_rhat.find("for "));
+  EXPECT_EQ(summary_table({mu}, {"mu"}).find("warning"), std::string::npos);
 }

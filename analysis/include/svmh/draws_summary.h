@@ -8,6 +8,7 @@
 
 #include <svmh/chain_diagnostics.h>
 #include <svmh/quantiles.h>
+#include <svmh/sampler.h>
 
 namespace svmh {
 
@@ -57,19 +58,27 @@ std::vector<summary_row> summarize_draws(const arma::mat& param_draws, const arm
 // The summary's warnings, each one line without a prefix, empty when there is
 // none: the rows whose effective sample size is below the shared constant
 // ess_warning or cannot be judged, and, with several chains, those whose R-hat
-// is above rhat_warning or cannot be judged.
+// is above rhat_warning or cannot be judged. The rows named in `held`, the
+// parameters a run held at a value, are left out: their draws are that value,
+// which is no sign of a chain that failed to move.
 struct summary_warnings {
   std::string low_ess;
   std::string high_rhat;
 };
-summary_warnings warnings_of(const std::vector<summary_row>& rows);
+summary_warnings warnings_of(const std::vector<summary_row>& rows,
+                             const std::vector<std::string>& held = {});
+
+// The names of the parameters `held` holds, in the draws' order (phi, mu,
+// sigma, nu, rho). Throws only std::bad_alloc.
+std::vector<std::string> held_parameter_names(const held_parameters& held);
 
 // The table: a header and a line a row; with several chains also R-hat and the
 // bulk and tail effective sample sizes.
 std::string summary_rows_text(const std::vector<summary_row>& rows);
 
 // The table and its warnings, each as a line "warning: ...": what the tool prints.
-std::string summary_table(const std::vector<summary_row>& rows);
+std::string summary_table(const std::vector<summary_row>& rows,
+                          const std::vector<std::string>& held = {});
 
 }  // namespace svmh
 
