@@ -95,23 +95,13 @@ void copy_params(const std::vector<chain_draws>& chains, mxArray* out) {
 // ready as 'fit' makes it, without running: seeds, settings, y, returns,
 // series (what the chains run on), kernel, threads (each chain's path
 // step's), parameter_names and beta_terms. For the chains of worker
-// processes, which take the settings as slots: a choice of choice_table is
-// refused (svmh:badArgument).
+// processes, which take the settings as slots and the choices of
+// choice_table apart (set_chain_choices).
 void prepare_fit_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 4) {
     refuse("'prepare_fit' takes the data, its dates and the request");
   }
-  const prepared_fit f = prepared_of(prhs);
-  // Its settings go to worker processes as the ten slots, which hold none
-  // of the choices.
-  for (std::size_t i = 0; i < n_choices; ++i) {
-    if (f.request.choices_given[i]) {
-      throw operation_error{ids::bad_argument,
-                            option_text(choice_table[i].name, option_style::quoted) +
-                                " needs the chains in one process: drop 'workers'"};
-    }
-  }
-  plhs[0] = struct_array(prepared_fields(f));
+  plhs[0] = struct_array(prepared_fields(prepared_of(prhs)));
 }
 
 // f = svmh_library('fit', data, dates, request, progress): the fit, its

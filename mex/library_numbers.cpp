@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <svmh/forecast.h>
+#include <svmh/model_spec.h>
 #include <svmh/number_text.h>
 #include <svmh/quantiles.h>
 #include <svmh/residuals.h>
@@ -181,6 +182,19 @@ void default_settings_operation(int, mxArray* plhs[], int nrhs, const mxArray*[]
     slots.push_back(settings_table[i].default_value);
   }
   plhs[0] = row_array(slots);
+}
+
+// names = svmh_library('choice_names'): the choices of choice_table by name
+// (a row of texts), which the fit takes apart from the ten slots.
+void choice_names_operation(int, mxArray* plhs[], int nrhs, const mxArray*[]) {
+  if (nrhs != 1) {
+    refuse("'choice_names' takes nothing");
+  }
+  std::vector<std::string> names;
+  for (const choice_spec& c : choice_table) {
+    names.emplace_back(c.name);
+  }
+  plhs[0] = texts_array(names);
 }
 
 // seed = svmh_library('default_forecast_seed', run_seed)

@@ -59,6 +59,8 @@ void forecast_risk_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
 void regressor_table_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // The block kernel's chain on y given threads (library_chains.cpp).
 void block_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void single_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+void choice_names_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 void path_threads_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 // A fit, run or made ready (library_fit.cpp).
 void fit_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
@@ -103,6 +105,7 @@ inline constexpr library_operation library_operations[] = {
     {"forecast_table", forecast_table_operation, 2},
     {"shared_constants", shared_constants_operation, 1},
     {"default_settings", default_settings_operation, 1},
+    {"choice_names", choice_names_operation, 1},
     {"default_forecast_seed", default_forecast_seed_operation, 1},
     {"returns_design", returns_design_operation, 1},
     {"returns_chain", returns_chain_operation, 2},
@@ -110,6 +113,7 @@ inline constexpr library_operation library_operations[] = {
     {"forecast_risk", forecast_risk_operation, 1},
     {"regressor_table", regressor_table_operation, 1},
     {"block_chain", block_chain_operation, 2},
+    {"single_chain", single_chain_operation, 2},
     {"path_threads", path_threads_operation, 1},
     {"fit", fit_operation, 1},
     {"prepare_fit", prepare_fit_operation, 1},

@@ -99,6 +99,27 @@ void set_kept(fit_request& r, const mxArray* s) {
 
 }  // namespace
 
+void set_request_values(fit_request& r, const mxArray* values) {
+  set_values(r, values);
+}
+
+void set_chain_choices(const mxArray* choices, sampler_settings& settings, model_spec* model) {
+  if (is_empty(choices)) {
+    return;
+  }
+  fit_request r = default_fit_request();
+  r.settings = settings;
+  if (model != nullptr) {
+    r.model = *model;
+  }
+  set_request_values(r, choices);
+  start_at_held_values(r);
+  settings = r.settings;
+  if (model != nullptr) {
+    *model = r.model;
+  }
+}
+
 fit_request request_of(const mxArray* s) {
   if (!mxIsStruct(s) || mxGetNumberOfElements(s) != 1) {
     refuse("the request must be a 1 x 1 struct (input, scale, iter, ...)");

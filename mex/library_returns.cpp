@@ -29,6 +29,7 @@
 #include <svmh/table_input.h>
 #include "library_arrays.h"
 #include "library_operations.h"
+#include "library_request.h"
 #include "library_returns.h"
 
 namespace svmh {
@@ -193,22 +194,23 @@ void returns_design_operation(int, mxArray* plhs[], int nrhs, const mxArray* prh
 }
 
 // [param_draws, path_draws] = svmh_library('returns_chain', returns, model,
-// settings, n_iter, n_burn, n_thin, seed[, threads]): one chain of the block
-// kernel on the returns, its path step on `threads` threads (1 if not given),
+// settings, n_iter, n_burn, n_thin, seed[, threads[, choices]]): one chain of
+// the block kernel on the returns, its path step on `threads` threads (1 if
+// not given), with the choices as 'block_chain' takes them,
 // checked as the tool checks it, its progress in the console and Ctrl-C
 // stopping it as it stops svmh.
 void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs != 8 && nrhs != 9) {
+  if (nrhs < 8 || nrhs > 10) {
     refuse(
         "'returns_chain' takes the returns, the model, the settings, n_iter, n_burn, n_thin, "
-        "the seed and, if given, the threads");
+        "the seed and, if given, the threads and the choices");
   }
   run_controls controls;
   controls.n_iter = control_of(prhs[4], "n_iter");
   controls.n_burn = control_of(prhs[5], "n_burn");
   controls.n_thin = control_of(prhs[6], "n_thin");
   controls.seed = control_of(prhs[7], "seed");
-  if (nrhs == 9) {
+  if (nrhs >= 9) {
     controls.threads = threads_of(prhs[8]);
   }
   const mxArray* s = prhs[3];
@@ -217,9 +219,13 @@ void returns_chain_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray*
                           "settings must be a real double array of at least 10 elements (see help "
                           "svmh)"};
   }
-  const sampler_settings settings = settings_from_slots(mxGetPr(s), mxGetNumberOfElements(s));
+  sampler_settings settings = settings_from_slots(mxGetPr(s), mxGetNumberOfElements(s));
   const arma::vec returns = returns_of(prhs[1]);
-  const returns_design d = design_of(returns, choice_of(prhs[2]));
+  model_spec model = choice_of(prhs[2]);
+  if (nrhs == 10) {
+    set_chain_choices(prhs[9], settings, &model);
+  }
+  const returns_design d = design_of(returns, model);
   if (auto problem = check_returns_inputs(d.returns, d.model, settings, controls)) {
     throw operation_error{problem->id, problem->message};
   }

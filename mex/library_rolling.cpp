@@ -32,6 +32,7 @@
 #include <svmh/task_threads.h>
 #include "library_arrays.h"
 #include "library_operations.h"
+#include "library_request.h"
 #include "library_returns.h"
 
 namespace svmh {
@@ -90,7 +91,9 @@ roll_series series_of(const mxArray* s) {
 // settings given by name), n_iter, n_burn, n_thin, seed, chains, kernel
 // ('single' or 'block') and model ([] for the model on y, else the choice of
 // svmh_fit without priors: a roll takes the defaults' priors; regressors of
-// the whole series give each origin's days ahead theirs).
+// the whole series give each origin's days ahead theirs); and, if given,
+// choices, a cell {name, value, ...} of choice_table's (fix, sigma2_prior,
+// sigma2_B, h0_scale) as svmh_fit takes them.
 fit_request fit_of(const mxArray* f, const roll_series& s) {
   check_struct(f, "the fit");
   fit_request fit = default_fit_request();
@@ -143,6 +146,9 @@ fit_request fit_of(const mxArray* f, const roll_series& s) {
     }
     fit.model = choice_of(model);
     fit.kernel = chain_kernel::block;
+  }
+  if (const mxArray* choices = mxGetField(f, 0, "choices")) {
+    set_request_values(fit, choices);
   }
   return fit;
 }

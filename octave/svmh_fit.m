@@ -97,7 +97,7 @@ function fit = svmh_fit(data, varargin)
 %                    column of the draws holds the value [none]
 %   'fix' and 'sigma2_prior' are texts, 'sigma2_B' and 'h0_scale' numbers:
 %   svmh_fit(y, 'fix', 'mu=0,phi=0.98', 'sigma2_prior', 'gamma', ...
-%   'sigma2_B', 0.1); not with 'workers' above 1.
+%   'sigma2_B', 0.1), on 'workers' too.
 %
 %   fit is a struct of plain values, so save('fit.mat', 'fit') and load give
 %   it back whole: name, input, data, returns (the returns, [] for 'y'), y,
@@ -112,12 +112,16 @@ function fit = svmh_fit(data, varargin)
 %   of every stored draw, else []), scales ('keep' 'scales': the scales l_t
 %   of each kept path's draw, else []), thin_paths, paths, parameter_names (the P columns: phi, mu, sigma,
 %   then nu, rho, beta_0, ... of a model on the returns), model ([] for the
-%   model on y, else the choice as svmh_library takes it) and beta_terms
-%   (what each beta_j multiplies). svmh(fit.y, fit.settings, fit.n_iter,
+%   model on y, else the choice as svmh_library takes it), beta_terms
+%   (what each beta_j multiplies) and choices ({name, value, ...}: 'fix',
+%   'sigma2_prior', 'sigma2_B', 'h0_scale' as given, which settings does not
+%   hold; {} for none). svmh(fit.y, fit.settings, fit.n_iter,
 %   fit.n_burn, fit.n_thin, fit.seeds(i)) gives chain i again, bit for bit;
 %   for a model on the returns, svmh_library('returns_chain', fit.returns,
 %   fit.model, fit.settings, fit.n_iter, fit.n_burn, fit.n_thin, fit.seeds(i))
-%   does (fit.y is then the log squares of the days observed).
+%   does (fit.y is then the log squares of the days observed); with choices,
+%   svmh_library([fit.kernel '_chain'], fit.y, ..., fit.seeds(i), 1,
+%   fit.choices) does, and 'returns_chain' takes them after its threads.
 %   svmh_summary(fit), svmh_plot(fit), svmh_predict(fit, H),
 %   svmh_vol_table(fit) and svmh_residuals(fit) take it whole.
 %
@@ -186,6 +190,17 @@ fit.paths = opts.paths;
 fit.parameter_names = r.parameter_names;
 fit.model = model;
 fit.beta_terms = r.beta_terms;
+fit.choices = choices_given(values);
+end
+
+% The choices of the library's table among the values by name, as given
+% ({} for none): what the ten settings slots do not hold.
+function choices = choices_given(values)
+named = false(size(values));
+for i = 1:2:numel(values)
+  named(i:i + 1) = ischar(values{i}) && any(strcmp(values{i}, svmh_library('choice_names')));
+end
+choices = values(named);
 end
 
 % An operation of the library, its refusal raised in svmh_fit's name.
@@ -207,7 +222,7 @@ if ~isempty(model)
 end
 results = svmh_many(series, r.settings, double(opts.iter), double(opts.burn), double(opts.thin), ...
                     r.seeds, 'workers', workers, 'kernel', r.kernel, 'quiet', quiet, ...
-                    'model', model, 'threads', opts.threads);
+                    'model', model, 'threads', opts.threads, 'choices', request.values);
 failed = find(~[results.ok], 1);
 if ~isempty(failed)
   error(results(failed).identifier, 'svmh_fit: %s', svmh_library_message(results(failed).message));

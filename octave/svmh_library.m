@@ -89,11 +89,18 @@
 %       mu_init from the series: mean(y) less E[log chi-square(k)].
 %   seeds = svmh_library('chain_seeds', seed, chains)
 %       Chain i's seed, seed + i - 1, refused outside the 32-bit range.
-%   [param_draws, path_draws] = svmh_library('block_chain', y, settings, n_iter, n_burn, n_thin, seed, threads)
+%   [param_draws, path_draws] = svmh_library('block_chain', y, settings, n_iter, n_burn, n_thin, seed, threads[, choices])
 %       The chain of svmh_block, its path step on threads threads (1 to
 %       max_threads): the draws of svmh_block(y, settings, n_iter, n_burn,
 %       n_thin, seed), bit for bit, for any threads, with its refusals,
-%       progress and Ctrl-C.
+%       progress and Ctrl-C. choices, a cell {name, value, ...} as svmh_fit
+%       takes them ('fix', 'mu=0', 'sigma2_prior', 'gamma', ...), sets what
+%       the ten slots cannot hold, the held parameters started at their values.
+%   [param_draws, path_draws] = svmh_library('single_chain', y, settings, n_iter, n_burn, n_thin, seed, threads[, choices])
+%       The chain of svmh, with the choices as 'block_chain' takes them.
+%   names = svmh_library('choice_names')
+%       The choices by name that the fit takes apart from the ten slots
+%       (fix, sigma2_prior, sigma2_B, h0_scale).
 %   n = svmh_library('path_threads', threads, chains)
 %       The threads of each chain's path step when chains chains run side by
 %       side on threads threads at most: max(1, floor(threads / chains)).
@@ -117,8 +124,8 @@
 %       them, say which paths are kept, as svmh_fit's options do.
 %   f = svmh_library('prepare_fit', data, dates, request)
 %       The same made ready without running: all of f but the draws. For
-%       worker processes, which take the settings as slots: it refuses the
-%       law of sigma2 and held parameters (svmh:badArgument).
+%       worker processes, which take the settings as slots and the choices
+%       apart ('single_chain', 'block_chain', 'returns_chain').
 %
 %
 %   The model on the returns themselves (SVMH_FIT's 'tails', 'leverage',
@@ -137,11 +144,12 @@
 %       previous return, then model.regressors), beta_terms (what each
 %       beta_j multiplies), names (the draws' columns: phi, mu, sigma, nu,
 %       rho, beta_0, ...), described_names and observed (days kept).
-%   [param_draws, path_draws] = svmh_library('returns_chain', returns, model, settings, n_iter, n_burn, n_thin, seed, threads)
+%   [param_draws, path_draws] = svmh_library('returns_chain', returns, model, settings, n_iter, n_burn, n_thin, seed, threads, choices)
 %       One chain of the block kernel on the returns, as svmh --returns runs
 %       chain i with seed + i - 1: the same draws, bit for bit; progress in
 %       the console, Ctrl-C stops it as it stops svmh. threads (1 when left
-%       out) are its path step's, the draws the same for any number.
+%       out) are its path step's, the draws the same for any number; choices
+%       (none when left out) as 'block_chain' takes them, priors by name too.
 %   [h, returns, mean] = svmh_library('returns_forecast', returns, model, param_draws, last_h, H, seed)
 %       The forecast stream of svmh --predict for that model (SVMH_PREDICT).
 %       mean is each draw's mean of each day's return.

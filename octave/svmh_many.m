@@ -34,13 +34,18 @@ function results = svmh_many(ys, settings, n_iter, n_burn, n_thin, seeds, vararg
 %   makes it, see help svmh_library, 'returns_chain'): ys are then the
 %   returns themselves, NaN on a missing day, and the kernel the block one.
 %
+%   'choices' (a cell {name, value, ...} as svmh_fit takes them: 'fix',
+%   'mu=0', 'sigma2_prior', 'gamma', 'sigma2_B', 0.1, 'h0_scale', 5, and a
+%   model's priors by name) sets what the ten slots of settings cannot hold,
+%   as svmh_fit sets it [{}].
+%
 %   results is a struct array, one element per chain, with fields
 %   param_draws, path_draws ([] with 'outputs', 1), ok, identifier, message
 %   and threads (those the chain's path step was given):
 %   a chain that fails carries its error as data instead of ending the others.
 
 opts = svmh_options('svmh_many', struct('workers', 1, 'outputs', 2, 'kernel', 'single', 'quiet', false, ...
-                                        'model', [], 'threads', []), varargin);
+                                        'model', [], 'threads', [], 'choices', {{}}), varargin);
 quiet = svmh_check_option('svmh_many', 'quiet', opts.quiet, 'flag');
 workers = svmh_check_option('svmh_many', 'workers', opts.workers, 'count');
 outputs = opts.outputs;
@@ -49,6 +54,10 @@ if ~(isnumeric(outputs) && isscalar(outputs) && any(outputs == [1 2]))
 end
 kernel = svmh_check_option('svmh_many', 'kernel', opts.kernel, 'kernel');
 model = opts.model;
+choices = opts.choices;
+if ~iscell(choices) || mod(numel(choices), 2) ~= 0
+  error('svmh:badArgument', 'svmh_many: ''choices'' must be a cell of names and values, in pairs');
+end
 if ~isempty(model) && ~isstruct(model)
   error('svmh:badArgument', 'svmh_many: ''model'' must be a model on the returns (a struct) or []');
 end
@@ -71,7 +80,7 @@ if ~isempty(opts.threads)
   threads = svmh_library('path_threads', threads, chains_at_once(parallel, workers, n));
 end
 chain = @(i) svmh_one_chain(pick(ys, i), settings, n_iter, n_burn, n_thin, pick(seed_cells, i), ...
-                            outputs, kernel, quiet || parallel, model, threads);
+                            outputs, kernel, quiet || parallel, model, threads, choices);
 if parallel
   % The chain is a function of its own file: a worker process cannot call a
   % subfunction of this one.

@@ -40,8 +40,9 @@ function r = svmh_roll(data, varargin)
 %   and those of SVMH_FIT: 'input' ('returns', 'prices' or 'y'), 'scale',
 %   'dates', 'name', 'iter', 'burn', 'thin', 'seed', 'chains', 'kernel',
 %   'quiet', a model on the returns ('tails', 'leverage', 'mean',
-%   'regressors'; its priors the defaults), and settings by name
-%   (SVMH_SETTINGS). With 'regressors' (a row a day of the whole series)
+%   'regressors'; its priors the defaults), settings by name
+%   (SVMH_SETTINGS) and the law of sigma2 and held parameters ('fix',
+%   'sigma2_prior', 'sigma2_B', 'h0_scale'), as SVMH_FIT takes them. With 'regressors' (a row a day of the whole series)
 %   each origin's days ahead take the regressors' rows of those days: a
 %   forecast conditional on them, which r.conditional_on ('the fit''s
 %   regressors') and the table's last column conditional_on say. A NaN
@@ -59,7 +60,8 @@ function r = svmh_roll(data, varargin)
 %   log_score,crps,pit,covered, its risk columns, [,date], as svmh
 %   --roll-out writes it); and what was asked: name,
 %   input, dates, model ([] for the model on y), request (from, to, step,
-%   window, horizon as given, and origins), settings, n_iter, n_burn,
+%   window, horizon as given, and origins), settings, choices (the
+%   choices given, a cell {name, value, ...}), n_iter, n_burn,
 %   n_thin, seed, chains, kernel, version and created. SVMH_COMPARE
 %   compares several; SVMH_ROLL_PLOT draws them.
 %
@@ -138,7 +140,15 @@ if asked
   end
 end
 % Settings without the series: each window sets mu_init from its own days
-% unless it is given by name.
+% unless it is given by name. The choices (fix, sigma2_prior, ...) go to the
+% library apart, as svmh_fit gives them.
+is_choice = false(size(setting_args));
+for i = 1:2:numel(setting_args)
+  is_choice(i:i + 1) = ischar(setting_args{i}) && ...
+                       any(strcmp(setting_args{i}, svmh_library('choice_names')));
+end
+choices = setting_args(is_choice);
+setting_args = setting_args(~is_choice);
 try
   settings = svmh_settings(setting_args{:});
 catch err
@@ -147,7 +157,7 @@ end
 series = struct('values', values, 'values_are_y', strcmp(opts.input, 'y'), 'dates', {date_texts});
 fit = struct('settings', settings, 'given', {setting_args(1:2:end)}, 'n_iter', number(opts.iter), ...
              'n_burn', number(opts.burn), 'n_thin', number(opts.thin), 'seed', double(seed), ...
-             'chains', chains, 'kernel', kernel, 'model', model);
+             'chains', chains, 'kernel', kernel, 'model', model, 'choices', {choices});
 if given({'risk_levels'})  % else the library's levels
   fit.risk_levels = opts.risk_levels;
 end
@@ -188,6 +198,7 @@ r.model = model;
 r.request = struct('from', opts.from, 'to', opts.to, 'step', opts.step, 'window', opts.window, ...
                    'horizon', opts.horizon, 'origins', origins);
 r.settings = settings;
+r.choices = choices;
 r.n_iter = opts.iter;
 r.n_burn = opts.burn;
 r.n_thin = opts.thin;

@@ -26,6 +26,7 @@
 #include <svmh/input_check.h>
 #include <svmh/memory_check.h>
 #include <svmh/message_text.h>
+#include <svmh/model_spec.h>
 #include <svmh/number_text.h>
 #include <svmh/output_files.h>
 #include <svmh/refusal.h>
@@ -153,6 +154,16 @@ py::list table() {
     rows.append(row);
   }
   return rows;
+}
+
+// The choices of choice_table by name, which a fit takes apart from the
+// ten settings.
+py::list choice_names() {
+  py::list names;
+  for (const choice_spec& c : choice_table) {
+    names.append(c.name);
+  }
+  return names;
 }
 
 py::dict row_dict(const summary_row& r) {
@@ -346,6 +357,7 @@ void add_analysis_bindings(py::module_& m) {
       "printable_text", [](const py::str& text) { return text_of(printable_text(utf8_of(text))); },
       py::arg("text"));
   m.def("settings_table", &table);
+  m.def("choice_names", &choice_names);
   // The ten slots from settings by name, mu_init from y (or None) unless given.
   m.def(
       "settings_by_name",

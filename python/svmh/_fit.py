@@ -58,6 +58,10 @@ class Fit:
     saved before it was kept), h0 (keep "h0") h_1 of every stored draw, and
     scales (keep "scales", Student-t errors) the scales l_t of each kept
     path's draw, as path_draws' rows; None when not kept.
+
+    choices holds the law of sigma2 and the held parameters as given
+    (sigma2_prior, sigma2_B, h0_scale, fix: {"phi": 0.98}), which settings'
+    ten slots do not; None when none was given (the defaults).
     """
 
     param_draws: np.ndarray
@@ -84,6 +88,7 @@ class Fit:
     scales: np.ndarray | None = None
     thin_paths: int = 1
     paths: str = "all"
+    choices: dict[str, Any] | None = None
 
     @property
     def full_paths(self) -> bool:
@@ -528,7 +533,20 @@ def fit(data: ArrayLike | pd.Series | pd.DataFrame, *, input: str = "returns",
         regressors=regressor_matrix, sample_stats=result["sample_stats"],
         last_h=result["last_h"], h0=result["h0"], scales=result["scales"],
         thin_paths=request["thin_paths"], paths=request["paths"],
+        choices=_choices_given(sigma2_prior, fix, setting_names),
     )
+
+
+def _choices_given(sigma2_prior, fix, setting_names):
+    """The choices of the library's table as given, for the record: None
+    for none."""
+    named = set(_svmh.choice_names())
+    given = {name: float(v) for name, v in setting_names.items() if name in named}
+    if sigma2_prior is not None:
+        given["sigma2_prior"] = sigma2_prior
+    if fix:
+        given["fix"] = {str(k): float(v) for k, v in fix.items()}
+    return given or None
 
 
 def fit_request(*, input, scale, iter, burn, thin, seed, chains, threads=None, kernel=None,

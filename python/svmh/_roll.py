@@ -71,7 +71,9 @@ class Roll:
     roll_from, to, step, window, horizon   the request, origins as day numbers
               (to None: the day before the last)
     input, model, settings, mu_init_given, n_iter, n_burn, n_thin, seed,
-    chains, kernel, name, dates   the fit of each origin and the series' dates;
+    chains, kernel, choices, name, dates   the fit of each origin and the
+              series' dates (choices as Fit.choices: sigma2_prior, sigma2_B,
+              h0_scale and fix as given, None for none);
               settings' mu_init is the whole series' unless given
               (mu_init_given), and then each origin's is its window's own
     """
@@ -87,6 +89,7 @@ class Roll:
         self.settings, self.mu_init_given = fit["settings"], fit["mu_init_given"]
         self.n_iter, self.n_burn, self.n_thin = fit["n_iter"], fit["n_burn"], fit["n_thin"]
         self.seed, self.chains, self.kernel = fit["seed"], fit["chains"], fit["kernel"]
+        self.choices = fit["choices"]
         self.name, self.dates = series["name"], series["dates"]
         self.table = _roll_frame(self.text, self.dates, "svmh.roll")
         self.conditional_on = outcome["conditional_on"]
@@ -214,7 +217,8 @@ def _as_datetime64(value):
 
 
 def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean, regressors,
-              iter, burn, thin, seed, chains, kernel, setting_names, what):
+              iter, burn, thin, seed, chains, kernel, setting_names, what, sigma2_prior=None,
+              fix=None):
     """(series, fit) as the bindings take them, with what the result keeps:
     the whole series checked by the library as one fit of every day, as the
     tool's roll checks it; each origin's window is fitted on its own."""
@@ -227,7 +231,7 @@ def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean,
     request = _fit.fit_request(input=input, scale=scale, iter=iter, burn=burn, thin=thin,
                                seed=seed, chains=chains, kernel=kernel,
                                model=None if model is None else _returns.for_library(model, X),
-                               setting_names=setting_names)
+                               setting_names=setting_names, sigma2_prior=sigma2_prior, fix=fix)
     whole = _svmh.prepare(x, given_texts, request)
     dates = all_dates[1:] if input == "prices" and all_dates is not None else all_dates
     from_series = {row["name"] for row in _svmh.settings_table() if row["from_series"]}
@@ -237,7 +241,8 @@ def _prepared(data, *, input, scale, column, dates, name, tails, leverage, mean,
     fit = {"request": request, "settings": whole["settings"],
            "mu_init_given": bool(from_series & set(setting_names)), "n_iter": request["iter"],
            "n_burn": request["burn"], "n_thin": request["thin"], "seed": request["seed"],
-           "kernel": whole["kernel"], "chains": request["chains"], "model_record": model}
+           "kernel": whole["kernel"], "chains": request["chains"], "model_record": model,
+           "choices": _fit._choices_given(sigma2_prior, fix, setting_names)}
     return series, fit
 
 
@@ -315,6 +320,7 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
          kernel: str | None = None, quiet: bool = False,
          progress: Callable[[int, int, float], Any] | None = None,
          risk_levels: Sequence[float] | None = None,
+         sigma2_prior: str | None = None, fix: dict[str, float] | None = None,
          **setting_names: float) -> Roll:
     """Rolling out-of-sample forecasts: for origins t = roll_from, roll_from +
     step, ... up to `to`, a fit on the days up to t, a forecast of the next
@@ -338,6 +344,8 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
               each origin's days ahead take the regressors' rows of those
               days, known: a forecast conditional on them (Roll.conditional_on)
     iter, burn, thin, seed, chains, kernel   each origin's fit, as svmh.fit's
+    sigma2_prior, fix   the law of sigma2 and the held parameters, as
+              svmh.fit's (sigma2_B=, h0_scale= by name, as its settings)
     quiet     no progress on standard error
     progress  a callable of (done, total, seconds), called as origins end, in
               place of the printed progress
@@ -359,6 +367,7 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
                             name=name, tails=tails, leverage=leverage, mean=mean,
                             regressors=regressors, iter=iter, burn=burn, thin=thin, seed=seed,
                             chains=chains, kernel=kernel, setting_names=setting_names,
+                            sigma2_prior=sigma2_prior, fix=fix,
                             what="svmh.roll")
     request = _request(series, roll_from, to, step, window, horizon)
     if risk_levels is not None:
@@ -390,6 +399,7 @@ def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
                 iter: int = int(_SHARED["n_iter"]), burn: int = int(_SHARED["n_burn"]),
                 thin: int = int(_SHARED["n_thin"]), seed: int = int(_SHARED["seed"]),
                 chains: int = int(_SHARED["chains"]), kernel: str | None = None,
+                sigma2_prior: str | None = None, fix: dict[str, float] | None = None,
                 **setting_names: float) -> Roll:
     """One origin of a roll alone: the rows it has in svmh.roll with the same
     data and options, to the bit (its seed from `seed` and the origin). The
@@ -399,6 +409,7 @@ def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
                             name=name, tails=tails, leverage=leverage, mean=mean,
                             regressors=regressors, iter=iter, burn=burn, thin=thin, seed=seed,
                             chains=chains, kernel=kernel, setting_names=setting_names,
+                            sigma2_prior=sigma2_prior, fix=fix,
                             what="svmh.roll_origin")
     if origin is None:
         raise _error("origin is None, but must be a day's number (from 1) or a date")

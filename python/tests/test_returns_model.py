@@ -273,6 +273,15 @@ def test_saved_fit_loads_back_and_forecasts_as_the_tool(tmp_path):
     assert plain.model is None and plain.regressors is None
     plain.save(tmp_path / "plain.npz")
     assert svmh.load_fit(tmp_path / "plain.npz") == plain
+    assert plain.choices is None
+    # The choices given are kept as given, and come back from the file.
+    held = svmh.fit(r, tails="t", fix={"nu": 6, "mu": -0.5}, sigma2_prior="gamma",
+                    sigma2_B=0.2, h0_scale=3, **QUICK)
+    assert held.choices == {"sigma2_B": 0.2, "h0_scale": 3.0, "sigma2_prior": "gamma",
+                            "fix": {"nu": 6.0, "mu": -0.5}}
+    held.save(tmp_path / "held.npz")
+    back = svmh.load_fit(tmp_path / "held.npz")
+    assert back == held and back.choices == held.choices
 
 
 def test_summary_xarray_and_plots_show_the_models_parameters(tmp_path, capsys):

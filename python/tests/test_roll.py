@@ -80,6 +80,17 @@ CASES = [
     ("prices", "prices",
      dict(roll_from="2024-02-26", input="prices", column="close", horizon=3),
      ["--prices", "--column", "close", "--roll-from", "2024-02-26", "--horizon", "3"]),
+    # The choices: phi held, the gamma law of sigma2 with its B, the law of
+    # h_0; and a Student-t model with nu and mu held.
+    ("choices on y", "returns",
+     dict(roll_from=40, step=4, fix={"phi": 0.95}, sigma2_prior="gamma", sigma2_B=0.2,
+          h0_scale=4, seed=3),
+     ["--returns", "--fix", "phi=0.95", "--sigma2-prior", "gamma", "--sigma2-B", "0.2",
+      "--h0-scale", "4", "--seed", "3", "--roll-from", "40", "--roll-step", "4"]),
+    ("choices of a returns model", "returns",
+     dict(roll_from=DAYS[41], tails="t", fix={"nu": 6, "mu": 0.5}, sigma2_prior="gamma"),
+     ["--returns", "--tails", "t", "--fix", "nu=6,mu=0.5", "--sigma2-prior", "gamma",
+      "--roll-from", "2024-02-27"]),
 ]
 
 
@@ -124,6 +135,14 @@ def test_the_table_is_the_tools_roll_out_and_the_frame_its_numbers(tmp_path, wha
         gap = table[table["date"] == DAYS[39]]
         assert list(gap["origin"]) == [39]
         assert gap[["log_score", "crps", "pit", "covered"]].isna().all(None)
+    if "fix" in options:  # an origin alone takes the choices too, and the roll says them
+        assert {k: r.choices[k] for k in ("fix", "sigma2_prior")} == \
+            {k: options[k] for k in ("fix", "sigma2_prior")}
+        t = r.origins[-1]
+        alone = svmh.roll_origin(series, t, **{k: v for k, v in options.items()
+                                               if k not in ("roll_from", "step")}, **QUICK)
+        pd.testing.assert_frame_equal(alone.table, table[table["origin"] == t]
+                                      .reset_index(drop=True), check_exact=True)
     # Without dates (a bare array) the same numbers, no date column.
     if kind != "prices":
         bare = svmh.roll(series.to_numpy(), **{**options, "roll_from": r.roll_from,

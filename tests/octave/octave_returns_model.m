@@ -66,6 +66,24 @@ same_draws_as_tool(fit_h, tool, 1);
 assert(all(fit_h.param_draws(:, 2) == -0.5) && all(fit_h.param_draws(:, 4) == 6));
 check_refusal(@() svmh_fit(r, 'fix', 'mu=0,mu=1', 'quiet', true), 'svmh:badSetting', ...
               'svmh_fit: ''fix'' holds mu twice: give it once');
+assert(fit_h.choices, {'fix', 'nu=6,mu=-0.5', 'sigma2_prior', 'gamma', 'sigma2_B', 0.2});
+% On worker processes the choices (and a prior by name) reach every chain:
+% the draws of the chains run here, for this model and for the model on y
+% under either kernel.
+if ~isempty(ver('parallel'))
+  run = {'chains', 2, 'seed', 6, 'iter', 80, 'burn', 10, 'thin', 2, 'quiet', true};
+  y = log(r(~isnan(r)) .^ 2 + 0.01);
+  held = {{r, 'dates', dates, 'tails', 't', 'leverage', true, 'fix', 'nu=6,mu=-0.5', ...
+           'sigma2_prior', 'gamma', 'sigma2_B', 0.2, 'rho_a', 8}
+          {y, 'input', 'y', 'fix', 'phi=0.9', 'sigma2_prior', 'gamma', 'h0_scale', 3}
+          {y, 'input', 'y', 'kernel', 'block', 'fix', 'sigma=0.3', 'h0_scale', 3}};
+  for i = 1:numel(held)
+    here = svmh_fit(held{i}{:}, run{:});
+    there = svmh_fit(held{i}{:}, run{:}, 'workers', 2);
+    assert(isequal(there.param_draws, here.param_draws) && ...
+           isequal(there.path_draws, here.path_draws), 'case %d: the workers'' draws differ', i);
+  end
+end
 
 % The missing days of prices: a missing price leaves both its returns
 % missing, and under an AR(1) mean the day after each missing return has none.

@@ -41,6 +41,12 @@ cases = {
   returns_file, ['--returns --mean ar2 --regressors "' x_file '" --roll-from 84 --roll-step 2 ' ...
                  '--horizon 3'], ...
   {r, 'dates', dates, 'mean', 'ar2', 'regressors', x_file, 'from', 84, 'step', 2, 'horizon', 3}
+  returns_file, ['--returns --fix mu=0.1,phi=0.95 --sigma2-prior gamma --sigma2-B 0.2 ' ...
+                 '--h0-scale 4 --roll-from 80 --roll-step 3'], ...
+  {r, 'dates', dates, 'fix', 'mu=0.1,phi=0.95', 'sigma2_prior', 'gamma', 'sigma2_B', 0.2, ...
+   'h0_scale', 4, 'from', 80, 'step', 3}
+  returns_file, '--returns --tails t --fix nu=6 --sigma2-prior gamma --roll-from 82 --roll-step 4', ...
+  {r, 'dates', dates, 'tails', 't', 'fix', 'nu=6', 'sigma2_prior', 'gamma', 'from', 82, 'step', 4}
 };
 rolls = cell(1, rows(cases));
 for i = 1:rows(cases)
@@ -71,6 +77,10 @@ assert(isempty(a.model) && isequal(rolls{2}.model, struct('tails', 't', 'mean', 
 missing = rolls{2}.origin + rolls{2}.step == 61;
 assert(any(missing) && all(isnan([rolls{2}.log_score(missing), rolls{2}.pit(missing)])));
 assert(~isfield(rolls{3}, 'date') && all(isfinite(rolls{3}.log_score)));
+% The choices are kept apart from the settings, as given.
+assert(rolls{5}.choices, {'fix', 'mu=0.1,phi=0.95', 'sigma2_prior', 'gamma', 'sigma2_B', 0.2, ...
+                          'h0_scale', 4});
+assert(rolls{5}.settings, svmh_settings());
 
 % On worker processes, each origin alone: the same bits.
 if ~isempty(ver('parallel'))
@@ -82,6 +92,11 @@ if ~isempty(ver('parallel'))
   end
   assert(~isempty(strfind(said, 'svmh_roll: 7 origins on 2 workers')), said);
   assert(~isempty(strfind(said, 'svmh_roll: origins done 7/7')), said);
+  for i = 5:6  % the choices reach each origin on its worker
+    [~, ~, options] = cases{i, :};
+    w = svmh_roll(options{:}, run{:}, 'workers', 2);
+    assert(strcmp(w.table, rolls{i}.table), 'case %d: the workers'' table differs', i);
+  end
 end
 
 % Two models on the same origins, a day apart, two days ahead: the numbers
