@@ -314,8 +314,10 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
     shown = bool(print) if quiet is None else not quiet
     beta_line = ""
     fit_record = None
+    held: list[str] = []
     if hasattr(param_draws, "param_draws"):  # a Fit
         fit_record = param_draws
+        held = list((getattr(fit_record, "choices", None) or {}).get("fix", {}))
         param_draws, path_draws, chain = fit_record.param_draws, fit_record.path_draws, fit_record.chain
         dates = fit_record.dates if dates is None else dates
         if names is None:
@@ -352,8 +354,9 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
         t0 = [t - 1 for t in t1]
         columns = [np.asfortranarray(h[:, t0]) for h in paths]
     # The rows, the table and the warnings (at the shared levels) are the library's.
+    # A held parameter's draws are its value: no warning of theirs.
     rows, text, low_ess, high_rhat = _svmh.summary([np.asfortranarray(p) for p in params],
-                                                   columns, t0, names)
+                                                   columns, t0, names, held)
     if shown:  # the warnings go through the warnings module instead
         sys.stdout.write(text + beta_line)
     if low_ess:

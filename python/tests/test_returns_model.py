@@ -107,6 +107,11 @@ def test_draws_paths_and_volatility_are_the_tools(tmp_path, what, tool_options, 
                    **options, **QUICK)
     p, h = tools_chains(tmp_path, chains)
     assert same_bits(fit.param_draws, p) and same_bits(fit.path_draws, h)
+    if "fix" in options:  # held parameters warn of no effective sample size; others do
+        with pytest.warns(svmh.LowESSWarning) as said:
+            fit.summary()
+        assert "for phi, sigma, rho" in str(said[0].message)
+        assert not {"mu", "nu"} & set(str(said[0].message).replace(",", " ").split())
     header = open(tmp_path / "p.csv").readline().strip().split(",")
     assert fit.parameter_names == header[-len(fit.parameter_names):]
     assert fit.kernel == "block"

@@ -67,6 +67,13 @@ assert(all(fit_h.param_draws(:, 2) == -0.5) && all(fit_h.param_draws(:, 4) == 6)
 check_refusal(@() svmh_fit(r, 'fix', 'mu=0,mu=1', 'quiet', true), 'svmh:badSetting', ...
               'svmh_fit: ''fix'' holds mu twice: give it once');
 assert(fit_h.choices, {'fix', 'nu=6,mu=-0.5', 'sigma2_prior', 'gamma', 'sigma2_B', 0.2});
+% The held parameters warn of no effective sample size; the others still do.
+lastwarn('');
+warning('on', 'svmh:lowESS');
+svmh_summary(fit_h, 'quiet', true);
+warning('off', 'svmh:lowESS');
+low = lastwarn();
+assert(~isempty(strfind(low, 'for phi, sigma, rho')) && isempty(regexp(low, '\<(mu|nu)\>', 'once')));
 % On worker processes the choices (and a prior by name) reach every chain:
 % the draws of the chains run here, for this model and for the model on y
 % under either kernel.
