@@ -370,11 +370,7 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
                             sigma2_prior=sigma2_prior, fix=fix,
                             what="svmh.roll")
     request = _request(series, roll_from, to, step, window, horizon)
-    if risk_levels is not None:
-        if isinstance(risk_levels, (str, bytes)) or not all(
-                _draws._is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
-            raise _error(f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
-        fit["request"]["risk_levels"] = [float(a) for a in np.atleast_1d(risk_levels)]
+    _set_risk_levels(fit, risk_levels)
     n_threads = 0 if threads is None else _draws._fit_count("threads", threads)
     origins = _svmh.roll_origins(request, series["values"].size)
     if progress is not None and not callable(progress):
@@ -390,6 +386,16 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
     return Roll(outcome, request, fit, series)
 
 
+def _set_risk_levels(fit: dict[str, Any], risk_levels: Sequence[float] | None) -> None:
+    """The roll's levels of the value at risk into its fits' request, which
+    the library checks; None leaves the library's."""
+    if risk_levels is not None:
+        if isinstance(risk_levels, (str, bytes)) or not all(
+                _draws._is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
+            raise _error(f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
+        fit["request"]["risk_levels"] = [float(a) for a in np.atleast_1d(risk_levels)]
+
+
 def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
                 window: int = 0, horizon: int = 1, input: str = "returns",
                 scale: float = _SHARED["price_scale"], column: str | None = None,
@@ -400,6 +406,7 @@ def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
                 thin: int = int(_SHARED["n_thin"]), seed: int = int(_SHARED["seed"]),
                 chains: int = int(_SHARED["chains"]), kernel: str | None = None,
                 sigma2_prior: str | None = None, fix: dict[str, float] | None = None,
+                risk_levels: Sequence[float] | None = None,
                 **setting_names: float) -> Roll:
     """One origin of a roll alone: the rows it has in svmh.roll with the same
     data and options, to the bit (its seed from `seed` and the origin). The
@@ -414,6 +421,7 @@ def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
     if origin is None:
         raise _error("origin is None, but must be a day's number (from 1) or a date")
     request = _request(series, origin, origin, 1, window, horizon, "origin")
+    _set_risk_levels(fit, risk_levels)
     outcome = _svmh.roll_origin(series["given"], series["given_texts"], fit["request"],
                                 request, request["first"])
     _warn_origins(outcome)

@@ -179,6 +179,11 @@ def test_one_origin_alone_gives_its_rows_in_the_whole_roll():
         assert alone.origins == [t]
         pd.testing.assert_frame_equal(alone.table, rows, check_exact=True)
         assert alone.seeds == [whole.seeds[2]]
+    # Levels of one's own, alone as in the whole roll.
+    levels = svmh.roll(series, t, to=t, quiet=True, risk_levels=[0.025], **options).table
+    alone = svmh.roll_origin(series, t, risk_levels=[0.025], **options).table
+    assert "var_0.025" in alone.columns and "var_0.01" not in alone.columns
+    pd.testing.assert_frame_equal(alone, levels, check_exact=True)
 
 
 def test_origins_between_trading_days_are_the_next_day_and_for_to_the_day_before():
