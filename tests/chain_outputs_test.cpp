@@ -229,17 +229,6 @@ TEST(ChainOutputsThreads, ThinnedPathsAreTheFullRunsRowsZeroNTwoN) {
   }
 }
 
-// Returns with a volatility that moves, from a linear congruential sequence.
-arma::vec lcg_returns(arma::uword T, uint32_t state) {
-  arma::vec r(T);
-  for (arma::uword t = 0; t < T; ++t) {
-    state = state * 1664525u + 1013904223u;
-    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
-    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(static_cast<double>(t) / 40.0));
-  }
-  return r;
-}
-
 // The t errors' scales kept: the parameters as without them, bit for bit;
 // the held, stacked and streamed scales alike, thinned as the paths; and in
 // law what the chain held: given a stored draw's nu and path (no mean), l_t

@@ -291,13 +291,8 @@ TEST(LeverageReturns, BlockModeSearchFindsTheConditionalsMode) {
 
 // A fixed series of returns with its volatility drifting, two missing days
 // and a zero return.
-arma::vec lcg_returns(int32_t T, uint32_t state) {
-  arma::vec r(static_cast<arma::uword>(T));
-  for (int32_t t = 0; t < T; ++t) {
-    state = state * 1664525u + 1013904223u;
-    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
-    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(t / 40.0));
-  }
+arma::vec gapped_lcg_returns(int32_t T, uint32_t state) {
+  arma::vec r = lcg_returns(static_cast<arma::uword>(T), state);
   r(10) = missing;
   r(11) = missing;
   r(30) = 0;
@@ -311,11 +306,11 @@ void expect_pinned(const double (&got)[5], const double (&pinned)[5]) {
   }
 }
 
-// The pinned runs: 400 iterations, 100 burn-in, seed 7, on lcg_returns(90, 5).
+// The pinned runs: 400 iterations, 100 burn-in, seed 7, on gapped_lcg_returns(90, 5).
 sampler_result pinned_run(const returns_model& model) {
   const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
   text_log log;
-  return run_returns_sampler(lcg_returns(90, 5), model, settings, {400, 100, 1, 7},
+  return run_returns_sampler(gapped_lcg_returns(90, 5), model, settings, {400, 100, 1, 7},
                              text_sink_to(log));
 }
 
@@ -344,7 +339,7 @@ TEST(NormalReturns, ChainIsBitForBitAsPinned) {
 }
 
 // Student-t errors, a constant and a regressor in the mean, and the missing
-// days and the zero return of lcg_returns: every draw the models add.
+// days and the zero return of gapped_lcg_returns: every draw the models add.
 TEST(ReturnsModels, FullModelChainIsBitForBitAsPinned) {
   returns_model model;
   model.errors = return_errors::student_t;
@@ -382,7 +377,7 @@ TEST(LeverageReturns, ChainIsBitForBitAsPinned) {
 }
 
 // Student-t errors, leverage, a constant and a regressor, and the missing days
-// and the zero return of lcg_returns: every draw of the leverage iteration.
+// and the zero return of gapped_lcg_returns: every draw of the leverage iteration.
 TEST(LeverageReturns, FullModelChainIsBitForBitAsPinned) {
   returns_model model;
   model.errors = return_errors::student_t;
@@ -410,7 +405,7 @@ TEST(LeverageReturns, ChainIsTheSameOnAnyNumberOfThreads) {
   model.leverage = true;
   model.regressors = constant_and_cosine(10000);
   const sampler_settings settings = {1.0, 20.0, 1.5, 0.0, 100.0, 2.5, 0.025, 0.95, 0.0, 0.05};
-  const arma::vec r = lcg_returns(10000, 5);
+  const arma::vec r = gapped_lcg_returns(10000, 5);
   text_log log;
   const sampler_result one =
       run_returns_sampler(r, model, settings, {30, 0, 1, 7, 1}, text_sink_to(log));
@@ -426,7 +421,7 @@ TEST(LeverageReturns, ChainIsTheSameOnAnyNumberOfThreads) {
 // which the design's check refuses, given to the library directly) is
 // reported by the run's health, as a path or phi, mu and sigma are.
 TEST(ReturnsModels, NonFiniteParametersOfTheModelAreReportedLikeTheOthers) {
-  arma::vec r = lcg_returns(90, 5);
+  arma::vec r = gapped_lcg_returns(90, 5);
   r.replace(arma::datum::nan, 0.5);
   r(30) = 0.5;
   returns_model model;
@@ -512,7 +507,7 @@ TEST(ReturnsModels, InputCheckRefusesWhatTheModelCannotTake) {
   const run_controls controls{100, 10, 1, 1};
   {
     // Leverage's fields are not checked without leverage, and pass at their defaults.
-    arma::vec r = lcg_returns(40, 3);
+    arma::vec r = gapped_lcg_returns(40, 3);
     returns_model m;
     m.rho_init = 5;
     EXPECT_FALSE(check_returns_inputs(r, m, sampler_settings{}, controls));
@@ -521,7 +516,7 @@ TEST(ReturnsModels, InputCheckRefusesWhatTheModelCannotTake) {
     EXPECT_FALSE(check_returns_inputs(r, m, sampler_settings{}, controls));
   }
   for (const refusal_case& c : cases) {
-    arma::vec r = lcg_returns(40, 3);
+    arma::vec r = gapped_lcg_returns(40, 3);
     returns_model m;
     m.errors = return_errors::student_t;
     m.regressors = arma::mat(40, 2, arma::fill::ones);

@@ -23,18 +23,6 @@ using namespace svmh;
 
 namespace {
 
-// Pseudo-returns from a 32-bit linear congruential sequence, with a slowly
-// drifting volatility.
-arma::vec lcg_returns(arma::uword T, uint32_t state) {
-  arma::vec r(T);
-  for (arma::uword t = 0; t < T; ++t) {
-    state = state * 1664525u + 1013904223u;
-    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
-    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(static_cast<double>(t) / 40.0));
-  }
-  return r;
-}
-
 fit_request short_fit() {
   return short_roll_fit(600, 100, 5, 7);
 }

@@ -18,6 +18,18 @@
 
 namespace svmh {
 
+// Pseudo-returns from a 32-bit linear congruential sequence, with a slowly
+// drifting volatility.
+inline arma::vec lcg_returns(arma::uword T, uint32_t state) {
+  arma::vec r(T);
+  for (arma::uword t = 0; t < T; ++t) {
+    state = state * 1664525u + 1013904223u;
+    const double u = (static_cast<double>(state) + 0.5) / 4294967296.0;
+    r(t) = (u - 0.5) * 3.4 * (1.0 + 0.5 * std::sin(static_cast<double>(t) / 40.0));
+  }
+  return r;
+}
+
 // The identifier and message of the svmh::run_error that `call` throws, or
 // "no run_error" when it throws none.
 template <typename Call>
