@@ -97,8 +97,7 @@ std::optional<input_problem> set_sigma2_law(fit_request& request, const std::str
     return problem(ids::bad_setting, option_text("sigma2_prior", style) + " is '" + word +
                                          "', but must be inverse_gamma or gamma");
   }
-  request.settings.sigma2_law =
-      word == "gamma" ? sigma2_prior::gamma : sigma2_prior::inverse_gamma;
+  request.settings.sigma2_law = word == "gamma" ? sigma2_prior::gamma : sigma2_prior::inverse_gamma;
   return std::nullopt;
 }
 
@@ -123,21 +122,38 @@ std::optional<input_problem> positive_number_problem(const char* name, double v,
                                        ", but must be a finite number > 0");
 }
 
-bool setting_given(const fit_request& r, const char* name) {
-  for (int slot = 0; slot < n_settings; ++slot) {
-    if (std::string_view(name) == settings_table[slot].name) {
-      return r.given[slot];
-    }
+// The settings slot of `name`, or n_settings for none.
+int setting_slot_named(const char* name) {
+  int slot = 0;
+  while (slot < n_settings && std::string_view(name) != settings_table[slot].name) {
+    ++slot;
   }
-  return false;
+  return slot;
+}
+
+bool setting_given(const fit_request& r, const char* name) {
+  const int slot = setting_slot_named(name);
+  return slot < n_settings && r.given[slot];
 }
 
 void mark_given(fit_request& r, const char* name) {
-  for (int slot = 0; slot < n_settings; ++slot) {
-    if (std::string_view(name) == settings_table[slot].name) {
-      r.given[slot] = true;
-    }
+  const int slot = setting_slot_named(name);
+  if (slot < n_settings) {
+    r.given[slot] = true;
   }
+}
+
+// A number's choice that must be finite and > 0 (sigma2_B, h0_scale): marked
+// given, checked, then `set`.
+template <typename Set>
+std::optional<input_problem> set_positive_choice(fit_request& request, const char* name, double v,
+                                                 option_style style, Set&& set) {
+  request.choices_given[choice_index(name)] = true;
+  if (auto p = positive_number_problem(name, v, style)) {
+    return p;
+  }
+  set();
+  return std::nullopt;
 }
 
 bool prior_given(const fit_request& r, const char* name) {
@@ -190,38 +206,28 @@ std::optional<input_problem> set_named_choice(fit_request& request, const std::s
 }
 
 std::optional<input_problem> set_sigma2_B(fit_request& request, double v, option_style style) {
-  request.choices_given[choice_index("sigma2_B")] = true;
-  if (auto p = positive_number_problem("sigma2_B", v, style)) {
-    return p;
-  }
-  request.settings.sigma2_B = v;
-  return std::nullopt;
+  return set_positive_choice(request, "sigma2_B", v, style, [&] { request.settings.sigma2_B = v; });
 }
 
 std::optional<input_problem> set_h0_scale(fit_request& request, double v, option_style style) {
-  request.choices_given[choice_index("h0_scale")] = true;
-  if (auto p = positive_number_problem("h0_scale", v, style)) {
-    return p;
-  }
-  request.settings.h0_scale = v;
-  return std::nullopt;
+  return set_positive_choice(request, "h0_scale", v, style, [&] { request.settings.h0_scale = v; });
 }
 
-std::optional<input_problem> set_held_value(fit_request& request, const std::string& name,
-                                            double v, option_style style) {
+std::optional<input_problem> set_held_value(fit_request& request, const std::string& name, double v,
+                                            option_style style) {
   request.choices_given[choice_index("fix")] = true;
   const std::string what = option_text("fix", style);
   std::optional<double>* slot = held_slot(request.settings.held, name);
   if (slot == nullptr) {
-    return problem(ids::unknown_setting, what + " names '" + name +
-                                             "', but holds mu, phi, sigma, nu and rho only");
+    return problem(ids::unknown_setting,
+                   what + " names '" + name + "', but holds mu, phi, sigma, nu and rho only");
   }
   if (slot->has_value()) {
     return problem(ids::bad_setting, what + " holds " + name + " twice: give it once");
   }
   if (const char* range = held_range_problem(name, v)) {
-    return problem(ids::bad_setting, what + " holds " + name + " at " + number_text(v) +
-                                         ", but it must " + range);
+    return problem(ids::bad_setting,
+                   what + " holds " + name + " at " + number_text(v) + ", but it must " + range);
   }
   *slot = v;
   return std::nullopt;
@@ -250,8 +256,7 @@ std::optional<input_problem> check_choices(const fit_request& r, option_style st
       return problem(ids::bad_setting, option_text(name, style) +
                                            " belongs to the inverse-gamma law of sigma2, not to " +
                                            option_value_text("sigma2_prior", "gamma", style) +
-                                           ": give " + option_text("sigma2_B", style) +
-                                           " instead");
+                                           ": give " + option_text("sigma2_B", style) + " instead");
     }
   }
   return check_held_starts(r, style);

@@ -112,6 +112,15 @@ std::optional<input_problem> check_setting(int slot, double v, int32_t T) {
   return std::nullopt;
 }
 
+std::optional<input_problem> check_settings_but_k(const sampler_settings& settings, int32_t T) {
+  for (int slot = 1; slot < n_settings; ++slot) {
+    if (auto problem = check_setting(slot, setting_slot(settings, slot), T)) {
+      return problem;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<input_problem> check_series_length(int32_t T, int32_t n_iter) {
   // The path sweep reads both neighbours of the first point.
   if (n_iter >= 1 && T < 2) {

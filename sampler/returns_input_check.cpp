@@ -46,17 +46,17 @@ std::optional<input_problem> check_model(const returns_model& m, arma::uword T) 
   }
   if (m.regressors.n_rows != T) {
     return input_problem{ids::bad_regressors, "the regressors have " +
-                                                   std::to_string(m.regressors.n_rows) +
-                                                   " rows, but there are " + std::to_string(T) +
-                                                   " returns: they need one row a return"};
+                                                  std::to_string(m.regressors.n_rows) +
+                                                  " rows, but there are " + std::to_string(T) +
+                                                  " returns: they need one row a return"};
   }
   for (arma::uword j = 0; j < m.regressors.n_cols; ++j) {
     for (arma::uword t = 0; t < T; ++t) {
       if (!std::isfinite(m.regressors(t, j))) {
         return input_problem{ids::bad_regressors, "regressor " + std::to_string(j + 1) +
-                                                       " at t = " + std::to_string(t + 1) + " is " +
-                                                       number_text(m.regressors(t, j)) +
-                                                       ", but every regressor must be finite"};
+                                                      " at t = " + std::to_string(t + 1) + " is " +
+                                                      number_text(m.regressors(t, j)) +
+                                                      ", but every regressor must be finite"};
       }
     }
   }
@@ -75,7 +75,7 @@ std::optional<input_problem> check_returns(const arma::vec& r, const run_control
   }
   if (controls.n_iter >= 1 && observed < 2) {
     return input_problem{ids::short_series, "the returns have " + std::to_string(observed) +
-                                                 " days observed, but a run needs at least 2"};
+                                                " days observed, but a run needs at least 2"};
   }
   return std::nullopt;
 }
@@ -91,12 +91,8 @@ std::optional<input_problem> check_returns_inputs(const arma::vec& r, const retu
   if (auto problem = check_series_length(series_length(r), controls.n_iter)) {
     return problem;
   }
-  const int32_t T = series_length(r);
-  // Slot 0, k, belongs to the model of the log squares.
-  for (int slot = 1; slot < n_settings; ++slot) {
-    if (auto problem = check_setting(slot, setting_slot(settings, slot), T)) {
-      return problem;
-    }
+  if (auto problem = check_settings_but_k(settings, series_length(r))) {
+    return problem;
   }
   if (auto problem = check_model(model, r.n_elem)) {
     return problem;

@@ -37,17 +37,6 @@ void delete_workspace(variance_workspace_core* c) {
   throw run_error(p.id, p.message);
 }
 
-// The settings but slot 0 (k, the log squares' degrees of freedom), as the
-// model on the returns checks them.
-std::optional<input_problem> check_settings_but_k(const sampler_settings& settings, int32_t T) {
-  for (int slot = 1; slot < n_settings; ++slot) {
-    if (auto problem = check_setting(slot, setting_slot(settings, slot), T)) {
-      return problem;
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<input_problem> check_threads(int32_t threads) {
   if (threads < 1) {
     return input_problem{ids::bad_control,

@@ -30,6 +30,12 @@ struct input_problem {
 // Throws only std::bad_alloc, when the message cannot be made.
 [[nodiscard]] std::optional<input_problem> check_setting(int slot, double v, int32_t T);
 
+// Checks every setting but slot 0 (k, which belongs to the model of the log
+// squares) in slot order, as check_setting does: what a model of the returns
+// or of errors of one's own takes. Throws only std::bad_alloc.
+[[nodiscard]] std::optional<input_problem> check_settings_but_k(const sampler_settings& settings,
+                                                                int32_t T);
+
 // A run control as a host or Python gives it, a real number (`name` as the
 // caller spells it): truncated toward zero to 32 bits, or refused
 // (svmh:badControl) when it is not finite or leaves the range. Throws only
