@@ -3,12 +3,13 @@
 
 // The log density of one day's return given a draw's volatility h: normal
 // errors, and Student-t errors of unit variance (the models' errors), both
-// of scale exp(h/2). A roll's predictive mixture and the fit's pointwise
+// of scale exp(h/2), and the t's tail. A roll's predictive mixture and the fit's pointwise
 // log likelihood read them alike.
 
 #include <cmath>
 
 #include <boost/math/policies/policy.hpp>
+#include <boost/math/special_functions/beta.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
 namespace svmh {
@@ -28,6 +29,17 @@ inline double t_log_density(double z, double nu) {
   return (boost::math::lgamma((nu + 1) * 0.5, in_double()) -
           boost::math::lgamma(nu * 0.5, in_double())) -
          0.5 * std::log(nu * day_density::pi) - (nu + 1) * 0.5 * std::log1p((z * z) / nu);
+}
+
+// P(T < -|z|) for T ~ t_nu, from the beta variable the nearer to 0, whose
+// argument is then exact.
+inline double t_lower_tail(double z, double nu) {
+  using day_density::in_double;
+  const double z2 = z * z;
+  if (nu > 2 * z2) {
+    return 0.5 * boost::math::ibetac(0.5, nu * 0.5, z2 / (nu + z2), in_double());
+  }
+  return 0.5 * boost::math::ibeta(nu * 0.5, 0.5, nu / (nu + z2), in_double());
 }
 
 // A return whose standardised error z = (x - m) exp(-h/2) is normal.

@@ -166,16 +166,6 @@ double normal_tail(double z, bool& upper) {
   return 0.5 * std::erfc(std::fabs(z) * sqrt_half);
 }
 
-// P(T < -|z|) for T ~ t_nu, from the beta variable the nearer to 0, whose
-// argument is then exact.
-double t_lower_tail(double z, double nu) {
-  const double z2 = z * z;
-  if (nu > 2 * z2) {
-    return 0.5 * bm::ibetac(0.5, nu * 0.5, z2 / (nu + z2), in_double());
-  }
-  return 0.5 * bm::ibeta(nu * 0.5, 0.5, nu / (nu + z2), in_double());
-}
-
 double student_t_tail(double z, double nu, bool& upper) {
   upper = z > 0;
   return t_lower_tail(z, nu);

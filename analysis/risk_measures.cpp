@@ -36,11 +36,9 @@ double normal_cdf(double z) {
   return 0.5 * std::erfc(-z * sqrt_half);
 }
 
-// P(T <= z) for T ~ t_nu, from the beta variable whose argument is exact.
+// P(T <= z) for T ~ t_nu.
 double t_cdf(double z, double nu) {
-  const double z2 = z * z;
-  const double tail = nu > 2 * z2 ? 0.5 * bm::ibetac(0.5, nu * 0.5, z2 / (nu + z2), in_double())
-                                  : 0.5 * bm::ibeta(nu * 0.5, 0.5, nu / (nu + z2), in_double());
+  const double tail = t_lower_tail(z, nu);
   return z <= 0 ? tail : 1 - tail;
 }
 
