@@ -372,6 +372,18 @@ def summary(param_draws: Fit | ArrayLike | Sequence[ArrayLike],
     return _tables.summary_frame(rows, what)
 
 
+def _risk_levels(levels: Sequence[float] | None) -> list[float] | None:
+    """Levels of the value at risk as the library takes them, which checks
+    their range; None keeps the library's own."""
+    if levels is None:
+        return None
+    if isinstance(levels, (str, bytes)) or not all(
+            _is_real_scalar(a) for a in np.atleast_1d(levels)):
+        raise InputError("svmh:badArgument",
+                         f"risk_levels is {levels!r}, but must be levels in (0, 0.5)")
+    return [float(a) for a in np.atleast_1d(levels)]
+
+
 def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = None,
             horizon: int | None = None, *, seed: int | None = None, k: float | None = None,
             annualize: float = 1, predict_regressors: Any = None,
@@ -458,12 +470,7 @@ def predict(param_draws: Fit | ArrayLike, path_draws: ArrayLike | int | None = N
     seed = _svmh.default_forecast_seed(run_seed) if seed is None else _control("seed", seed)
     _tables.pandas_for(what)
     last_h = np.ascontiguousarray(h[:, -1])
-    if risk_levels is not None:
-        if isinstance(risk_levels, (str, bytes)) or not all(
-                _is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
-            raise InputError("svmh:badArgument",
-                             f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
-        risk_levels = [float(a) for a in np.atleast_1d(risk_levels)]
+    risk_levels = _risk_levels(risk_levels)
     if model is None:
         fh, fr = _svmh.forecast(p, last_h, H, k, seed)
         fm, law = np.zeros((0, 0), order="F"), None

@@ -389,11 +389,9 @@ def roll(data: ArrayLike | pd.Series | pd.DataFrame, roll_from: Origin, *,
 def _set_risk_levels(fit: dict[str, Any], risk_levels: Sequence[float] | None) -> None:
     """The roll's levels of the value at risk into its fits' request, which
     the library checks; None leaves the library's."""
-    if risk_levels is not None:
-        if isinstance(risk_levels, (str, bytes)) or not all(
-                _draws._is_real_scalar(a) for a in np.atleast_1d(risk_levels)):
-            raise _error(f"risk_levels is {risk_levels!r}, but must be levels in (0, 0.5)")
-        fit["request"]["risk_levels"] = [float(a) for a in np.atleast_1d(risk_levels)]
+    levels = _draws._risk_levels(risk_levels)
+    if levels is not None:
+        fit["request"]["risk_levels"] = levels
 
 
 def roll_origin(data: ArrayLike | pd.Series | pd.DataFrame, origin: Origin, *,
