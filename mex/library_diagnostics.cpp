@@ -12,6 +12,7 @@
 #include <svmh/draws_summary.h>
 #include "library_arrays.h"
 #include "library_operations.h"
+#include "library_request.h"
 
 namespace svmh {
 
@@ -145,11 +146,24 @@ void summary_times_operation(int, mxArray* plhs[], int nrhs, const mxArray* prhs
 }
 
 // [rows, table, low_ess, high_rhat] =
-//     svmh_library('summary', params, columns, times, names, held):
-// held the names of the parameters held at a value (no warning of theirs); params a cell of each
+//     svmh_library('summary', params, columns, times, names, choices):
+// choices a fit's ({name, value, ...}), whose held parameters get no warning; params a cell of each
 // chain's n x P draws (phi, mu, sigma, or the parameters `names` gives, a column each); columns a
 // cell of each chain's n x J draws of h at the 1-based `times` (J of them, which name the rows
 // vol(t)).
+namespace {
+
+// The names of the parameters a fit's choices ({name, value, ...}, as
+// svmh_fit keeps them) hold, read as the fit read them.
+std::vector<std::string> held_of_choices(const mxArray* choices) {
+  sampler_settings settings;
+  model_spec model;
+  set_chain_choices(choices, settings, &model);
+  return held_parameter_names(settings.held);
+}
+
+}  // namespace
+
 void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs < 4 || nrhs > 6) {
     refuse(
@@ -190,8 +204,7 @@ void summary_operation(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[
   }
   const std::vector<summary_row> rows = summarize_chain_draws(params, path_columns, times, names);
   const summary_warnings w =
-      warnings_of(rows, nrhs == 6 ? texts_of(prhs[5], "the held parameters' names")
-                                  : std::vector<std::string>{});
+      warnings_of(rows, nrhs == 6 ? held_of_choices(prhs[5]) : std::vector<std::string>{});
   mxArray* outputs[] = {rows_array(rows), text_array(summary_rows_text(rows)),
                         text_array(w.low_ess), text_array(w.high_rhat)};
   for (int i = 0; i < 4; ++i) {

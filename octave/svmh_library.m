@@ -67,11 +67,11 @@
 %       (SVMH_ESS).
 %   [rhat, ess_bulk, ess_tail] = svmh_library('diagnostics', chains)
 %       Rank-normalised split R-hat, bulk and tail ESS (SVMH_DIAGNOSTICS).
-%   [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names, held)
+%   [rows, table, low_ess, high_rhat] = svmh_library('summary', params, columns, times, names, choices)
 %       The summary's rows, its table as the tool prints it and its warnings
 %       (SVMH_SUMMARY): params and columns cells of one matrix a chain;
-%       names (phi, mu, sigma when left out) one a column of params; held
-%       the names of parameters held at a value, left out of the warnings.
+%       names (phi, mu, sigma when left out) one a column of params; choices
+%       a fit's (fit.choices), whose held parameters the warnings leave out.
 %   times = svmh_library('summary_times', T)
 %       The summary's times by default: the first, middle and last, from 1.
 %   svmh_library('check_setting', slot, v)

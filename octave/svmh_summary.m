@@ -42,9 +42,11 @@ if ~have_second
 end
 dates = [];
 beta_terms = {};
-held = {};
+choices = {};
+if isstruct(param_draws) && isfield(param_draws, 'choices')
+  choices = param_draws.choices;
+end
 if isstruct(param_draws)
-  held = held_names(param_draws);
   [param_draws, path_draws, chain, dates, names, beta_terms, varargin, path_chain] = ...
       from_fit(param_draws, have_second, path_draws, varargin);
   opts = svmh_options('svmh_summary', struct('times', [], 'quiet', false), varargin);
@@ -117,7 +119,7 @@ for c = 1:numel(ids)
 end
 % A held parameter's draws are its value: no warning of theirs.
 [rows, text, low_ess, high_rhat] = svmh_library('summary', params, columns, double(times(:)'), ...
-                                                names(:)', held);
+                                                names(:)', choices);
 if ~isempty(beta_terms)
   terms = cellfun(@(j) sprintf('beta_%d %s', j - 1, svmh_library('printable_text', beta_terms{j})), ...
                   num2cell(1:numel(beta_terms)), 'UniformOutput', false);
@@ -183,21 +185,6 @@ dates = [];
 if isfield(fit, 'dates') && ~isempty(fit.dates) && ~isempty(h)
   dates = svmh_check_option('svmh_summary', 'dates', double(fit.dates(:)), 'axis', size(h, 2));
 end
-end
-
-% The parameters a fit held at values: the names of its 'fix' choice
-% ('mu=0,phi=0.98'), which the fit's library checked.
-function held = held_names(fit)
-held = {};
-if ~isfield(fit, 'choices') || ~iscell(fit.choices)
-  return;
-end
-for i = 1:2:numel(fit.choices) - 1
-  if ischar(fit.choices{i}) && strcmpi(fit.choices{i}, 'fix') && ischar(fit.choices{i + 1})
-    held = [held, regexp(fit.choices{i + 1}, '(\w+)\s*=', 'tokens')];
-  end
-end
-held = cellfun(@(t) t{1}, held, 'UniformOutput', false);
 end
 
 % Chains given as cell arrays, stacked, with the chain of each row.
