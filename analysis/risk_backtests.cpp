@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <svmh/risk_measures.h>
+
 namespace svmh {
 
 namespace {
@@ -71,7 +73,7 @@ risk_backtest backtest_risk(const std::vector<risk_day>& days, double level) {
         std::isnan(d.tail_sd)) {
       continue;
     }
-    const bool h = d.realised <= d.value_at_risk;
+    const bool h = is_var_hit(d.realised, d.value_at_risk);
     hit.push_back(h);
     const double es = d.expected_shortfall;
     if (h) {

@@ -170,7 +170,7 @@ void append_risk_fields(std::string& out, const origin_result& o, std::size_t da
     const tail_risk t = level_held ? o.risk[day][l] : tail_risk{nan, nan, nan, nan};
     const double hit = std::isnan(realised) || std::isnan(t.value_at_risk)
                            ? nan
-                           : (realised <= t.value_at_risk ? 1 : 0);
+                           : (is_var_hit(realised, t.value_at_risk) ? 1 : 0);
     for (const double x : {t.value_at_risk, t.expected_shortfall, t.tail_sd, hit}) {
       out += ',';
       append_number(out, x);

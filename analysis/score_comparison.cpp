@@ -392,7 +392,7 @@ void check_risk_record(const roll_scores& s, std::size_t i, const std::string& w
       refuse(where + " column tail_sd_" + level + " is " + number_text(c.tail_sd[i]) +
              ", but must be finite and >= 0");
     }
-    if (c.hit[i] != (s.realised[i] <= c.var[i] ? 1 : 0)) {
+    if (c.hit[i] != (is_var_hit(s.realised[i], c.var[i]) ? 1 : 0)) {
       refuse(where + " column hit_" + level + " is " + number_text(c.hit[i]) +
              ", but a hit is 1 exactly when the realised value is at or below the VaR");
     }
@@ -533,7 +533,8 @@ roll_scores parse_roll_table(const std::string& raw_text, const std::string& nam
   }
   const std::vector<std::string> header = split_csv_fields(lines[0], name + " line 1");
   const std::string header_rule = "', but a table of rolling forecasts begins with the header " +
-                                  roll_header + " (then its risk columns, ,date and ,conditional_on)";
+                                  roll_header +
+                                  " (then its risk columns, ,date and ,conditional_on)";
   const std::vector<std::string> first_names = {"origin", "step", "log_score",
                                                 "crps",   "pit",  "covered"};
   if (header.size() < 6 || !std::equal(first_names.begin(), first_names.end(), header.begin())) {

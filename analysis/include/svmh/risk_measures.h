@@ -22,6 +22,12 @@ struct tail_risk {
   double tail_sd = 0;             // sd(x | x <= q)
 };
 
+// A hit of the value at risk: the realised value at or below it. Throws
+// nothing.
+inline bool is_var_hit(double realised, double value_at_risk) {
+  return realised <= value_at_risk;
+}
+
 // Whether the family is a law of a return (normal, student_t, chi_return);
 // the log chi-square of y has no value at risk.
 [[nodiscard]] bool has_tail_risk(predictive_family family);
