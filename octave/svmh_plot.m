@@ -171,16 +171,26 @@ for i = 1:P
   end
   svmh_plot_text(gca, 'ylabel', names{i});
   axes('position', panel_position(i, 'right', P));
-  [counts, centres] = hist(param_draws(:, i), 40);
-  density = counts / (sum(counts) * (centres(2) - centres(1) + eps));
-  bar(centres, density, 1);
-  ylim([0, svmh_padded_limits(density)(2)]);
-  xlim(clipped(get(gca, 'xlim'), bounds));
-  panel_title(name, ['posterior density of ' titles{i}]);
+  values = param_draws(:, i);
+  if ~isempty(values) && all(values == values(1))
+    % A parameter held at a value has no density: its one value instead.
+    v = values(1);
+    plot([v v], [0 1], 'color', [0.5 0.5 0.5]);
+    xlim(v + max(abs(v), 1) * [-0.05 0.05]);
+    set(gca, 'ytick', []);
+    panel_title(name, sprintf('%s: every draw %.6g', titles{i}, v));
+  else
+    [counts, centres] = hist(values, 40);
+    density = counts / (sum(counts) * (centres(2) - centres(1) + eps));
+    bar(centres, density, 1);
+    ylim([0, svmh_padded_limits(density)(2)]);
+    xlim(clipped(get(gca, 'xlim'), bounds));
+    panel_title(name, ['posterior density of ' titles{i}]);
+    svmh_plot_text(gca, 'ylabel', 'density');
+  end
   if i == P
     svmh_plot_text(gca, 'xlabel', 'value');
   end
-  svmh_plot_text(gca, 'ylabel', 'density');
 end
 end
 

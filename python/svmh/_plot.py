@@ -288,12 +288,21 @@ def _draw_parameters(fig, grid, p, chain, names, titles):
         if i == 0 and 1 < len(ids) <= 12:  # more would hide the trace; the colours still differ
             _legend_above_the_lines(trace, min(len(ids), 4), bounds)
         density = fig.add_subplot(grid[i, 3:])
-        density.hist(p[:, i], bins=40, density=True, color="#7f7f7f", edgecolor="white",
-                     linewidth=0.3)
-        density.margins(x=0.02, y=0.05)
-        _clip_limits(density.get_xlim, density.set_xlim, bounds)
-        density.set_title(f"posterior density of {_shown_text(titles[i])}", **_PLAIN)
-        density.set_ylabel("density", **_PLAIN)
+        values = p[:, i]
+        if values.size > 0 and np.all(values == values[0]):
+            # A parameter held at a value has no density: its one value instead.
+            density.axvline(values[0], color="#7f7f7f")
+            half = 0.05 * max(abs(float(values[0])), 1.0)
+            density.set_xlim(values[0] - half, values[0] + half)
+            density.set_yticks([])
+            density.set_title(f"{_shown_text(titles[i])}: every draw {values[0]:.6g}", **_PLAIN)
+        else:
+            density.hist(values, bins=40, density=True, color="#7f7f7f", edgecolor="white",
+                         linewidth=0.3)
+            density.margins(x=0.02, y=0.05)
+            _clip_limits(density.get_xlim, density.set_xlim, bounds)
+            density.set_title(f"posterior density of {_shown_text(titles[i])}", **_PLAIN)
+            density.set_ylabel("density", **_PLAIN)
         if i == last:
             density.set_xlabel("value", **_PLAIN)
 

@@ -193,6 +193,18 @@ def test_a_parameter_in_minus_one_to_one_keeps_its_axes_there(leverage, column, 
         assert_hides_no_draw(trace, trace.get_legend(), p[:, i], renderer)
 
 
+def test_a_held_parameter_shows_its_one_value_instead_of_a_density(year):
+    p = year.param_draws.copy()
+    p[:, 1] = 0.0  # mu held at 0
+    fig = svmh.Fit(**{**year.__dict__, "param_draws": p}).plot()
+    matplotlib.pyplot.close(fig)
+    titles = [ax.get_title() for ax in fig.axes]
+    assert "mu: every draw 0" in titles and "posterior density of mu" not in titles
+    assert "posterior density of sigma" in titles
+    held = fig.axes[titles.index("mu: every draw 0")]
+    assert not held.patches and held.get_xlim()[0] < 0 < held.get_xlim()[1]
+
+
 def test_files_by_their_ending_whole_and_the_same_each_time(tmp_path, year):
     import matplotlib.pyplot as plt
 

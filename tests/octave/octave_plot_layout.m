@@ -155,6 +155,18 @@ assert(strcmp(get(chains_key, 'location'), 'south') && ...
        (min(three.param_draws(:, 1)) - y(1)) / diff(y) > 0.15, 'no room under phi''s draws for the key');
 delete(f);
 
+% A parameter held at a value (every draw the same) has its one value drawn
+% instead of a density.
+held = three;
+held.param_draws(:, 2) = 0;
+f = kept_figure(@() svmh_plot(held, 'file', fullfile(work, 'held.png')));
+titles = arrayfun(@(a) get(get(a, 'title'), 'string'), findall(f, 'type', 'axes'), ...
+                  'UniformOutput', false);
+titles = cellfun(@(t) strjoin(cellstr(t), ' '), titles, 'UniformOutput', false);
+assert(any(~cellfun(@isempty, strfind(titles, 'mu: every draw 0'))), 'no title of mu''s one value');
+assert(all(cellfun(@isempty, strfind(titles, 'density of mu'))), 'a density of a held mu');
+delete(f);
+
 % Titles on one line where they fit at a smaller font, space kept between
 % rows; a name too long for that on a line of its own.
 for c = {{'DAX', 'posterior density of beta_1 (previous return)', 1, 0.92}, ...
